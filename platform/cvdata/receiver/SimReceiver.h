@@ -114,7 +114,6 @@ public:
     static double overloadLevel(const Setting& setting);
 
 private:
-    m_noiseDummy();
     Eut m_eut;
     bool m_noise = true;
     bool m_connected = true;

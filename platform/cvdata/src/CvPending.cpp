@@ -6,7 +6,6 @@ namespace cvdata::detail {
     Raise(err::ObjectMissing, QString::fromLatin1(what), QStringLiteral("Factory"));
 }
 CvPtr<ICvReceiver> makeReceiver() { pending("Receiver"); }
-CvPtr<ICvUnits> makeUnits() { pending("Units"); }
 CvPtr<ICvScanSetup> makeScanSetup() { pending("ScanSetup"); }
 CvPtr<ICvFrequencyList> makeFrequencyList() { pending("FrequencyList"); }
 CvPtr<ICvLimitLine> makeLimitLine() { pending("LimitLine"); }

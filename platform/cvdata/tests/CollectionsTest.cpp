@@ -3,18 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 using namespace cvdata;
 
-namespace {
-long errorNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const corvana::CorvanaError& e) {
-        return e.number();
-    }
-    return 0;
-}
-} // namespace
 
 TEST(CvErrorsTest, KeepsOrderAndClears) {
     auto errs = NewErrors();

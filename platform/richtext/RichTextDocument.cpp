@@ -1,0 +1,228 @@
+#include "RichTextDocument.h"
+
+#include "RtfReader.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
+#include <vector>
+
+namespace richtext {
+
+namespace {
+
+// The layout device: 1440 dots per inch, so a layout unit is a twip.
+QPaintDevice* twipDevice()
+{
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        const int dpm = int(std::lround(1440.0 / 0.0254));
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return &device;
+}
+
+void prepare(QTextDocument* doc, double width, double height)
+{
+    if (!doc)
+        return;
+    doc->documentLayout()->setPaintDevice(twipDevice());
+    doc->setDocumentMargin(0);
+    doc->setPageSize(QSizeF(width, height));
+}
+
+// Puts the page number (or the page count) into the fields of a header or footer.
+std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument& part, int page, int pages)
+{
+    std::unique_ptr<QTextDocument> copy(part.clone());
+    copy->documentLayout()->setPaintDevice(twipDevice());
+    copy->setPageSize(part.pageSize());
+    struct Spot { int position, length, kind; QTextCharFormat format; };
+    std::vector<Spot> spots;
+    for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const int kind = frag.charFormat().intProperty(FieldProperty);
+            if (kind != NoField)
+                spots.push_back({frag.position(), frag.length(), kind, frag.charFormat()});
+        }
+    // From the end, so that earlier positions stay valid.
+    for (auto s = spots.rbegin(); s != spots.rend(); ++s) {
+        QTextCursor c(copy.get());
+        c.setPosition(s->position);
+        c.setPosition(s->position + s->length, QTextCursor::KeepAnchor);
+        c.insertText(QString::number(s->kind == PageField ? page + 1 : pages), s->format);
+    }
+    return copy;
+}
+
+bool hasFields(const QTextDocument& part)
+{
+    for (QTextBlock b = part.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().intProperty(FieldProperty) != NoField)
+                return true;
+    return false;
+}
+
+} // namespace
+
+RichTextDocument::RichTextDocument(QObject* parent) : QObject(parent)
+{
+    loadRtf(QByteArray());
+}
+
+RichTextDocument::~RichTextDocument() = default;
+
+void RichTextDocument::loadRtf(const QByteArray& rtf, const QString& title)
+{
+    RtfContent content = readRtf(rtf);
+    m_rtf = rtf;
+    m_title = title;
+    m_page = content.page;
+    m_pictures = content.pictureCount;
+    m_body = std::move(content.body);
+    m_header = std::move(content.header);
+    m_footer = std::move(content.footer);
+    const double width = std::max(1440 / 4, m_page.bodyWidth());
+    const double height = std::max(1440 / 4, m_page.bodyHeight());
+    prepare(m_body.get(), width, height);
+    prepare(m_header.get(), width, 1e9);
+    prepare(m_footer.get(), width, 1e9);
+    m_modified = false;
+    emit changed();
+}
+
+bool RichTextDocument::loadFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        loadRtf(QByteArray());
+        return false;
+    }
+    loadRtf(f.readAll());
+    return true;
+}
+
+bool RichTextDocument::saveFile(const QString& path) const
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(m_rtf) != m_rtf.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+int RichTextDocument::pageCount() const
+{
+    return std::max(1, m_body->pageCount());
+}
+
+int RichTextDocument::find(const QString& text) const
+{
+    if (text.isEmpty())
+        return -1;
+    const QTextCursor c = m_body->find(text, 0, QTextDocument::FindCaseSensitively);
+    return c.isNull() ? -1 : c.selectionStart();
+}
+
+RichTextDocument::PagePosition RichTextDocument::positionOf(int position) const
+{
+    PagePosition out;
+    const QTextBlock block = m_body->findBlock(position);
+    if (!block.isValid())
+        return out;
+    const QRectF rect = m_body->documentLayout()->blockBoundingRect(block);
+    double y = rect.top();
+    if (const QTextLayout* layout = block.layout()) {
+        const QTextLine line = layout->lineForTextPosition(position - block.position());
+        if (line.isValid())
+            y += line.y();
+    }
+    const double bodyHeight = m_body->pageSize().height();
+    out.page = int(std::floor(y / bodyHeight));
+    out.yTwips = int(std::lround(m_page.marginTop + (y - out.page * bodyHeight)));
+    return out;
+}
+
+void RichTextDocument::paintPart(QPainter& painter, QTextDocument* part, int page, double top) const
+{
+    if (!part)
+        return;
+    std::unique_ptr<QTextDocument> numbered;
+    QTextDocument* doc = part;
+    if (hasFields(*part)) {
+        numbered = withPageNumbers(*part, page, pageCount());
+        doc = numbered.get();
+    }
+    painter.save();
+    painter.translate(m_page.marginLeft, top);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    doc->documentLayout()->draw(&painter, ctx);
+    painter.restore();
+}
+
+void RichTextDocument::paintPage(QPainter& painter, int page, const QRectF& target) const
+{
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / m_page.paperWidth, target.height() / m_page.paperHeight);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    if (m_header)
+        paintPart(painter, m_header.get(), page, m_page.headerY);
+    if (m_footer) {
+        const double height = m_footer->documentLayout()->documentSize().height();
+        paintPart(painter, m_footer.get(), page, m_page.paperHeight - m_page.footerY - height);
+    }
+
+    const double bodyHeight = m_body->pageSize().height();
+    const QRectF clip(0, page * bodyHeight, m_body->pageSize().width(), bodyHeight);
+    painter.translate(m_page.marginLeft, m_page.marginTop - page * bodyHeight);
+    painter.setClipRect(clip);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip;
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    m_body->documentLayout()->draw(&painter, ctx);
+    painter.restore();
+}
+
+bool RichTextDocument::print(QPrinter& printer) const
+{
+    printer.setFullPage(true);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageSize(QPageSize(QSizeF(m_page.paperWidth / 1440.0, m_page.paperHeight / 1440.0), QPageSize::Inch,
+                                  QString(), QPageSize::ExactMatch));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    printer.setDocName(m_title);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRectF paper = printer.pageRect(QPrinter::DevicePixel);
+    const int pages = pageCount();
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0 && !printer.newPage())
+            return false;
+        paintPage(painter, p, QRectF(0, 0, paper.width(), paper.height()));
+    }
+    return painter.end();
+}
+
+} // namespace richtext

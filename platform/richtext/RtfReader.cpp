@@ -1,0 +1,1025 @@
+#include "RtfReader.h"
+
+#include "Cp1252.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <variant>
+#include <vector>
+
+namespace richtext {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// What the parser collects before it builds the QTextDocument: paragraphs of
+// formatted runs, and tables of rows of cells of paragraphs.
+
+struct CharProps {
+    bool bold = false, italic = false, underline = false, strike = false, hidden = false;
+    int font = -1;
+    int halfPoints = 24;
+    int fg = 0, bg = 0; // colour table indexes; 0 = automatic
+    int vpos = 0;       // 1 superscript, -1 subscript
+    int field = NoField;
+    bool operator==(const CharProps&) const = default;
+};
+
+struct TabStop {
+    int pos = 0;
+    int kind = 0; // 0 left, 1 right, 2 centre, 3 decimal
+};
+
+struct ParaProps {
+    int align = 0; // 0 left, 1 centre, 2 right, 3 justify
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
+    bool slMult = false;
+    bool intbl = false;
+    bool keepNext = false;
+    std::vector<TabStop> tabs;
+    int pendingTabKind = 0;
+};
+
+struct Run {
+    QString text;
+    CharProps props;
+    int image = -1;
+    int width = 0, height = 0; // of a picture, in twips
+};
+
+struct Para {
+    ParaProps props;
+    std::vector<Run> runs;
+    bool pageBreakBefore = false;
+};
+
+struct Border {
+    int width = 0; // twips; 0 = none
+    int color = 0;
+    bool on = false;
+};
+
+struct CellDef {
+    int right = 0;
+    int shade = -1;
+    int valign = 0; // 0 top, 1 centre, 2 bottom
+    Border top, left, bottom, right_;
+    bool hFirst = false, hCont = false, vFirst = false, vCont = false;
+};
+
+struct RowDef {
+    std::vector<CellDef> cells;
+    int left = 0;
+    int gap = 108;
+    int align = 0;
+};
+
+struct Cell {
+    std::vector<Para> paras;
+};
+
+struct Row {
+    RowDef def;
+    std::vector<Cell> cells;
+};
+
+struct Table {
+    std::vector<Row> rows;
+};
+
+using Block = std::variant<Para, Table>;
+
+struct Flow {
+    std::vector<Block> blocks;
+    Para current;
+    std::vector<Cell> rowCells; // cells of the row being read
+    Cell cell;                  // cell being read
+    Table table;                // rows of the table being read
+    bool pageBreakPending = false;
+    bool used = false;
+};
+
+enum class Dest { Text, Skip, FontTable, ColorTable, StyleSheet, Picture, FieldInst };
+enum Target { Body = 0, Header = 1, Footer = 2, TargetCount = 3 };
+
+struct PictureData {
+    int kind = 0; // 1 png, 2 jpeg, 3 metafile
+    int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+    QByteArray bytes;
+    int pendingNibble = -1;
+};
+
+struct Field {
+    QString instruction;
+    bool hadResult = false;
+    int kind = NoField;
+};
+
+struct State {
+    CharProps c;
+    ParaProps p;
+    Dest dest = Dest::Text;
+    Target target = Body;
+    int uc = 1;
+    int field = -1;     // index into fields of the field group this state belongs to
+    bool fieldGroup = false;
+    bool pictureOwner = false;
+    bool starred = false;
+};
+
+struct Style {
+    CharProps c;
+    ParaProps p;
+};
+
+class Parser {
+public:
+    explicit Parser(const QByteArray& in) : m_in(in) {}
+    RtfContent run();
+
+private:
+    // tokens
+    void controlWord(const char* word, size_t len, bool hasParam, int param);
+    void controlSymbol(char c);
+    void text(const QString& s);
+    void openGroup();
+    void closeGroup();
+
+    // output
+    Flow& flow() { return m_flows[m_state.target]; }
+    void endParagraph();
+    void endCell();
+    void endRow();
+    void flushTable(Flow& f);
+    void startPictureGroup();
+    void finishPicture();
+    QImage placeholderImage(int w, int h);
+
+    // building
+    void build(Flow& f, QTextDocument& doc);
+    QTextCharFormat charFormat(const CharProps& c) const;
+    QTextBlockFormat blockFormat(const Para& p) const;
+    void insertRuns(QTextCursor& cur, const Para& p, QTextDocument& doc);
+    QColor color(int index) const;
+
+    const QByteArray& m_in;
+    State m_state;
+    std::vector<State> m_stack;
+    Flow m_flows[TargetCount];
+    std::map<int, QString> m_fonts;
+    std::vector<QColor> m_colors;
+    bool m_colorHasValue = false;
+    int m_red = 0, m_green = 0, m_blue = 0;
+    int m_fontNumber = 0;
+    QString m_fontName;
+    int m_defaultFont = 0;
+    std::map<int, Style> m_styles;
+    int m_styleNumber = 0;
+    RowDef m_rowDef;
+    CellDef m_cellDef;
+    int m_borderSide = -1; // 0 top 1 left 2 bottom 3 right of the cell; 4 = row border
+    PictureData m_picture;
+    std::vector<QImage> m_images;
+    std::vector<Field> m_fields;
+    int m_skipChars = 0;
+    PageSetup m_page;
+    bool m_headerTaken = false, m_footerTaken = false;
+};
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool eq(const char* w, size_t len, const char* lit)
+{
+    return std::strlen(lit) == len && std::memcmp(w, lit, len) == 0;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+RtfContent Parser::run()
+{
+    const char* p = m_in.constData();
+    const char* end = p + m_in.size();
+    QString pending;
+    auto flushText = [&] {
+        if (!pending.isEmpty()) {
+            text(pending);
+            pending.clear();
+        }
+    };
+    while (p < end) {
+        const char c = *p;
+        if (c == '{') {
+            flushText();
+            openGroup();
+            ++p;
+        } else if (c == '}') {
+            flushText();
+            closeGroup();
+            ++p;
+        } else if (c == '\\') {
+            flushText();
+            ++p;
+            if (p >= end)
+                break;
+            if (isLetter(*p)) {
+                const char* w = p;
+                while (p < end && isLetter(*p) && p - w < 32)
+                    ++p;
+                const size_t len = size_t(p - w);
+                bool neg = false, hasParam = false;
+                long long value = 0;
+                if (p < end && *p == '-' && p + 1 < end && *(p + 1) >= '0' && *(p + 1) <= '9') {
+                    neg = true;
+                    ++p;
+                }
+                const char* digits = p;
+                while (p < end && *p >= '0' && *p <= '9') {
+                    if (p - digits < 10)
+                        value = value * 10 + (*p - '0');
+                    ++p;
+                    hasParam = true;
+                }
+                if (p < end && *p == ' ')
+                    ++p;
+                value = std::clamp<long long>(neg ? -value : value, -2147483647LL, 2147483647LL);
+                if (m_state.dest == Dest::Picture && eq(w, len, "bin") && hasParam) {
+                    const long long n = std::clamp<long long>(value, 0, end - p);
+                    m_picture.bytes.append(p, qsizetype(n));
+                    p += n;
+                    continue;
+                }
+                if (eq(w, len, "bin") && hasParam) {
+                    p += std::clamp<long long>(value, 0, end - p);
+                    continue;
+                }
+                controlWord(w, len, hasParam, int(value));
+            } else if (*p == '\'') {
+                ++p;
+                int hi = p < end ? hexValue(*p) : -1;
+                int lo = p + 1 < end ? hexValue(*(p + 1)) : -1;
+                if (hi >= 0 && lo >= 0) {
+                    p += 2;
+                    if (m_skipChars > 0) {
+                        --m_skipChars;
+                    } else if (m_state.dest == Dest::Picture) {
+                        m_picture.bytes.append(char(hi * 16 + lo));
+                    } else {
+                        text(QString(cp1252ToUnicode(static_cast<unsigned char>(hi * 16 + lo))));
+                    }
+                }
+            } else {
+                controlSymbol(*p);
+                ++p;
+            }
+        } else if (c == '\r' || c == '\n') {
+            ++p;
+        } else {
+            if (m_state.dest == Dest::Picture) {
+                // Hexadecimal picture data: pairs of digits, blanks ignored.
+                const int v = hexValue(c);
+                if (v >= 0) {
+                    if (m_picture.pendingNibble < 0) {
+                        m_picture.pendingNibble = v;
+                    } else {
+                        m_picture.bytes.append(char(m_picture.pendingNibble * 16 + v));
+                        m_picture.pendingNibble = -1;
+                    }
+                }
+                ++p;
+                continue;
+            }
+            if (m_skipChars > 0) {
+                --m_skipChars;
+                ++p;
+                continue;
+            }
+            pending.append(c == '\t' ? QChar('\t') : cp1252ToUnicode(static_cast<unsigned char>(c)));
+            ++p;
+        }
+    }
+    flushText();
+    while (!m_stack.empty())
+        closeGroup();
+
+    RtfContent out;
+    out.page = m_page;
+    out.pictureCount = int(m_images.size());
+    for (int t = 0; t < TargetCount; ++t) {
+        Flow& f = m_flows[t];
+        if (!f.current.runs.empty()) { // the last paragraph needs no \par to be shown
+            Target saved = m_state.target;
+            m_state.target = Target(t);
+            m_state.p.intbl = false;
+            endParagraph();
+            m_state.target = saved;
+        }
+        flushTable(f);
+        if (t != Body && !f.used)
+            continue;
+        auto doc = std::make_unique<QTextDocument>();
+        build(f, *doc);
+        if (t == Body)
+            out.body = std::move(doc);
+        else if (t == Header)
+            out.header = std::move(doc);
+        else
+            out.footer = std::move(doc);
+    }
+    return out;
+}
+
+void Parser::openGroup()
+{
+    m_stack.push_back(m_state);
+    m_state.fieldGroup = false;
+    m_state.pictureOwner = false;
+    m_state.starred = false;
+    m_skipChars = 0;
+}
+
+void Parser::closeGroup()
+{
+    if (m_stack.empty())
+        return; // a stray "}" is ignored
+    if (m_state.pictureOwner)
+        finishPicture();
+    if (m_state.dest == Dest::FontTable && !m_fontName.trimmed().isEmpty())
+        m_fonts.emplace(m_fontNumber, m_fontName.trimmed());
+    if (m_state.dest == Dest::FontTable)
+        m_fontName.clear();
+    if (m_state.fieldGroup && m_state.field >= 0) {
+        Field& f = m_fields[size_t(m_state.field)];
+        if (!f.hadResult && f.kind != NoField) {
+            // A page field written without a result still shows its number.
+            CharProps props = m_state.c;
+            props.field = f.kind;
+            Run r{QStringLiteral("1"), props, -1, 0, 0};
+            if (m_state.dest == Dest::Text) {
+                flow().used = true;
+                flow().current.runs.push_back(r);
+            }
+        }
+    }
+    m_state = m_stack.back();
+    m_stack.pop_back();
+    m_skipChars = 0;
+}
+
+void Parser::text(const QString& s)
+{
+    switch (m_state.dest) {
+    case Dest::Skip:
+    case Dest::Picture:
+        return;
+    case Dest::FontTable: {
+        for (QChar ch : s) {
+            if (ch == ';') {
+                if (!m_fontName.trimmed().isEmpty())
+                    m_fonts[m_fontNumber] = m_fontName.trimmed();
+                m_fontName.clear();
+            } else {
+                m_fontName.append(ch);
+            }
+        }
+        return;
+    }
+    case Dest::ColorTable:
+        for (QChar ch : s) {
+            if (ch == ';') {
+                m_colors.push_back(m_colorHasValue ? QColor(m_red, m_green, m_blue) : QColor());
+                m_colorHasValue = false;
+                m_red = m_green = m_blue = 0;
+            }
+        }
+        return;
+    case Dest::StyleSheet:
+        if (s.contains(';'))
+            m_styles[m_styleNumber] = Style{m_state.c, m_state.p};
+        return;
+    case Dest::FieldInst:
+        if (m_state.field >= 0)
+            m_fields[size_t(m_state.field)].instruction += s;
+        return;
+    case Dest::Text:
+        break;
+    }
+    if (m_state.c.hidden)
+        return;
+    Flow& f = flow();
+    f.used = true;
+    if (m_state.field >= 0)
+        m_fields[size_t(m_state.field)].hadResult = true;
+    std::vector<Run>& runs = f.current.runs;
+    if (!runs.empty() && runs.back().image < 0 && runs.back().props == m_state.c)
+        runs.back().text += s;
+    else
+        runs.push_back(Run{s, m_state.c, -1, 0, 0});
+}
+
+void Parser::controlSymbol(char c)
+{
+    switch (c) {
+    case '*':
+        m_state.starred = true;
+        return;
+    case '\\':
+    case '{':
+    case '}':
+        text(QString(QChar(c)));
+        return;
+    case '~':
+        text(QString(QChar(0x00A0)));
+        return;
+    case '-':
+        text(QString(QChar(0x00AD)));
+        return;
+    case '_':
+        text(QString(QChar(0x2011)));
+        return;
+    case '\r':
+    case '\n':
+        endParagraph();
+        return;
+    case '\t':
+        text(QStringLiteral("\t"));
+        return;
+    default:
+        if (m_skipChars > 0)
+            --m_skipChars;
+        return;
+    }
+}
+
+void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
+{
+    auto is = [&](const char* lit) { return eq(w, len, lit); };
+    const int param = hasParam ? v : 1;
+    const bool on = !hasParam || v != 0;
+    State& s = m_state;
+
+    // Destinations -----------------------------------------------------------
+    if (is("fonttbl")) { s.dest = Dest::FontTable; return; }
+    if (is("colortbl")) { s.dest = Dest::ColorTable; m_colors.clear(); return; }
+    if (is("stylesheet")) { s.dest = Dest::StyleSheet; return; }
+    if (is("info") || is("listtable") || is("listoverridetable") || is("revtbl") || is("footnote") ||
+        is("nonshppict") || is("pntext") || is("xe") || is("tc") || is("object") || is("filetbl") ||
+        is("rsidtbl") || is("generator") || is("pgdsctbl") || is("template")) {
+        s.dest = Dest::Skip;
+        return;
+    }
+    if (s.dest == Dest::Skip)
+        return;
+    if (is("header") || is("headerr") || is("headerl") || is("headerf") || is("footer") || is("footerr") ||
+        is("footerl") || is("footerf")) {
+        const bool header = w[0] == 'h';
+        bool& taken = header ? m_headerTaken : m_footerTaken;
+        // The header of ordinary pages wins over left/first-page variants.
+        const bool preferred = is("header") || is("headerr") || is("footer") || is("footerr");
+        if (taken && !preferred) {
+            s.dest = Dest::Skip;
+            return;
+        }
+        Flow& f = m_flows[header ? Header : Footer];
+        if (taken) // a preferred variant replaces what a variant before it gave
+            f = Flow();
+        taken = true;
+        s.target = header ? Header : Footer;
+        s.dest = Dest::Text;
+        s.p = ParaProps();
+        return;
+    }
+    if (is("pict")) {
+        if (s.dest != Dest::Text) { s.dest = Dest::Skip; return; }
+        s.dest = Dest::Picture;
+        s.pictureOwner = true;
+        m_picture = PictureData();
+        return;
+    }
+    if (is("field")) {
+        m_fields.push_back(Field());
+        s.field = int(m_fields.size() - 1);
+        s.fieldGroup = true;
+        return;
+    }
+    if (is("fldinst")) {
+        s.dest = s.field >= 0 ? Dest::FieldInst : Dest::Skip;
+        return;
+    }
+    if (is("fldrslt")) {
+        if (s.field >= 0) {
+            Field& f = m_fields[size_t(s.field)];
+            const QString word = f.instruction.trimmed().section(' ', 0, 0).toUpper();
+            f.kind = word == "PAGE" ? PageField : word == "NUMPAGES" ? NumPagesField : NoField;
+            s.c.field = f.kind;
+        }
+        return;
+    }
+    if (s.starred && s.dest != Dest::Picture && !is("shppict")) {
+        // Unknown "{\*" destination: skipped with all it holds.
+        s.dest = Dest::Skip;
+        return;
+    }
+
+    // Tables of the header -----------------------------------------------------
+    if (s.dest == Dest::FontTable) {
+        if (is("f")) { m_fontNumber = param; m_fontName.clear(); }
+        return;
+    }
+    if (s.dest == Dest::ColorTable) {
+        if (is("red")) { m_red = std::clamp(param, 0, 255); m_colorHasValue = true; }
+        else if (is("green")) { m_green = std::clamp(param, 0, 255); m_colorHasValue = true; }
+        else if (is("blue")) { m_blue = std::clamp(param, 0, 255); m_colorHasValue = true; }
+        return;
+    }
+    if (s.dest == Dest::StyleSheet) {
+        if (is("s") || is("cs") || is("ds") || is("ts")) { m_styleNumber = param; return; }
+    }
+
+    // Pictures ---------------------------------------------------------------
+    if (s.dest == Dest::Picture) {
+        if (is("pngblip")) m_picture.kind = 1;
+        else if (is("jpegblip")) m_picture.kind = 2;
+        else if (is("emfblip") || is("wmetafile") || is("macpict") || is("dibitmap") || is("wbitmap")) m_picture.kind = 3;
+        else if (is("picw")) m_picture.picw = param;
+        else if (is("pich")) m_picture.pich = param;
+        else if (is("picwgoal")) m_picture.goalw = param;
+        else if (is("pichgoal")) m_picture.goalh = param;
+        else if (is("picscalex")) m_picture.scalex = param;
+        else if (is("picscaley")) m_picture.scaley = param;
+        return;
+    }
+
+    // Document and section setup -----------------------------------------------
+    if (is("paperw") || is("pgwsxn")) { if (param > 0) m_page.paperWidth = param; return; }
+    if (is("paperh") || is("pghsxn")) { if (param > 0) m_page.paperHeight = param; return; }
+    if (is("margl") || is("marglsxn")) { m_page.marginLeft = std::max(0, param); return; }
+    if (is("margr") || is("margrsxn")) { m_page.marginRight = std::max(0, param); return; }
+    if (is("margt") || is("margtsxn")) { m_page.marginTop = std::max(0, param); return; }
+    if (is("margb") || is("margbsxn")) { m_page.marginBottom = std::max(0, param); return; }
+    if (is("headery")) { m_page.headerY = std::max(0, param); return; }
+    if (is("footery")) { m_page.footerY = std::max(0, param); return; }
+    if (is("landscape") || is("lndscpsxn")) { m_page.landscape = true; return; }
+    if (is("deff")) { m_defaultFont = param; return; }
+    if (is("uc")) { s.uc = std::clamp(param, 0, 10); return; }
+
+    // Special characters -----------------------------------------------------
+    struct Special { const char* word; char16_t ch; };
+    static const Special specials[] = {
+        {"tab", u'\t'}, {"line", 0x2028}, {"emdash", 0x2014}, {"endash", 0x2013}, {"bullet", 0x2022},
+        {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
+        {"emspace", 0x2003}, {"enspace", 0x2002}, {"qmspace", 0x2005}, {"nestcell", u'\t'}, {"nestrow", 0x2028}};
+    for (const Special& sp : specials) {
+        if (is(sp.word)) {
+            text(QString(QChar(sp.ch)));
+            return;
+        }
+    }
+    if (is("u")) {
+        int code = v;
+        if (code < 0)
+            code += 65536;
+        text(QString(QChar(char16_t(code & 0xFFFF))));
+        m_skipChars = s.uc;
+        return;
+    }
+
+    // Paragraphs ---------------------------------------------------------------
+    if (is("par")) { endParagraph(); return; }
+    if (is("sect")) { endParagraph(); flow().pageBreakPending = true; return; }
+    if (is("page")) {
+        Flow& f = flow();
+        if (!f.current.runs.empty())
+            endParagraph();
+        f.pageBreakPending = true;
+        return;
+    }
+    if (is("pard")) {
+        s.p = ParaProps();
+        return;
+    }
+    if (is("s")) {
+        auto it = m_styles.find(param);
+        if (it != m_styles.end()) {
+            const bool intbl = s.p.intbl;
+            s.p = it->second.p;
+            s.p.intbl = intbl;
+        }
+        return;
+    }
+    if (is("ql")) { s.p.align = 0; return; }
+    if (is("qc")) { s.p.align = 1; return; }
+    if (is("qr")) { s.p.align = 2; return; }
+    if (is("qj")) { s.p.align = 3; return; }
+    if (is("li") || is("lin")) { s.p.li = v; return; }
+    if (is("ri") || is("rin")) { s.p.ri = v; return; }
+    if (is("fi")) { s.p.fi = v; return; }
+    if (is("sb")) { s.p.sb = std::max(0, v); return; }
+    if (is("sa")) { s.p.sa = std::max(0, v); return; }
+    if (is("sl")) { s.p.sl = v; return; }
+    if (is("slmult")) { s.p.slMult = on; return; }
+    if (is("keepn")) { s.p.keepNext = on; return; }
+    if (is("tqr")) { s.p.pendingTabKind = 1; return; }
+    if (is("tqc")) { s.p.pendingTabKind = 2; return; }
+    if (is("tqdec")) { s.p.pendingTabKind = 3; return; }
+    if (is("tx") || is("tb")) {
+        s.p.tabs.push_back(TabStop{std::max(0, v), s.p.pendingTabKind});
+        s.p.pendingTabKind = 0;
+        return;
+    }
+    if (is("intbl")) { s.p.intbl = on; return; }
+
+    // Tables -------------------------------------------------------------------
+    if (is("trowd")) { m_rowDef = RowDef(); m_cellDef = CellDef(); m_borderSide = -1; return; }
+    if (is("trleft")) { m_rowDef.left = v; return; }
+    if (is("trgaph")) { m_rowDef.gap = std::max(0, v); return; }
+    if (is("trqc")) { m_rowDef.align = 1; return; }
+    if (is("trqr")) { m_rowDef.align = 2; return; }
+    if (is("cellx")) {
+        m_cellDef.right = v;
+        m_rowDef.cells.push_back(m_cellDef);
+        m_cellDef = CellDef();
+        m_borderSide = -1;
+        return;
+    }
+    if (is("clcbpat") || is("clcbpatraw")) { m_cellDef.shade = param; return; }
+    if (is("clvertalt")) { m_cellDef.valign = 0; return; }
+    if (is("clvertalc")) { m_cellDef.valign = 1; return; }
+    if (is("clvertalb")) { m_cellDef.valign = 2; return; }
+    if (is("clmgf")) { m_cellDef.hFirst = true; return; }
+    if (is("clmrg")) { m_cellDef.hCont = true; return; }
+    if (is("clvmgf")) { m_cellDef.vFirst = true; return; }
+    if (is("clvmrg")) { m_cellDef.vCont = true; return; }
+    if (is("clbrdrt")) { m_borderSide = 0; return; }
+    if (is("clbrdrl")) { m_borderSide = 1; return; }
+    if (is("clbrdrb")) { m_borderSide = 2; return; }
+    if (is("clbrdrr")) { m_borderSide = 3; return; }
+    if (is("trbrdrt") || is("trbrdrl") || is("trbrdrb") || is("trbrdrr") || is("trbrdrh") || is("trbrdrv") ||
+        is("brdrt") || is("brdrb") || is("brdrl") || is("brdrr") || is("box")) {
+        m_borderSide = 4; // borders of rows and paragraphs are not drawn by cell
+        return;
+    }
+    if (m_borderSide >= 0 && m_borderSide < 4) {
+        Border* b = m_borderSide == 0 ? &m_cellDef.top : m_borderSide == 1 ? &m_cellDef.left
+                  : m_borderSide == 2 ? &m_cellDef.bottom : &m_cellDef.right_;
+        if (is("brdrnone") || is("brdrnil")) { b->on = false; return; }
+        if (is("brdrw")) { b->width = std::clamp(v, 0, 255); return; }
+        if (is("brdrcf")) { b->color = param; return; }
+        if (len > 4 && std::memcmp(w, "brdr", 4) == 0) { b->on = true; if (!b->width) b->width = 10; return; }
+    }
+    if (is("cell")) { endCell(); return; }
+    if (is("row")) { endRow(); return; }
+
+    // Characters ---------------------------------------------------------------
+    if (is("plain")) { const int field = s.c.field; s.c = CharProps(); s.c.font = m_defaultFont; s.c.field = field; return; }
+    if (is("b")) { s.c.bold = on; return; }
+    if (is("i")) { s.c.italic = on; return; }
+    if (is("ul") || is("uld") || is("uldb") || is("ulw") || is("uldash") || is("ulth")) { s.c.underline = on; return; }
+    if (is("ulnone")) { s.c.underline = false; return; }
+    if (is("strike") || is("striked")) { s.c.strike = on; return; }
+    if (is("v")) { s.c.hidden = on; return; }
+    if (is("f")) { s.c.font = param; return; }
+    if (is("fs")) { s.c.halfPoints = std::clamp(param, 2, 3276); return; }
+    if (is("cf")) { s.c.fg = param; return; }
+    if (is("cb") || is("highlight") || is("chcbpat")) { s.c.bg = param; return; }
+    if (is("super")) { s.c.vpos = 1; return; }
+    if (is("sub")) { s.c.vpos = -1; return; }
+    if (is("nosupersub")) { s.c.vpos = 0; return; }
+    // Everything else is skipped.
+}
+
+void Parser::endParagraph()
+{
+    Flow& f = flow();
+    f.used = true;
+    Para para = std::move(f.current);
+    para.props = m_state.p;
+    if (f.pageBreakPending) {
+        para.pageBreakBefore = true;
+        f.pageBreakPending = false;
+    }
+    f.current = Para();
+    if (m_state.p.intbl) {
+        f.cell.paras.push_back(std::move(para));
+        return;
+    }
+    flushTable(f);
+    f.blocks.emplace_back(std::move(para));
+}
+
+void Parser::endCell()
+{
+    Flow& f = flow();
+    f.used = true;
+    Para para = std::move(f.current);
+    para.props = m_state.p;
+    f.current = Para();
+    f.cell.paras.push_back(std::move(para));
+    f.rowCells.push_back(std::move(f.cell));
+    f.cell = Cell();
+}
+
+void Parser::endRow()
+{
+    Flow& f = flow();
+    if (!f.current.runs.empty() || !f.cell.paras.empty())
+        endCell();
+    if (f.rowCells.empty() && m_rowDef.cells.empty())
+        return;
+    Row row{m_rowDef, std::move(f.rowCells)};
+    f.rowCells.clear();
+    f.table.rows.push_back(std::move(row));
+}
+
+void Parser::flushTable(Flow& f)
+{
+    if (!f.rowCells.empty() || !f.cell.paras.empty()) {
+        // Cells without a closing \row still belong to a row.
+        if (!f.cell.paras.empty()) {
+            f.rowCells.push_back(std::move(f.cell));
+            f.cell = Cell();
+        }
+        f.table.rows.push_back(Row{m_rowDef, std::move(f.rowCells)});
+        f.rowCells.clear();
+    }
+    if (f.table.rows.empty())
+        return;
+    f.blocks.emplace_back(std::move(f.table));
+    f.table = Table();
+}
+
+QImage Parser::placeholderImage(int w, int h)
+{
+    // A metafile cannot be drawn here: show a framed box of the right size.
+    QImage img(std::clamp(w / 15, 8, 400), std::clamp(h / 15, 8, 400), QImage::Format_RGB32);
+    img.fill(QColor(245, 245, 245));
+    QPainter p(&img);
+    p.setPen(QPen(QColor(128, 128, 128), 1));
+    p.drawRect(0, 0, img.width() - 1, img.height() - 1);
+    p.drawLine(0, 0, img.width() - 1, img.height() - 1);
+    p.drawLine(0, img.height() - 1, img.width() - 1, 0);
+    return img;
+}
+
+void Parser::finishPicture()
+{
+    PictureData& pic = m_picture;
+    QImage img;
+    if (pic.kind == 1 || pic.kind == 2)
+        img = QImage::fromData(pic.bytes, pic.kind == 1 ? "PNG" : "JPEG");
+    // Size on the page in twips: the goal size, else the picture's own extent
+    // (pixels at 96 per inch for bitmaps, hundredths of a millimetre for metafiles).
+    auto extent = [&](int goal, int own, int imagePixels) {
+        if (goal > 0)
+            return goal;
+        if (pic.kind == 3)
+            return int(std::llround(double(own) * 1440.0 / 2540.0));
+        return (own > 0 ? own : imagePixels) * 15;
+    };
+    int w = extent(pic.goalw, pic.picw, img.isNull() ? 0 : img.width());
+    int h = extent(pic.goalh, pic.pich, img.isNull() ? 0 : img.height());
+    w = int(std::clamp<long long>((long long)w * std::clamp(pic.scalex, 1, 1000) / 100, 1, 1440 * 50));
+    h = int(std::clamp<long long>((long long)h * std::clamp(pic.scaley, 1, 1000) / 100, 1, 1440 * 50));
+    if (img.isNull())
+        img = placeholderImage(w, h);
+    m_images.push_back(img);
+    Flow& f = m_flows[m_stack.empty() ? Body : m_state.target];
+    f.used = true;
+    Run r;
+    r.image = int(m_images.size() - 1);
+    r.props = m_state.c;
+    r.width = w;
+    r.height = h;
+    if (!m_state.c.hidden)
+        f.current.runs.push_back(r);
+    m_picture = PictureData();
+}
+
+QColor Parser::color(int index) const
+{
+    if (index <= 0 || size_t(index) >= m_colors.size())
+        return QColor();
+    return m_colors[size_t(index)];
+}
+
+QTextCharFormat Parser::charFormat(const CharProps& c) const
+{
+    QTextCharFormat f;
+    auto font = m_fonts.find(c.font >= 0 ? c.font : m_defaultFont);
+    if (font != m_fonts.end())
+        f.setFontFamilies(QStringList{font->second});
+    f.setFontPointSize(c.halfPoints / 2.0);
+    f.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(c.italic);
+    f.setFontUnderline(c.underline);
+    f.setFontStrikeOut(c.strike);
+    if (QColor fg = color(c.fg); fg.isValid())
+        f.setForeground(fg);
+    if (QColor bg = color(c.bg); bg.isValid())
+        f.setBackground(bg);
+    if (c.vpos > 0)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (c.vpos < 0)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (c.field != NoField)
+        f.setProperty(FieldProperty, c.field);
+    return f;
+}
+
+QTextBlockFormat Parser::blockFormat(const Para& para) const
+{
+    const ParaProps& p = para.props;
+    QTextBlockFormat f;
+    static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+    f.setAlignment(aligns[std::clamp(p.align, 0, 3)] | Qt::AlignAbsolute);
+    f.setLeftMargin(std::max(0, p.li));
+    f.setRightMargin(std::max(0, p.ri));
+    f.setTextIndent(p.fi);
+    f.setTopMargin(p.sb);
+    f.setBottomMargin(p.sa);
+    if (p.sl > 0 && p.slMult)
+        f.setLineHeight(std::clamp(p.sl * 100.0 / 240.0, 50.0, 500.0), QTextBlockFormat::ProportionalHeight);
+    else if (p.sl > 0)
+        f.setLineHeight(p.sl, QTextBlockFormat::MinimumHeight);
+    else if (p.sl < 0)
+        f.setLineHeight(-p.sl, QTextBlockFormat::FixedHeight);
+    if (!p.tabs.empty()) {
+        QList<QTextOption::Tab> tabs;
+        for (const TabStop& t : p.tabs) {
+            static const QTextOption::TabType kinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
+                                                        QTextOption::CenterTab, QTextOption::DelimiterTab};
+            tabs.append(QTextOption::Tab(t.pos, kinds[t.kind], t.kind == 3 ? QChar('.') : QChar()));
+        }
+        f.setTabPositions(tabs);
+    }
+    if (para.pageBreakBefore)
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (p.keepNext)
+        f.setNonBreakableLines(true);
+    return f;
+}
+
+void Parser::insertRuns(QTextCursor& cur, const Para& p, QTextDocument& doc)
+{
+    for (const Run& r : p.runs) {
+        if (r.image >= 0) {
+            const QString name = QStringLiteral("rtfpicture:%1").arg(r.image);
+            doc.addResource(QTextDocument::ImageResource, QUrl(name), m_images[size_t(r.image)]);
+            QTextImageFormat img;
+            img.setName(name);
+            img.setWidth(r.width);
+            img.setHeight(r.height);
+            cur.insertImage(img);
+        } else {
+            cur.insertText(r.text, charFormat(r.props));
+        }
+    }
+}
+
+void Parser::build(Flow& f, QTextDocument& doc)
+{
+    doc.setUndoRedoEnabled(false);
+    doc.setDocumentMargin(0);
+    QTextCursor cur(&doc);
+    bool freshBlock = true; // the cursor stands in an empty block nobody has used
+    for (const Block& b : f.blocks) {
+        if (const Para* p = std::get_if<Para>(&b)) {
+            if (freshBlock)
+                cur.setBlockFormat(blockFormat(*p));
+            else
+                cur.insertBlock(blockFormat(*p));
+            cur.setBlockCharFormat(charFormat(p->runs.empty() ? CharProps() : p->runs.front().props));
+            insertRuns(cur, *p, doc);
+            freshBlock = false;
+            continue;
+        }
+        const Table& t = std::get<Table>(b);
+        size_t cols = 0;
+        for (const Row& r : t.rows)
+            cols = std::max({cols, r.cells.size(), r.def.cells.size()});
+        if (cols == 0)
+            continue;
+        cols = std::min<size_t>(cols, 63);
+        const int rows = int(std::min<size_t>(t.rows.size(), 100000));
+        if (!freshBlock)
+            cur.insertBlock();
+        const RowDef& def = t.rows.front().def;
+        QTextTableFormat tf;
+        tf.setBorderCollapse(true);
+        tf.setBorder(0);
+        tf.setCellSpacing(0);
+        tf.setCellPadding(std::min(def.gap, 720));
+        tf.setLeftMargin(std::max(0, def.left));
+        tf.setAlignment(def.align == 1 ? Qt::AlignHCenter : def.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
+        QList<QTextLength> widths;
+        int left = def.left;
+        for (size_t c = 0; c < cols; ++c) {
+            if (c < def.cells.size()) {
+                widths.append(QTextLength(QTextLength::FixedLength, std::max(1, def.cells[c].right - left)));
+                left = def.cells[c].right;
+            } else {
+                widths.append(QTextLength(QTextLength::VariableLength, 0));
+            }
+        }
+        tf.setColumnWidthConstraints(widths);
+        QTextTable* table = cur.insertTable(rows, int(cols), tf);
+        std::vector<int> vStart(cols, -1);
+        for (int r = 0; r < rows; ++r) {
+            const Row& row = t.rows[size_t(r)];
+            int hStart = -1;
+            for (size_t c = 0; c < cols; ++c) {
+                QTextTableCell cell = table->cellAt(r, int(c));
+                const CellDef cd = c < row.def.cells.size() ? row.def.cells[c] : CellDef();
+                QTextTableCellFormat cf;
+                if (QColor shade = color(cd.shade); shade.isValid())
+                    cf.setBackground(shade);
+                cf.setVerticalAlignment(cd.valign == 1 ? QTextCharFormat::AlignMiddle
+                                        : cd.valign == 2 ? QTextCharFormat::AlignBottom
+                                                         : QTextCharFormat::AlignTop);
+                auto border = [&](const Border& bd, auto setWidth, auto setBrush, auto setStyle) {
+                    if (!bd.on)
+                        return;
+                    (cf.*setWidth)(std::max(bd.width, 10));
+                    QColor col = color(bd.color);
+                    (cf.*setBrush)(col.isValid() ? col : QColor(Qt::black));
+                    (cf.*setStyle)(QTextFrameFormat::BorderStyle_Solid);
+                };
+                border(cd.top, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderBrush,
+                       &QTextTableCellFormat::setTopBorderStyle);
+                border(cd.bottom, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderBrush,
+                       &QTextTableCellFormat::setBottomBorderStyle);
+                border(cd.left, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderBrush,
+                       &QTextTableCellFormat::setLeftBorderStyle);
+                border(cd.right_, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderBrush,
+                       &QTextTableCellFormat::setRightBorderStyle);
+                cell.setFormat(cf);
+                if (c < row.cells.size()) {
+                    QTextCursor cc = cell.firstCursorPosition();
+                    bool first = true;
+                    for (const Para& p : row.cells[c].paras) {
+                        if (first)
+                            cc.setBlockFormat(blockFormat(p));
+                        else
+                            cc.insertBlock(blockFormat(p));
+                        first = false;
+                        insertRuns(cc, p, doc);
+                    }
+                }
+                // Merged cells: a first cell and the continuing cells after or below it.
+                if (cd.hFirst)
+                    hStart = int(c);
+                else if (!cd.hCont)
+                    hStart = -1;
+                if (cd.hCont && hStart >= 0)
+                    table->mergeCells(r, hStart, 1, int(c) - hStart + 1);
+                if (cd.vFirst)
+                    vStart[c] = r;
+                else if (!cd.vCont)
+                    vStart[c] = -1;
+                if (cd.vCont && vStart[c] >= 0)
+                    table->mergeCells(vStart[c], int(c), r - vStart[c] + 1, 1);
+            }
+        }
+        cur = QTextCursor(&doc);
+        cur.movePosition(QTextCursor::End);
+        freshBlock = true;
+    }
+}
+
+} // namespace
+
+RtfContent readRtf(const QByteArray& rtf)
+{
+    if (!rtf.startsWith("{\\rtf")) {
+        RtfContent out;
+        out.body = std::make_unique<QTextDocument>();
+        out.body->setDocumentMargin(0);
+        out.body->setPlainText(QString::fromLatin1(rtf));
+        return out;
+    }
+    Parser parser(rtf);
+    return parser.run();
+}
+
+} // namespace richtext

@@ -1,0 +1,35 @@
+#pragma once
+// Reads the RTF that report templates and word processors write into a
+// QTextDocument whose layout units are twips (see RichTextDocument).
+//
+// The reader is tolerant: unbalanced braces are closed at the end, a stray
+// "}" is ignored, unknown control words and unknown "{\*" destinations are
+// skipped.  It never throws and its work is linear in the input's size.
+#include "PageSetup.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QTextDocument;
+
+namespace richtext {
+
+// Character property that marks text standing for a page field, so that
+// headers and footers can show the number of the page they are painted on.
+enum FieldKind { NoField = 0, PageField = 1, NumPagesField = 2 };
+constexpr int FieldProperty = 0x100000 + 1;
+
+struct RtfContent {
+    std::unique_ptr<QTextDocument> body;
+    std::unique_ptr<QTextDocument> header; // null when the document has none
+    std::unique_ptr<QTextDocument> footer;
+    PageSetup page;
+    int pictureCount = 0;
+};
+
+// Parses `rtf`; the documents it returns are not yet laid out.  Text that is
+// not RTF at all (no "{\rtf" at its start) is read as plain text.
+RtfContent readRtf(const QByteArray& rtf);
+
+} // namespace richtext

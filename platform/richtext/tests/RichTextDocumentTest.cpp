@@ -1,0 +1,160 @@
+#include "RichTextDocument.h"
+#include "RichTextView.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+using namespace richtext;
+
+namespace {
+
+// A4 portrait, 1 inch margins, header and footer with page numbers.
+QByteArray report(int paragraphs, const QByteArray& extra = {})
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Liberation Sans;}}\\paperw11906\\paperh16838"
+                     "\\margl1440\\margr1440\\margt1440\\margb1440\\headery720\\footery720"
+                     "{\\header\\pard\\qc HEADER\\par}{\\footer\\pard\\qc Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}"
+                     " of {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}\\f0\\fs24 ";
+    rtf += extra;
+    for (int i = 0; i < paragraphs; ++i)
+        rtf += "Paragraph " + QByteArray::number(i) + " of the report body.\\par ";
+    rtf += "}";
+    return rtf;
+}
+
+int darkPixels(const QImage& img, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
+
+} // namespace
+
+TEST(RichTextDocument, PaginatesAndAnswersPositionsInTwips)
+{
+    RichTextDocument doc;
+    doc.loadRtf(report(200));
+    EXPECT_GT(doc.pageCount(), 2);
+    EXPECT_EQ(doc.pageHeightTwips(), 16838);
+    EXPECT_EQ(doc.topMarginTwips(), 1440);
+    EXPECT_EQ(doc.bottomMarginTwips(), 1440);
+
+    const int first = doc.find("Paragraph 0 ");
+    ASSERT_GE(first, 0);
+    const auto p0 = doc.positionOf(first);
+    EXPECT_EQ(p0.page, 0);
+    EXPECT_EQ(p0.yTwips, 1440); // the first line starts at the top margin
+
+    const auto later = doc.positionOf(doc.find("Paragraph 10 "));
+    EXPECT_EQ(later.page, 0);
+    EXPECT_GT(later.yTwips, p0.yTwips);
+
+    const auto last = doc.positionOf(doc.find("Paragraph 199 "));
+    EXPECT_EQ(last.page, doc.pageCount() - 1);
+    EXPECT_GE(last.yTwips, 1440);
+    EXPECT_LT(last.yTwips, 16838 - 1440);
+    EXPECT_EQ(doc.find("not in there"), -1);
+}
+
+TEST(RichTextDocument, PageBreakStartsANewPage)
+{
+    RichTextDocument doc;
+    doc.loadRtf("{\\rtf1 first\\par\\page second\\par}");
+    EXPECT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(doc.positionOf(doc.find("second")).page, 1);
+}
+
+TEST(RichTextDocument, SavesTheMergedBytesUnchanged)
+{
+    QTemporaryDir tmp;
+    RichTextDocument doc;
+    const QByteArray rtf = report(3, "\\'e4 caf\\u233?");
+    doc.loadRtf(rtf, "New Report");
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_EQ(doc.title(), "New Report");
+    const QString path = tmp.path() + "/out.rtf";
+    ASSERT_TRUE(doc.saveFile(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), rtf);
+    EXPECT_FALSE(doc.saveFile(tmp.path() + "/no/such/folder/out.rtf"));
+
+    RichTextDocument again;
+    EXPECT_TRUE(again.loadFile(path));
+    EXPECT_EQ(again.rtf(), rtf);
+    EXPECT_FALSE(again.loadFile(tmp.path() + "/missing.rtf"));
+}
+
+TEST(RichTextDocument, PaintsHeaderFooterAndBodyPerPage)
+{
+    RichTextDocument doc;
+    doc.loadRtf(report(120));
+    ASSERT_GE(doc.pageCount(), 2);
+    const double scale = 96.0 / 1440.0;
+    QImage page(int(11906 * scale), int(16838 * scale), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        doc.paintPage(p, 1, QRectF(0, 0, page.width(), page.height()));
+    }
+    // Header band (0.5..1 inch), body, footer band: ink in each, none in the margins' edges.
+    EXPECT_GT(darkPixels(page, QRect(0, 48, page.width(), 24)), 0);
+    EXPECT_GT(darkPixels(page, QRect(96, 100, page.width() - 192, 600)), 0);
+    EXPECT_GT(darkPixels(page, QRect(0, page.height() - 72, page.width(), 24)), 0);
+    EXPECT_EQ(darkPixels(page, QRect(0, 0, 40, page.height())), 0);
+}
+
+TEST(RichTextDocument, PrintsToPdfWithoutAPrinter)
+{
+    QTemporaryDir tmp;
+    RichTextDocument doc;
+    doc.loadRtf(report(150));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(tmp.path() + "/report.pdf");
+    ASSERT_TRUE(doc.print(printer));
+    QFile pdf(tmp.path() + "/report.pdf");
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type/Page\n"),
+              qsizetype(doc.pageCount()))
+        << "pages in the PDF";
+}
+
+TEST(RichTextView, ZoomPagesAndCurrentPage)
+{
+    RichTextDocument doc;
+    doc.loadRtf(report(300));
+    RichTextView view;
+    view.resize(800, 600);
+    view.setDocument(&doc);
+    view.show();
+
+    view.setZoom(1, 100);
+    EXPECT_NEAR(view.pageRect(0).width(), 11906 / 1440.0 * view.logicalDpiX(), 1.0);
+    view.setZoom(2, 0); // two pages fitted side by side
+    EXPECT_NEAR(view.pageRect(0).top(), view.pageRect(1).top(), 0.5);
+    EXPECT_LE(view.pageRect(1).right(), view.viewport()->width());
+    view.setZoom(1, 0);
+    EXPECT_LE(view.pageRect(0).height(), view.viewport()->height());
+
+    QSignalSpy spy(&view, &RichTextView::currentPageChanged);
+    view.setZoom(1, 50);
+    view.showPage(2);
+    EXPECT_EQ(view.currentPage(), 2);
+    ASSERT_FALSE(spy.isEmpty());
+    EXPECT_EQ(spy.last().at(0).toInt(), 2);
+
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 2), QColor(128, 128, 128)); // the desk around the pages
+}

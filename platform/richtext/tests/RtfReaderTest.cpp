@@ -1,0 +1,238 @@
+#include "RtfReader.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+using namespace richtext;
+
+namespace {
+
+QString bodyText(const RtfContent& c)
+{
+    // The raw text keeps line separators and no-break spaces as they are.
+    return c.body->toRawText().replace(QChar::ParagraphSeparator, '\n');
+}
+
+Qt::Alignment horizontal(const QTextBlock& b)
+{
+    return b.blockFormat().alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+}
+
+QTextCharFormat formatAt(const QTextDocument& doc, const QString& word)
+{
+    QTextCursor c = doc.find(word);
+    EXPECT_FALSE(c.isNull()) << word.toStdString();
+    QTextCursor at(const_cast<QTextDocument*>(&doc));
+    at.setPosition(c.selectionStart() + 1);
+    return at.charFormat();
+}
+
+QTextTable* firstTable(const QTextDocument& doc)
+{
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            return t;
+    return nullptr;
+}
+
+QByteArray pngHex(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return png.toHex();
+}
+
+} // namespace
+
+TEST(RtfReader, TextAndCharacterSets)
+{
+    struct Case { const char* name; QByteArray rtf; QString text; };
+    const std::vector<Case> cases = {
+        {"plain paragraphs", "{\\rtf1\\ansi one\\par two\\par}", "one\ntwo\n"},
+        {"cp1252 escapes", "{\\rtf1\\ansi\\ansicpg1252 \\'80 \\'fc \\'93x\\'94}", QString::fromUtf8("€ ü “x”")},
+        {"unicode with skip count", "{\\rtf1 a\\u8364?b\\uc2\\u-3913??c}", QString::fromUtf8("a€b\uF0B7c")},
+        {"unicode skipping a hex escape", "{\\rtf1\\uc1 \\u252\\'fc!}", QString::fromUtf8("ü!")},
+        {"special characters", "{\\rtf1 a\\tab b\\line c\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\~\\{\\}\\\\}",
+         QString::fromUtf8("a\tb\u2028c—–•‘’“”\u00A0{}\\")},
+        {"hidden text dropped", "{\\rtf1 shown{\\v hidden}\\v gone\\v0 back}", "shownback"},
+        {"unknown destinations skipped", "{\\rtf1{\\*\\generator x;}{\\*\\unknown{deep}text}keep\\foo\\bar12 this}", "keepthis"},
+        {"font and colour tables not shown", "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\froman Times New Roman;}}{\\colortbl;\\red255\\green0\\blue0;}x}", "x"},
+        {"stray closing brace ignored", "{\\rtf1 a}}b}", "ab"},
+        {"unbalanced braces closed at end", "{\\rtf1 a{\\b b{\\i c", "abc"},
+        {"info group skipped", "{\\rtf1{\\info{\\title T}{\\author A}}body}", "body"},
+        {"binary data skipped", "{\\rtf1 a{\\*\\blob\\bin3 {}\\}b}", "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtfContent out = readRtf(c.rtf);
+        QString text = bodyText(out);
+        // A trailing \par leaves an empty last block: compare with the newline form.
+        QString expected = c.text;
+        if (expected.endsWith('\n')) {
+            expected.chop(1);
+            if (text.endsWith('\n'))
+                text.chop(1);
+        }
+        EXPECT_EQ(text.toStdString(), expected.toStdString());
+    }
+}
+
+TEST(RtfReader, CharacterFormats)
+{
+    RtfContent out = readRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;"
+                             "\\red0\\green0\\blue255;}\\f0\\fs20 plain {\\b bold} {\\i italic} {\\ul under} "
+                             "{\\strike gone} {\\f1\\fs36 big} {\\cf1 red} {\\cb2 blue} x{\\super up} y{\\sub dn} "
+                             "{\\b\\plain normal}}");
+    const QTextDocument& d = *out.body;
+    EXPECT_EQ(formatAt(d, "plain").fontPointSize(), 10.0);
+    EXPECT_EQ(formatAt(d, "plain").fontFamilies().toStringList(), QStringList{"Arial"});
+    EXPECT_EQ(formatAt(d, "bold").fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatAt(d, "italic").fontItalic());
+    EXPECT_TRUE(formatAt(d, "under").fontUnderline());
+    EXPECT_TRUE(formatAt(d, "gone").fontStrikeOut());
+    EXPECT_EQ(formatAt(d, "big").fontPointSize(), 18.0);
+    EXPECT_EQ(formatAt(d, "big").fontFamilies().toStringList(), QStringList{"Courier New"});
+    EXPECT_EQ(formatAt(d, "red").foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(formatAt(d, "blue").background().color(), QColor(0, 0, 255));
+    EXPECT_EQ(formatAt(d, "up").verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(formatAt(d, "dn").verticalAlignment(), QTextCharFormat::AlignSubScript);
+    EXPECT_NE(formatAt(d, "normal").fontWeight(), QFont::Bold);
+}
+
+TEST(RtfReader, ParagraphFormats)
+{
+    RtfContent out = readRtf("{\\rtf1\\pard\\qc centred\\par\\pard\\qr\\li720\\ri360\\fi-240\\sb120\\sa240 right\\par"
+                             "\\pard\\qj\\tx1440\\tqr\\tx5000 a\\tab b\\par\\pard before\\page after\\par}");
+    QTextBlock b = out.body->begin();
+    EXPECT_EQ(horizontal(b), Qt::AlignHCenter);
+    b = b.next();
+    EXPECT_EQ(horizontal(b), Qt::AlignRight);
+    EXPECT_EQ(b.blockFormat().leftMargin(), 720);
+    EXPECT_EQ(b.blockFormat().rightMargin(), 360);
+    EXPECT_EQ(b.blockFormat().textIndent(), -240);
+    EXPECT_EQ(b.blockFormat().topMargin(), 120);
+    EXPECT_EQ(b.blockFormat().bottomMargin(), 240);
+    b = b.next();
+    EXPECT_EQ(horizontal(b), Qt::AlignJustify);
+    ASSERT_EQ(b.blockFormat().tabPositions().size(), 2);
+    EXPECT_EQ(b.blockFormat().tabPositions()[1].position, 5000);
+    EXPECT_EQ(b.blockFormat().tabPositions()[1].type, QTextOption::RightTab);
+    b = b.next();
+    EXPECT_EQ(b.text(), "before");
+    b = b.next();
+    EXPECT_EQ(b.text(), "after");
+    EXPECT_EQ(b.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
+}
+
+TEST(RtfReader, PageSetupAndHeaderFooter)
+{
+    RtfContent out = readRtf("{\\rtf1\\paperw16838\\paperh11906\\margl567\\margr567\\margt851\\margb851\\landscape"
+                             "\\headery300\\footery400{\\header\\pard\\qr Head text\\par}{\\footer\\pard Page "
+                             "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of {\\field{\\*\\fldinst  NUMPAGES }{\\fldrslt 9}}\\par}"
+                             "Body\\par}");
+    EXPECT_EQ(out.page.paperWidth, 16838);
+    EXPECT_EQ(out.page.paperHeight, 11906);
+    EXPECT_EQ(out.page.marginLeft, 567);
+    EXPECT_EQ(out.page.marginTop, 851);
+    EXPECT_EQ(out.page.headerY, 300);
+    EXPECT_EQ(out.page.footerY, 400);
+    EXPECT_TRUE(out.page.landscape);
+    ASSERT_TRUE(out.header);
+    ASSERT_TRUE(out.footer);
+    EXPECT_TRUE(out.header->toPlainText().startsWith("Head text"));
+    EXPECT_TRUE(out.footer->toPlainText().startsWith("Page 1 of 9"));
+    EXPECT_EQ(formatAt(*out.footer, "1").intProperty(FieldProperty), PageField);
+    EXPECT_EQ(formatAt(*out.footer, "9").intProperty(FieldProperty), NumPagesField);
+    EXPECT_TRUE(bodyText(out).startsWith("Body"));
+}
+
+TEST(RtfReader, TablesWithWidthsShadingMergesAndBorders)
+{
+    const QByteArray row1 = "\\trowd\\trgaph108\\clcbpat1\\clbrdrt\\brdrs\\brdrw15\\cellx2000\\clvertalc\\cellx5000"
+                            "\\intbl A1\\cell A2\\cell\\row ";
+    const QByteArray row2 = "\\trowd\\clmgf\\cellx2000\\clmrg\\cellx5000\\intbl merged\\cell\\cell\\row ";
+    RtfContent out = readRtf("{\\rtf1{\\colortbl;\\red200\\green200\\blue200;}before\\par " + row1 + row2 +
+                             "\\pard after\\par}");
+    QTextTable* t = firstTable(*out.body);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->columns(), 2);
+    EXPECT_EQ(t->cellAt(0, 0).firstCursorPosition().block().text(), "A1");
+    EXPECT_EQ(t->cellAt(0, 1).firstCursorPosition().block().text(), "A2");
+    const QList<QTextLength> widths = t->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_EQ(widths[0].rawValue(), 2000);
+    EXPECT_EQ(widths[1].rawValue(), 3000);
+    const QTextTableCellFormat c00 = t->cellAt(0, 0).format().toTableCellFormat();
+    EXPECT_EQ(c00.background().color(), QColor(200, 200, 200));
+    EXPECT_EQ(c00.topBorder(), 15);
+    EXPECT_EQ(t->cellAt(0, 1).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
+    EXPECT_EQ(t->cellAt(1, 0).columnSpan(), 2);
+    EXPECT_EQ(t->cellAt(1, 0).firstCursorPosition().block().text(), "merged");
+    EXPECT_TRUE(bodyText(out).contains("before"));
+    EXPECT_TRUE(bodyText(out).endsWith("after\n") || bodyText(out).endsWith("after"));
+}
+
+TEST(RtfReader, ConsecutiveRowsAreOneTable)
+{
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < 5; ++i)
+        rtf += "\\trowd\\cellx1000\\cellx2000\\intbl r" + QByteArray::number(i) + "\\cell x\\cell\\row ";
+    rtf += "\\pard end\\par}";
+    RtfContent out = readRtf(rtf);
+    int tables = 0;
+    for (QTextFrame* f : out.body->rootFrame()->childFrames())
+        tables += qobject_cast<QTextTable*>(f) != nullptr;
+    EXPECT_EQ(tables, 1);
+    EXPECT_EQ(firstTable(*out.body)->rows(), 5);
+}
+
+TEST(RtfReader, Pictures)
+{
+    const QByteArray png = pngHex(40, 20);
+    RtfContent out = readRtf("{\\rtf1 a{\\pict\\pngblip\\picw40\\pich20\\picwgoal1200\\pichgoal600 " + png +
+                             "}b{\\*\\shppict{\\pict\\emfblip\\picw5000\\pich2500\\picwgoal2880\\pichgoal1440 "
+                             "0100000000}}{\\nonshppict{\\pict\\wmetafile8 0000}}c{\\pict\\jpegblip\\picscalex50 ffd8}}");
+    EXPECT_EQ(out.pictureCount, 3); // png, emf placeholder, unreadable jpeg placeholder
+    std::vector<QTextImageFormat> images;
+    for (QTextBlock b = out.body->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                images.push_back(it.fragment().charFormat().toImageFormat());
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].width(), 1200);
+    EXPECT_EQ(images[0].height(), 600);
+    const QImage first = out.body->resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
+    EXPECT_EQ(first.size(), QSize(40, 20));
+    EXPECT_EQ(first.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(images[1].width(), 2880); // metafile: a framed box of the goal size
+    EXPECT_EQ(images[1].height(), 1440);
+    EXPECT_EQ(bodyText(out).remove(QChar::ObjectReplacementCharacter), "abc");
+}
+
+TEST(RtfReader, NotRtfReadsAsPlainText)
+{
+    RtfContent out = readRtf("just text");
+    EXPECT_EQ(bodyText(out), "just text");
+    EXPECT_EQ(bodyText(readRtf(QByteArray())), "");
+}
+
+TEST(RtfReader, HostileInputsEndQuickly)
+{
+    // Deep nesting, huge numbers, truncated escapes and control words.
+    QByteArray deep = "{\\rtf1 " + QByteArray(100000, '{') + "x";
+    EXPECT_EQ(bodyText(readRtf(deep)), "x");
+    EXPECT_TRUE(bodyText(readRtf("{\\rtf1\\fs99999999999999999 a\\u99999999999 xb\\'")).endsWith("b"));
+    readRtf("{\\rtf1\\trowd\\cellx-5\\cellx-10\\intbl\\cell\\cell\\cell\\cell\\row\\row\\row}");
+    readRtf("{\\rtf1{\\pict\\pngblip\\bin999999999 ab}}");
+    readRtf("{\\rtf1\\clmrg\\cellx1\\clvmrg\\cellx2\\intbl a\\cell b\\cell\\row}");
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Texts on windows: one text by id (with parameters, escapes, the text
+// display mode and the missing-entry text), all texts of a window by its
+// controls' tags, toolbar button texts, and the language set-up.
+//
+// Where a control carries its text id:
+//   window, QLabel, QCheckBox, QRadioButton, QPushButton, QGroupBox,
+//   toolbar button (QAction), button-menu item (QAction)  dynamic property "tag"
+//   menu item (QAction) or menu (QMenu)                   dynamic property "helpContextId"
+//   tab of a QTabBar                                      the tab's data (tabData)
+//   item of a QListWidget                                 Qt::UserRole
+//   grid column                                           the grid's column tag (ITextGrid)
+// QComboBox lists are emptied; a CommonDialog gets the data folder.
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QWidget;
+class clsNlsSupport;
+
+namespace modUtility {
+
+// A grid as the text walk sees it (columns counted from 0, widths in twips).
+class ITextGrid {
+public:
+    virtual ~ITextGrid() = default;
+    virtual int ColumnCount() const = 0;
+    virtual QString ColumnTag(int column) const = 0;
+    virtual void SetColumnCaption(int column, const QString& caption) = 0;
+    virtual int ColumnWidth(int column) const = 0;
+    virtual void SetColumnWidth(int column, int width) = 0;
+};
+
+// Recognises a grid widget: returns a view of it, or null for other widgets.
+using GridAdapter = std::function<std::unique_ptr<ITextGrid>(QWidget*)>;
+void RegisterGridAdapter(GridAdapter adapter);
+void ClearGridAdaptersForTests();
+
+// The text of an id.  `params` holds the values of %1%, %2% ... separated
+// by "|".  "\c" becomes the copyright sign and "\n" a line break.  With
+// showMissing an empty result becomes the missing-entry text.
+QString LoadResText(int32_t id, const QString& params = {}, bool showMissing = false);
+
+// Sets the texts of a window and all its controls from their ids.  The first
+// failure (a tag that is not a number) ends the walk silently.
+void LoadFormTexts(QWidget* form, bool reserved = false);
+// Caption, tooltip and button-menu texts of one toolbar button; throws
+// CorvanaError when a tag is not a number.
+void LoadButtonTexts(QAction* button);
+// Gives every column the same width (the total shared out evenly).
+void EqualizeGridColumns(ITextGrid& grid);
+
+// Loads the language and applies "MIKROMODE" and "GUI Text"; 0 loaded,
+// 2 not loaded (errText tells why).
+int32_t SetLanguageOptions(int32_t lcid, const QString& folder, QString& errText);
+// The six language ids of the options dialog, 0 where not available.
+std::array<int32_t, 6> FillLanguageList();
+
+// The text display mode: 1 text, 2 "(id)", 3 "(id)" and text, else nothing.
+int32_t TextDisplayMode();
+void SetTextDisplayMode(int32_t mode);
+
+// The module-wide binding (made on first use) and its release at shut-down.
+clsNlsSupport& NlsSupport();
+void ReleaseNlsSupport();
+
+} // namespace modUtility

@@ -1,0 +1,287 @@
+#include "LogFiles.h"
+
+#include "EventLogTypes.h"
+
+#include <CorvanaError.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillet::files {
+
+using corvana::CorvanaError;
+
+namespace {
+
+QByteArray enc(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString joinPath(const QString& folder, const QByteArray& name)
+{
+    QString out = folder;
+    if (!out.endsWith('/'))
+        out += '/';
+    return out + QFile::decodeName(name);
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int release()
+    {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+void writeAll(int fd, const char* data, size_t size, const QString& path)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno(errno, path, {});
+        }
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+void requireRegular(int fd, const QString& path)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throwErrno(errno, path, {});
+    if (!S_ISREG(st.st_mode))
+        throw CorvanaError(kErrPathFileAccess,
+                           QStringLiteral("Path/File access error (%1: not a regular file)").arg(path));
+}
+
+constexpr int kOpenAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+// A new log file appears under its name with its header already in it: the
+// header goes into a private temporary file that is then hard-linked to the
+// name.  When another process links first, its file is used.
+void createWithHeader(const QString& folder, const QString& path, const QByteArray& header, bool* created)
+{
+    QByteArray tmpl = enc(folder);
+    if (!tmpl.endsWith('/'))
+        tmpl += '/';
+    tmpl += ".quillet-new-XXXXXX";
+    int tfd = ::mkostemp(tmpl.data(), O_CLOEXEC); // mode 0600
+    if (tfd < 0)
+        throwErrno(errno, folder, {}, true);
+    Fd tmp(tfd);
+    try {
+        writeAll(tmp.get(), header.constData(), size_t(header.size()), path);
+    } catch (...) {
+        ::unlink(tmpl.constData());
+        throw;
+    }
+    tmp.reset();
+    const QByteArray target = enc(path);
+    if (::link(tmpl.constData(), target.constData()) == 0) {
+        ::unlink(tmpl.constData());
+        if (created)
+            *created = true;
+        return;
+    }
+    const int err = errno;
+    if (err == EEXIST) {
+        ::unlink(tmpl.constData());
+        return;
+    }
+    if (err == EPERM || err == EOPNOTSUPP || err == EXDEV || err == EMLINK) {
+        // A file system without hard links: rename cannot refuse an existing
+        // name, so create the name exclusively and write the header into it.
+        ::unlink(tmpl.constData());
+        int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                return;
+            throwErrno(errno, path, {});
+        }
+        Fd f(fd);
+        writeAll(f.get(), header.constData(), size_t(header.size()), path);
+        if (created)
+            *created = true;
+        return;
+    }
+    ::unlink(tmpl.constData());
+    throwErrno(err, path, {});
+}
+
+} // namespace
+
+void throwErrno(int err, const QString& path, const QString& source, bool pathIsFolder)
+{
+    long number = kErrPathFileAccess;
+    QString text = QStringLiteral("Path/File access error");
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        number = pathIsFolder ? kErrPathNotFound : kErrFileNotFound;
+        text = pathIsFolder ? QStringLiteral("Path not found") : QStringLiteral("File not found");
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        number = kErrPermissionDenied;
+        text = QStringLiteral("Permission denied");
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        number = kErrDiskFull;
+        text = QStringLiteral("Disk full");
+        break;
+    default:
+        break;
+    }
+    throw CorvanaError(number, QStringLiteral("%1 (%2: %3)").arg(text, path, QString::fromLocal8Bit(std::strerror(err))),
+                       source);
+}
+
+qint64 appendLine(const QString& folder, const QByteArray& name, const QByteArray& header, const QByteArray& line,
+                  bool* created)
+{
+    if (created)
+        *created = false;
+    const QString path = joinPath(folder, name);
+    const QByteArray p = enc(path);
+    int fd = ::open(p.constData(), kOpenAppend);
+    if (fd < 0 && errno == ENOENT) {
+        // Missing file, or missing folder: create what is missing.
+        if (!folderExists(folder))
+            createFolder(folder);
+        createWithHeader(folder, path, header, created);
+        fd = ::open(p.constData(), kOpenAppend);
+    }
+    if (fd < 0)
+        throwErrno(errno, path, {});
+    Fd f(fd);
+    requireRegular(f.get(), path);
+    // One write with O_APPEND: the line lands whole at the end even when
+    // another process appends to the same file.
+    writeAll(f.get(), line.constData(), size_t(line.size()), path);
+    const off_t end = ::lseek(f.get(), 0, SEEK_CUR);
+    if (::close(f.release()) != 0)
+        throwErrno(errno, path, {});
+    return end < 0 ? 0 : qint64(end) - line.size() + 1;
+}
+
+QByteArray readWholeFile(const QString& path)
+{
+    const QByteArray p = enc(path);
+    int fd = ::open(p.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throwErrno(errno, path, {});
+    Fd f(fd);
+    struct stat st {};
+    if (::fstat(f.get(), &st) != 0)
+        throwErrno(errno, path, {});
+    if (!S_ISREG(st.st_mode))
+        throw CorvanaError(kErrPathFileAccess,
+                           QStringLiteral("Path/File access error (%1: not a regular file)").arg(path));
+    QByteArray out;
+    out.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == out.size())
+            out.resize(out.size() + 4096); // the file grew while we read it
+        ssize_t n = ::read(f.get(), out.data() + got, size_t(out.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno(errno, path, {});
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    out.resize(got);
+    return out;
+}
+
+bool regularFileExists(const QString& path)
+{
+    struct stat st {};
+    return ::fstatat(AT_FDCWD, enc(path).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+bool folderExists(const QString& path)
+{
+    struct stat st {};
+    return ::stat(enc(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void createFolder(const QString& path)
+{
+    if (::mkdir(enc(path).constData(), 0700) != 0 && errno != EEXIST)
+        throwErrno(errno, path, {}, true);
+}
+
+void replaceFile(const QString& path, const QByteArray& contents)
+{
+    const QByteArray target = enc(path);
+    QByteArray tmpl = target + ".XXXXXX";
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        throwErrno(err, path, {}, err == ENOENT);
+    }
+    Fd f(fd);
+    try {
+        writeAll(f.get(), contents.constData(), size_t(contents.size()), path);
+        if (::close(f.release()) != 0)
+            throwErrno(errno, path, {});
+    } catch (...) {
+        ::unlink(tmpl.constData());
+        throw;
+    }
+    // rename replaces a symbolic link itself, never what it points to.
+    if (::rename(tmpl.constData(), target.constData()) != 0) {
+        int err = errno;
+        ::unlink(tmpl.constData());
+        throwErrno(err, path, {});
+    }
+}
+
+std::vector<QByteArray> listEventFiles(const QString& folder)
+{
+    std::vector<QByteArray> names;
+    DIR* dir = ::opendir(enc(folder).constData());
+    if (!dir)
+        return names;
+    while (dirent* e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, "EVENT", 5) == 0)
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace quillet::files

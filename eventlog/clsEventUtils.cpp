@@ -1,0 +1,127 @@
+#include "clsEventUtils.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quillet {
+
+namespace {
+constexpr std::array<std::string_view, 7> kNames = {"", "Debug", "Info", "Warning", "Error", "Get", "Set"};
+
+void put2(char* p, int v)
+{
+    p[0] = char('0' + v / 10 % 10);
+    p[1] = char('0' + v % 10);
+}
+} // namespace
+
+namespace detail {
+
+QByteArray buildFilename(const QDate& date, int hour)
+{
+    // EVENT-yyyymmdd-hh.CSV
+    char buf[32] = "EVENT-00000000-00.CSV";
+    int y = date.year();
+    buf[6] = char('0' + y / 1000 % 10);
+    buf[7] = char('0' + y / 100 % 10);
+    put2(buf + 8, y % 100);
+    put2(buf + 10, date.month());
+    put2(buf + 12, date.day());
+    put2(buf + 15, hour);
+    return QByteArray(buf, 21);
+}
+
+std::string_view eventName(int32_t eEvent)
+{
+    return eEvent >= 1 && eEvent <= 6 ? kNames[size_t(eEvent)] : std::string_view();
+}
+
+int32_t name2Event(std::string_view name)
+{
+    for (int32_t i = 1; i <= 6; ++i)
+        if (kNames[size_t(i)] == name)
+            return i;
+    return 0;
+}
+
+void mySplit(std::string_view source, char delimiter, std::vector<std::string_view>& out)
+{
+    out.clear();
+    if (source.empty())
+        return; // splitting an empty text gives no piece at all
+    size_t start = 0;
+    for (;;) {
+        size_t at = source.find(delimiter, start);
+        if (at == std::string_view::npos) {
+            out.push_back(source.substr(start));
+            break;
+        }
+        out.push_back(source.substr(start, at - start));
+        start = at + 1;
+    }
+    size_t i = 0;
+    while (i < out.size()) {
+        std::string_view p = out[i];
+        const bool last = i + 1 == out.size();
+        if (!last && !p.empty() && p.front() == '"') {
+            const auto quotes = std::count(p.begin(), p.end(), '"');
+            if (quotes % 2 == 1 || p.back() != '"') {
+                // p and the next piece are neighbours in the source: the joined
+                // piece is the span from p's start to the next piece's end.
+                std::string_view next = out[i + 1];
+                out[i] = std::string_view(p.data(), size_t(next.data() + next.size() - p.data()));
+                out.erase(out.begin() + std::ptrdiff_t(i + 1));
+                continue;
+            }
+        }
+        if (p.size() > 1 && p.front() == '"' && p.back() == '"')
+            out[i] = p.substr(1, p.size() - 2);
+        ++i;
+    }
+}
+
+} // namespace detail
+
+QString clsEventUtils::BuildFilename(const QDateTime& dDate)
+{
+    return QString::fromLatin1(detail::buildFilename(dDate.date(), dDate.time().hour()));
+}
+
+QString clsEventUtils::Event2Name(int32_t eEvent)
+{
+    std::string_view n = detail::eventName(eEvent);
+    return QString::fromLatin1(n.data(), qsizetype(n.size()));
+}
+
+int32_t clsEventUtils::Name2Event(const QString& sName)
+{
+    for (int32_t i = 1; i <= 6; ++i)
+        if (sName == QLatin1String(kNames[size_t(i)].data(), qsizetype(kNames[size_t(i)].size())))
+            return i;
+    return 0;
+}
+
+QStringList clsEventUtils::MySplit(const QString& strSource, const QString& strChar)
+{
+    // The same walk on text: split, then join pieces that open a quote.
+    QStringList pieces;
+    if (strSource.isEmpty())
+        return pieces;
+    pieces = strChar.isEmpty() ? QStringList{strSource} : strSource.split(strChar, Qt::KeepEmptyParts);
+    qsizetype i = 0;
+    while (i < pieces.size()) {
+        const QString p = pieces[i];
+        const bool last = i + 1 == pieces.size();
+        if (!last && p.startsWith('"') && (p.count('"') % 2 == 1 || !p.endsWith('"'))) {
+            pieces[i] = p + strChar + pieces[i + 1];
+            pieces.removeAt(i + 1);
+            continue;
+        }
+        if (p.size() > 1 && p.startsWith('"') && p.endsWith('"'))
+            pieces[i] = p.mid(1, p.size() - 2);
+        ++i;
+    }
+    return pieces;
+}
+
+} // namespace quillet

@@ -196,6 +196,15 @@ private:
     bool m_headerTaken = false, m_footerTaken = false;
 };
 
+// Most lengths in text formats are read by Qt's layout as pixels at 96 dots
+// per inch and scaled to the layout device; with the twip device such a
+// length is a twip count divided by 15.  (Left and right block margins and
+// the first-line indent are taken as they are, in twips.)
+double px(double twips)
+{
+    return twips / 15.0;
+}
+
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -536,7 +545,7 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
         }
         return;
     }
-    if (s.starred && s.dest != Dest::Picture && !is("shppict")) {
+    if (s.starred && !is("shppict")) {
         // Unknown "{\*" destination: skipped with all it holds.
         s.dest = Dest::Skip;
         return;
@@ -853,23 +862,23 @@ QTextBlockFormat Parser::blockFormat(const Para& para) const
     QTextBlockFormat f;
     static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
     f.setAlignment(aligns[std::clamp(p.align, 0, 3)] | Qt::AlignAbsolute);
-    f.setLeftMargin(std::max(0, p.li));
+    f.setLeftMargin(std::max(0, p.li)); // horizontal block margins are not scaled
     f.setRightMargin(std::max(0, p.ri));
     f.setTextIndent(p.fi);
-    f.setTopMargin(p.sb);
-    f.setBottomMargin(p.sa);
+    f.setTopMargin(px(p.sb));
+    f.setBottomMargin(px(p.sa));
     if (p.sl > 0 && p.slMult)
         f.setLineHeight(std::clamp(p.sl * 100.0 / 240.0, 50.0, 500.0), QTextBlockFormat::ProportionalHeight);
     else if (p.sl > 0)
-        f.setLineHeight(p.sl, QTextBlockFormat::MinimumHeight);
+        f.setLineHeight(px(p.sl), QTextBlockFormat::MinimumHeight);
     else if (p.sl < 0)
-        f.setLineHeight(-p.sl, QTextBlockFormat::FixedHeight);
+        f.setLineHeight(px(-p.sl), QTextBlockFormat::FixedHeight);
     if (!p.tabs.empty()) {
         QList<QTextOption::Tab> tabs;
         for (const TabStop& t : p.tabs) {
             static const QTextOption::TabType kinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
                                                         QTextOption::CenterTab, QTextOption::DelimiterTab};
-            tabs.append(QTextOption::Tab(t.pos, kinds[t.kind], t.kind == 3 ? QChar('.') : QChar()));
+            tabs.append(QTextOption::Tab(px(t.pos), kinds[t.kind], t.kind == 3 ? QChar('.') : QChar()));
         }
         f.setTabPositions(tabs);
     }
@@ -888,8 +897,8 @@ void Parser::insertRuns(QTextCursor& cur, const Para& p, QTextDocument& doc)
             doc.addResource(QTextDocument::ImageResource, QUrl(name), m_images[size_t(r.image)]);
             QTextImageFormat img;
             img.setName(name);
-            img.setWidth(r.width);
-            img.setHeight(r.height);
+            img.setWidth(px(r.width));
+            img.setHeight(px(r.height));
             cur.insertImage(img);
         } else {
             cur.insertText(r.text, charFormat(r.props));
@@ -929,14 +938,14 @@ void Parser::build(Flow& f, QTextDocument& doc)
         tf.setBorderCollapse(true);
         tf.setBorder(0);
         tf.setCellSpacing(0);
-        tf.setCellPadding(std::min(def.gap, 720));
-        tf.setLeftMargin(std::max(0, def.left));
+        tf.setCellPadding(px(std::min(def.gap, 720)));
+        tf.setLeftMargin(px(std::max(0, def.left)));
         tf.setAlignment(def.align == 1 ? Qt::AlignHCenter : def.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
         QList<QTextLength> widths;
         int left = def.left;
         for (size_t c = 0; c < cols; ++c) {
             if (c < def.cells.size()) {
-                widths.append(QTextLength(QTextLength::FixedLength, std::max(1, def.cells[c].right - left)));
+                widths.append(QTextLength(QTextLength::FixedLength, px(std::max(1, def.cells[c].right - left))));
                 left = def.cells[c].right;
             } else {
                 widths.append(QTextLength(QTextLength::VariableLength, 0));
@@ -960,7 +969,7 @@ void Parser::build(Flow& f, QTextDocument& doc)
                 auto border = [&](const Border& bd, auto setWidth, auto setBrush, auto setStyle) {
                     if (!bd.on)
                         return;
-                    (cf.*setWidth)(std::max(bd.width, 10));
+                    (cf.*setWidth)(px(std::max(bd.width, 10)));
                     QColor col = color(bd.color);
                     (cf.*setBrush)(col.isValid() ? col : QColor(Qt::black));
                     (cf.*setStyle)(QTextFrameFormat::BorderStyle_Solid);

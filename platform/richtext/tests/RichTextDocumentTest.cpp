@@ -7,7 +7,10 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace richtext;
@@ -157,4 +160,33 @@ TEST(RichTextView, ZoomPagesAndCurrentPage)
 
     const QImage shot = view.grab().toImage();
     EXPECT_EQ(shot.pixelColor(2, 2), QColor(128, 128, 128)); // the desk around the pages
+}
+
+TEST(RichTextDocument, FormatLengthsLayOutInTwips)
+{
+    // Indents, spacing, tabs, line heights, table columns and pictures given
+    // in twips land exactly there in the twip layout.
+    RichTextDocument doc;
+    doc.loadRtf("{\\rtf1\\pard\\li1440 indented\\par\\pard\\sb720 "
+                "{\\pict\\emfblip\\picwgoal1440\\pichgoal1440 00}\\par\\pard\\tx2880 a\\tab b\\par"
+                "\\pard\\sl-720 fixed\\par\\pard after\\par"
+                "\\trowd\\trgaph0\\cellx1440\\cellx4320\\intbl c1\\cell c2\\cell\\row\\pard end\\par}");
+    QAbstractTextDocumentLayout* layout = doc.body()->documentLayout();
+    QTextBlock b = doc.body()->begin();
+    EXPECT_NEAR(layout->blockBoundingRect(b).left() + b.layout()->lineAt(0).x(), 1440, 2);
+    const double firstBottom = layout->blockBoundingRect(b).bottom();
+    b = b.next(); // space before, then a picture one inch high
+    EXPECT_NEAR(layout->blockBoundingRect(b).top() - firstBottom, 720, 2);
+    EXPECT_NEAR(layout->blockBoundingRect(b).height(), 1440, 80);
+    b = b.next();
+    EXPECT_NEAR(b.layout()->lineAt(0).cursorToX(b.text().indexOf('b')), 2880, 2);
+    b = b.next();
+    const double fixedTop = layout->blockBoundingRect(b).top();
+    b = b.next();
+    EXPECT_NEAR(layout->blockBoundingRect(b).top() - fixedTop, 720, 2);
+    while (b.isValid() && b.text() != "c1")
+        b = b.next();
+    ASSERT_TRUE(b.isValid());
+    EXPECT_NEAR(layout->blockBoundingRect(b).width(), 1440, 2);
+    EXPECT_NEAR(layout->blockBoundingRect(b.next()).left(), 1440, 2);
 }

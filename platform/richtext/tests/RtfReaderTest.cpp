@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -119,12 +120,12 @@ TEST(RtfReader, ParagraphFormats)
     EXPECT_EQ(b.blockFormat().leftMargin(), 720);
     EXPECT_EQ(b.blockFormat().rightMargin(), 360);
     EXPECT_EQ(b.blockFormat().textIndent(), -240);
-    EXPECT_EQ(b.blockFormat().topMargin(), 120);
-    EXPECT_EQ(b.blockFormat().bottomMargin(), 240);
+    EXPECT_EQ(b.blockFormat().topMargin(), 120 / 15.0);
+    EXPECT_EQ(b.blockFormat().bottomMargin(), 240 / 15.0);
     b = b.next();
     EXPECT_EQ(horizontal(b), Qt::AlignJustify);
     ASSERT_EQ(b.blockFormat().tabPositions().size(), 2);
-    EXPECT_EQ(b.blockFormat().tabPositions()[1].position, 5000);
+    EXPECT_EQ(b.blockFormat().tabPositions()[1].position, 5000 / 15.0);
     EXPECT_EQ(b.blockFormat().tabPositions()[1].type, QTextOption::RightTab);
     b = b.next();
     EXPECT_EQ(b.text(), "before");
@@ -170,11 +171,11 @@ TEST(RtfReader, TablesWithWidthsShadingMergesAndBorders)
     EXPECT_EQ(t->cellAt(0, 1).firstCursorPosition().block().text(), "A2");
     const QList<QTextLength> widths = t->format().columnWidthConstraints();
     ASSERT_EQ(widths.size(), 2);
-    EXPECT_EQ(widths[0].rawValue(), 2000);
-    EXPECT_EQ(widths[1].rawValue(), 3000);
+    EXPECT_EQ(widths[0].rawValue(), 2000 / 15.0);
+    EXPECT_EQ(widths[1].rawValue(), 3000 / 15.0);
     const QTextTableCellFormat c00 = t->cellAt(0, 0).format().toTableCellFormat();
     EXPECT_EQ(c00.background().color(), QColor(200, 200, 200));
-    EXPECT_EQ(c00.topBorder(), 15);
+    EXPECT_EQ(c00.topBorder(), 1.0);
     EXPECT_EQ(t->cellAt(0, 1).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
     EXPECT_EQ(t->cellAt(1, 0).columnSpan(), 2);
     EXPECT_EQ(t->cellAt(1, 0).firstCursorPosition().block().text(), "merged");
@@ -209,13 +210,13 @@ TEST(RtfReader, Pictures)
             if (it.fragment().charFormat().isImageFormat())
                 images.push_back(it.fragment().charFormat().toImageFormat());
     ASSERT_EQ(images.size(), 3u);
-    EXPECT_EQ(images[0].width(), 1200);
-    EXPECT_EQ(images[0].height(), 600);
+    EXPECT_EQ(images[0].width(), 1200 / 15.0);
+    EXPECT_EQ(images[0].height(), 600 / 15.0);
     const QImage first = out.body->resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
     EXPECT_EQ(first.size(), QSize(40, 20));
     EXPECT_EQ(first.pixelColor(5, 5), QColor(Qt::red));
-    EXPECT_EQ(images[1].width(), 2880); // metafile: a framed box of the goal size
-    EXPECT_EQ(images[1].height(), 1440);
+    EXPECT_EQ(images[1].width(), 2880 / 15.0); // metafile: a framed box of the goal size
+    EXPECT_EQ(images[1].height(), 1440 / 15.0);
     EXPECT_EQ(bodyText(out).remove(QChar::ObjectReplacementCharacter), "abc");
 }
 
@@ -235,4 +236,51 @@ TEST(RtfReader, HostileInputsEndQuickly)
     readRtf("{\\rtf1\\trowd\\cellx-5\\cellx-10\\intbl\\cell\\cell\\cell\\cell\\row\\row\\row}");
     readRtf("{\\rtf1{\\pict\\pngblip\\bin999999999 ab}}");
     readRtf("{\\rtf1\\clmrg\\cellx1\\clvmrg\\cellx2\\intbl a\\cell b\\cell\\row}");
+}
+
+TEST(RtfReader, OpensWhatAWordProcessorWrote)
+{
+    // Saved as RTF by a common word processor: header, footer with a page
+    // field, a bordered table with a shaded header row and a PNG picture.
+    QFile f(QString(qgetenv("CORVANA_SOURCE_DIR")) + "/platform/richtext/tests/fixtures/wordprocessor.rtf");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    RtfContent out = readRtf(f.readAll());
+    const QString text = bodyText(out);
+    EXPECT_TRUE(text.contains("Radiated Emission Report"));
+    EXPECT_TRUE(text.contains("Equipment under test: Model X-100 power supply."));
+    EXPECT_TRUE(text.contains("End of report."));
+    EXPECT_FALSE(text.contains("wzDescription"));
+
+    EXPECT_EQ(out.page.paperWidth, 11906);
+    EXPECT_EQ(out.page.paperHeight, 16838);
+    EXPECT_EQ(out.page.marginLeft, 1417);
+    EXPECT_EQ(out.page.marginRight, 1134);
+
+    ASSERT_TRUE(out.header);
+    EXPECT_TRUE(out.header->toPlainText().contains("Emission Test Laboratory"));
+    ASSERT_TRUE(out.footer);
+    EXPECT_TRUE(out.footer->toPlainText().contains("Page"));
+    EXPECT_EQ(formatAt(*out.footer, "1").intProperty(FieldProperty), PageField);
+
+    QTextTable* t = firstTable(*out.body);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_EQ(t->columns(), 3);
+    EXPECT_EQ(t->cellAt(0, 0).firstCursorPosition().block().text(), "Frequency");
+    EXPECT_EQ(t->cellAt(2, 2).firstCursorPosition().block().text(), "40.0 dBuV/m");
+    EXPECT_EQ(t->cellAt(0, 1).format().background().color(), QColor(0xdd, 0xdd, 0xdd));
+    EXPECT_GT(t->cellAt(1, 1).format().toTableCellFormat().topBorder(), 0);
+
+    EXPECT_EQ(out.pictureCount, 1); // the metafile copy for old readers is skipped
+    QTextImageFormat image;
+    for (QTextBlock b = out.body->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                image = it.fragment().charFormat().toImageFormat();
+    ASSERT_TRUE(image.isValid());
+    EXPECT_NEAR(image.width() * 15, 2268, 5); // 4 cm
+    EXPECT_NEAR(image.height() * 15, 1134, 5); // 2 cm
+    const QImage pixels = out.body->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+    EXPECT_EQ(pixels.size(), QSize(64, 32));
+    EXPECT_EQ(pixels.pixelColor(10, 10), QColor(0, 0, 200));
 }

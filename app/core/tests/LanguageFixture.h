@@ -14,8 +14,17 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
+
+// Readable QString values in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 class FakeNlsLibrary : public INlsLibrary {
 public:

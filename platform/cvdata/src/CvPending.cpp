@@ -7,8 +7,4 @@ namespace cvdata::detail {
 }
 CvPtr<ICvReceiver> makeReceiver() { pending("Receiver"); }
 CvPtr<ICvScanSetup> makeScanSetup() { pending("ScanSetup"); }
-CvPtr<ICvFrequencyList> makeFrequencyList() { pending("FrequencyList"); }
-CvPtr<ICvLimitLine> makeLimitLine() { pending("LimitLine"); }
-CvPtr<ICvTransducerFactor> makeTransducerFactor() { pending("TransducerFactor"); }
-CvPtr<ICvTransducerSet> makeTransducerSet() { pending("TransducerSet"); }
 } // namespace cvdata::detail

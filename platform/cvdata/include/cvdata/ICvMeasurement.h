@@ -145,6 +145,11 @@ public:
     virtual bool MeasureFinalEntry(int32_t row, int32_t userAssisted) = 0;
     virtual bool MeasureFinalEntryAnalyzer(int32_t row, int32_t userAssisted) = 0;
     virtual void CommitFinalEntry(int32_t index) = 0;
+    // Prepares the receiver settings of the final measurement for the mode
+    // (0 receiver, 1 analyzer); false when that is not possible.
+    virtual bool SetupFinalMeasurement(int32_t mode) = 0;
+    // Erases every final result: each entry counts as not measured again.
+    virtual void ClearFinalResults() = 0;
 
     // Report settings.
     virtual QString ReportText(int32_t kind, int32_t row) const = 0;

@@ -1,0 +1,261 @@
+#include "CvTextFormat.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <cmath>
+#include <limits>
+
+namespace cvdata::detail {
+
+namespace {
+[[noreturn]] void fail(int line, const QString& what, int32_t number = err::FileFormat) {
+    throw CvFileProblem{number, line, what};
+}
+
+bool isKeywordStart(QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); }
+bool isKeywordChar(QChar c) { return isKeywordStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); }
+
+// A number as the writer writes it: [-]digits[.digits][e[+-]digits].
+bool parseNumber(const QString& s, double* out) {
+    int i = 0;
+    const int n = int(s.size());
+    auto digit = [&](int k) { return k < n && s[k] >= QLatin1Char('0') && s[k] <= QLatin1Char('9'); };
+    if (i < n && s[i] == QLatin1Char('-')) ++i;
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+    if (i < n && s[i] == QLatin1Char('.')) {
+        ++i;
+        if (!digit(i)) return false;
+        while (digit(i)) ++i;
+    }
+    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
+        if (!digit(i)) return false;
+        while (digit(i)) ++i;
+    }
+    if (i != n) return false;
+    bool ok = false;
+    const double v = s.toLatin1().toDouble(&ok);   // C locale, exact
+    if (!ok || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+std::vector<CvToken> tokenize(const QString& rest, int line) {
+    std::vector<CvToken> out;
+    int i = 0;
+    const int n = int(rest.size());
+    while (i < n) {
+        const QChar c = rest[i];
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) { ++i; continue; }
+        CvToken t;
+        if (c == QLatin1Char('"')) {
+            t.isText = true;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                const QChar d = rest[i];
+                if (d == QLatin1Char('"')) { closed = true; ++i; break; }
+                if (d.unicode() < 0x20 || d.unicode() == 0x7F) fail(line, QStringLiteral("control character in a text"));
+                if (d == QLatin1Char('\\')) {
+                    if (i + 1 >= n) fail(line, QStringLiteral("text ends in an escape"));
+                    const QChar e = rest[i + 1];
+                    switch (e.unicode()) {
+                    case '\\': t.text += QLatin1Char('\\'); break;
+                    case '"': t.text += QLatin1Char('"'); break;
+                    case 'n': t.text += QLatin1Char('\n'); break;
+                    case 'r': t.text += QLatin1Char('\r'); break;
+                    case 't': t.text += QLatin1Char('\t'); break;
+                    default: fail(line, QStringLiteral("unknown escape in a text"));
+                    }
+                    i += 2;
+                    continue;
+                }
+                t.text += d;
+                ++i;
+            }
+            if (!closed) fail(line, QStringLiteral("text without closing quote"));
+            if (i < n && rest[i] != QLatin1Char(' ') && rest[i] != QLatin1Char('\t'))
+                fail(line, QStringLiteral("unescaped quote in a text"));
+        } else {
+            int j = i;
+            while (j < n && rest[j] != QLatin1Char(' ') && rest[j] != QLatin1Char('\t')) ++j;
+            const QString word = rest.mid(i, j - i);
+            if (word.contains(QLatin1Char('"'))) fail(line, QStringLiteral("unescaped quote in a text"));
+            if (!parseNumber(word, &t.number)) fail(line, QStringLiteral("not a number: ") + Piece(word.left(40)));
+            i = j;
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+} // namespace
+
+void CvRecord::expectCount(size_t n) const {
+    if (args.size() != n)
+        fail(line, QStringLiteral("%1 expects %2 values").arg(keyword).arg(n));
+}
+void CvRecord::expectAtLeast(size_t n) const {
+    if (args.size() < n)
+        fail(line, QStringLiteral("%1 expects at least %2 values").arg(keyword).arg(n));
+}
+double CvRecord::number(size_t i) const {
+    if (i >= args.size()) fail(line, QStringLiteral("%1 lacks value %2").arg(keyword).arg(i + 1));
+    if (args[i].isText) fail(line, QStringLiteral("%1 value %2 is not a number").arg(keyword).arg(i + 1));
+    return args[i].number;
+}
+double CvRecord::number(size_t i, double min, double max) const {
+    const double v = number(i);
+    if (v == kUndefinedValue) return v;
+    if (v < min || v > max)
+        fail(line, QStringLiteral("%1 value %2 out of range").arg(keyword).arg(i + 1), err::FileValueRange);
+    return v;
+}
+int32_t CvRecord::integer(size_t i, int64_t min, int64_t max) const {
+    const double v = number(i);
+    if (v != std::floor(v) || v < double(min) || v > double(max))
+        fail(line, QStringLiteral("%1 value %2 out of range").arg(keyword).arg(i + 1), err::FileValueRange);
+    return int32_t(v);
+}
+QString CvRecord::text(size_t i) const {
+    if (i >= args.size()) fail(line, QStringLiteral("%1 lacks value %2").arg(keyword).arg(i + 1));
+    if (!args[i].isText) fail(line, QStringLiteral("%1 value %2 is not a text").arg(keyword).arg(i + 1));
+    return args[i].text;
+}
+
+CvParsed ParseCvText(const QByteArray& bytesIn, const QString& expectedKind) {
+    if (bytesIn.size() > kMaxFileSize) fail(0, QStringLiteral("file too large"));
+    QByteArray bytes = bytesIn;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    if (bytes.contains('\0')) fail(0, QStringLiteral("not a text file"));
+    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString all = decoder.decode(bytes);
+    if (decoder.hasError()) fail(0, QStringLiteral("not UTF-8 text"));
+
+    CvParsed parsed;
+    bool header = false, ended = false;
+    const QStringList lines = all.split(QLatin1Char('\n'));
+    for (int idx = 0; idx < lines.size(); ++idx) {
+        const int line = idx + 1;
+        QString l = lines[idx];
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        const QString trimmed = l.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) continue;
+        if (ended) fail(line, QStringLiteral("text after the end line"));
+        if (!header) {
+            const QStringList parts = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (parts.size() != 3 || parts[0] != u"CorvanaData")
+                fail(line, QStringLiteral("not a Corvana data file"));
+            bool ok = false;
+            const int version = parts[1].toInt(&ok);
+            if (!ok || version < 1) fail(line, QStringLiteral("bad version"));
+            if (version > kFormatVersion) fail(line, QString::number(version), err::FileVersion);
+            if (parts[2] != expectedKind) fail(line, QStringLiteral("file holds a %1 document").arg(Piece(parts[2].left(20))));
+            parsed.version = version;
+            parsed.kind = parts[2];
+            header = true;
+            continue;
+        }
+        int k = 0;
+        while (k < l.size() && (l[k] == QLatin1Char(' ') || l[k] == QLatin1Char('\t'))) ++k;
+        if (!isKeywordStart(l[k])) fail(line, QStringLiteral("line does not start with a keyword"));
+        int j = k;
+        while (j < l.size() && isKeywordChar(l[j])) ++j;
+        if (j < l.size() && l[j] != QLatin1Char(' ') && l[j] != QLatin1Char('\t'))
+            fail(line, QStringLiteral("line does not start with a keyword"));
+        CvRecord r;
+        r.keyword = l.mid(k, j - k);
+        r.line = line;
+        r.args = tokenize(l.mid(j), line);
+        if (r.keyword == u"end") {
+            if (!r.args.empty()) fail(line, QStringLiteral("end takes no values"));
+            ended = true;
+            continue;
+        }
+        parsed.records.push_back(std::move(r));
+    }
+    if (!header) fail(0, QStringLiteral("empty file"));
+    if (!ended) {
+        int last = int(lines.size());
+        while (last > 1 && lines[last - 1].trimmed().isEmpty()) --last;
+        fail(last, QStringLiteral("file is truncated"));
+    }
+    return parsed;
+}
+
+CvTextWriter::CvTextWriter(const QString& kind) {
+    m_out = QStringLiteral("CorvanaData %1 %2\n").arg(kFormatVersion).arg(kind);
+}
+CvTextWriter& CvTextWriter::record(const QString& keyword) {
+    endLine();
+    m_line = keyword;
+    return *this;
+}
+CvTextWriter& CvTextWriter::num(double v) {
+    if (!std::isfinite(v)) v = kUndefinedValue;
+    m_line += QLatin1Char(' ') + QString::number(v, 'g', 17);
+    return *this;
+}
+CvTextWriter& CvTextWriter::integer(int64_t v) {
+    m_line += QLatin1Char(' ') + QString::number(v);
+    return *this;
+}
+CvTextWriter& CvTextWriter::text(const QString& s) {
+    QString e;
+    e.reserve(s.size() + 2);
+    e += QLatin1Char('"');
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '\\': e += QLatin1String("\\\\"); break;
+        case '"': e += QLatin1String("\\\""); break;
+        case '\n': e += QLatin1String("\\n"); break;
+        case '\r': e += QLatin1String("\\r"); break;
+        case '\t': e += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) e += QChar(0xFFFD);   // no raw control characters
+            else e += c;
+        }
+    }
+    e += QLatin1Char('"');
+    m_line += QLatin1Char(' ') + e;
+    return *this;
+}
+CvTextWriter& CvTextWriter::comment(const QString& s) {
+    endLine();
+    QString c = s;
+    c.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_out += QStringLiteral("# ") + c + QLatin1Char('\n');
+    return *this;
+}
+void CvTextWriter::endLine() {
+    if (!m_line.isEmpty()) m_out += m_line + QLatin1Char('\n');
+    m_line.clear();
+}
+QByteArray CvTextWriter::finish() {
+    endLine();
+    m_out += QStringLiteral("end\n");
+    return m_out.toUtf8();
+}
+
+QString Piece(const QString& s) {
+    QString p = s;
+    p.replace(QLatin1Char(','), QChar(0x201A));
+    return p;
+}
+
+QString StorePath(const QString& path, const QString& baseDir) {
+    if (path.isEmpty() || baseDir.isEmpty()) return path;
+    const QString abs = QFileInfo(path).absoluteFilePath();
+    const QString rel = QDir(baseDir).relativeFilePath(abs);
+    if (rel.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(rel)) return abs;
+    return rel;
+}
+
+QString ResolvePath(const QString& stored, const QString& baseDir) {
+    if (stored.isEmpty() || QDir::isAbsolutePath(stored) || baseDir.isEmpty()) return stored;
+    return QDir::cleanPath(QDir(baseDir).absoluteFilePath(stored));
+}
+
+} // namespace cvdata::detail

@@ -1,0 +1,302 @@
+// Table documents: round trips, bad files, modified state, validation.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "CvFactory.h"
+#include "TestSupport.h"
+
+using namespace cvdata;
+
+namespace {
+
+class DocFiles : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString write(const QString& name, const QByteArray& content) const {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path(name);
+    }
+    static QByteArray read(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir dir;
+};
+
+const QString kTrickyText = QString::fromUtf8("Class B \"QP\", EN 55032 \\ line\nnext\ttab \xC2\xB5 \xE2\x82\xAC");
+const double kTricky[] = {0.1 + 0.2, 1.0 / 3.0, -1e-300, -999.99999999999989, 66.00000000000001, 9e99};
+
+void fillLimitLine(ICvLimitLine& l) {
+    l.setTitle(kTrickyText);
+    l.setUnit(unit::dBuV);
+    l.setInterpolation(1);
+    double f = 150e3 + 1.0 / 3.0;
+    for (double v : kTricky) {
+        l.Points()->Add(f, v);
+        f *= 1.7;
+    }
+    l.Points()->Add(123456789.12345679, 0);
+}
+
+void expectSamePoints(ICvPointList& a, ICvPointList& b) {
+    ASSERT_EQ(a.Count(), b.Count());
+    for (int32_t i = 1; i <= a.Count(); ++i) {
+        EXPECT_EQ(a.Item(i)->Frequency(), b.Item(i)->Frequency()) << i;   // bit-exact
+        EXPECT_EQ(a.Item(i)->Value(), b.Item(i)->Value()) << i;
+    }
+}
+
+} // namespace
+
+TEST_F(DocFiles, LimitLineAndFactorRoundTripBitExact) {
+    auto lim = NewLimitLine();
+    fillLimitLine(*lim);
+    ASSERT_TRUE(lim->Save(path("a.lim")));
+    EXPECT_FALSE(lim->Modified());
+    auto back = NewLimitLine();
+    ASSERT_TRUE(back->Load(path("a.lim"))) << back->Errors()->Item(1)->Description().toStdString()
+                                           << read(path("a.lim")).toStdString();
+    EXPECT_EQ(back->Title(), kTrickyText);
+    EXPECT_EQ(back->Unit(), unit::dBuV);
+    EXPECT_EQ(back->Interpolation(), 1);
+    EXPECT_EQ(back->FileName(), QDir(dir.path()).absoluteFilePath("a.lim"));
+    expectSamePoints(*lim->Points(), *back->Points());
+
+    auto tdf = NewTransducerFactor();
+    tdf->setTitle("Antenna, cable");
+    tdf->setUnit(unit::dBuV_m);
+    tdf->Points()->Add(30e6, 18.25);
+    tdf->Points()->Add(1e9, 27.5);
+    ASSERT_TRUE(tdf->Save(path("ant.tdf")));
+    auto tdfBack = NewTransducerFactor();
+    ASSERT_TRUE(tdfBack->Load(path("ant.tdf")));
+    EXPECT_EQ(tdfBack->Title(), "Antenna, cable");
+    EXPECT_EQ(tdfBack->Unit(), unit::dBuV_m);
+    EXPECT_EQ(tdfBack->Interpolation(), 0);
+    expectSamePoints(*tdf->Points(), *tdfBack->Points());
+}
+
+TEST_F(DocFiles, FrequencyListRoundTripAndValidation) {
+    auto pkl = NewFrequencyList();
+    pkl->Points()->Add(150e3, 1);
+    pkl->Points()->Add(1.5e6, 5);
+    ASSERT_TRUE(pkl->Validate());
+    ASSERT_TRUE(pkl->Save(path("f.pkl")));
+    auto back = NewFrequencyList();
+    ASSERT_TRUE(back->Load(path("f.pkl")));
+    expectSamePoints(*pkl->Points(), *back->Points());
+
+    back->Points()->Add(1e6, 2);   // not ascending
+    back->Points()->Item(1)->setValue(9);   // no such detector code
+    bool ok = true;
+    back->Validate(false, ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(back->Errors()->Count(), 2);
+    EXPECT_EQ(back->Errors()->Item(1)->Number(), err::ValueRefused);
+    EXPECT_EQ(back->Errors()->Item(2)->Number(), err::PointOrder);
+    EXPECT_EQ(back->Errors()->Item(2)->Description(), "3");
+}
+
+TEST_F(DocFiles, LimitLineStepAndInterpolation) {
+    auto lim = NewLimitLine();
+    // CISPR 32 class B quasi-peak: 66-56 dB falling with log f, step at 5 MHz.
+    for (auto [f, v] : {std::pair{150e3, 66.0}, {500e3, 56.0}, {5e6, 56.0}, {5e6, 60.0}, {30e6, 60.0}})
+        lim->Points()->Add(f, v);
+    EXPECT_TRUE(lim->Validate(true));
+    EXPECT_NEAR(lim->LevelAt(273861.278752583), 61.0, 1e-9);   // geometric middle
+    EXPECT_EQ(lim->LevelAt(5e6), 56.0);
+    EXPECT_EQ(lim->LevelAt(10e6), 60.0);
+    EXPECT_EQ(lim->LevelAt(100e3), kUndefinedValue);
+    lim->setInterpolation(1);
+    EXPECT_NEAR(lim->LevelAt(325e3), 61.0, 1e-9);
+}
+
+TEST_F(DocFiles, ModifiedAndDiscardChanges) {
+    auto lim = NewLimitLine();
+    EXPECT_FALSE(lim->Modified());
+    fillLimitLine(*lim);
+    EXPECT_TRUE(lim->Modified());
+    ASSERT_TRUE(lim->Save(path("m.lim")));
+    const QByteArray saved = read(path("m.lim"));
+    lim->Points()->Item(1)->setValue(1);
+    lim->setTitle("changed");
+    EXPECT_TRUE(lim->Modified());
+    lim->DiscardChanges();
+    EXPECT_FALSE(lim->Modified());
+    EXPECT_EQ(lim->Title(), kTrickyText);
+    EXPECT_EQ(lim->Points()->Item(1)->Value(), kTricky[0]);
+    // A never-saved document discards to empty.
+    auto fresh = NewFrequencyList();
+    fresh->Points()->Add(1e6, 1);
+    fresh->DiscardChanges();
+    EXPECT_EQ(fresh->Points()->Count(), 0);
+    EXPECT_EQ(read(path("m.lim")), saved);
+}
+
+TEST_F(DocFiles, RefusedValuesAreRecordedNotThrown) {
+    auto lim = NewLimitLine();
+    lim->setUnit(unit::dB_m);   // a factor unit, not a level
+    lim->setInterpolation(7);
+    EXPECT_EQ(lim->Unit(), unit::None);
+    EXPECT_EQ(lim->Interpolation(), 0);
+    ASSERT_EQ(lim->Errors()->Count(), 2);
+    EXPECT_EQ(lim->Errors()->Item(1)->Number(), err::ValueRefused);
+    auto allowed = lim->AllowedUnits();
+    EXPECT_EQ(allowed->Item(QString("dB") + QChar(0xB5) + "V")->Value().toInt(), unit::dBuV);
+}
+
+// Every kind of bad file leaves one error item naming the file and line and
+// does not touch the document.
+TEST_F(DocFiles, BadFilesLoadNothing) {
+    const QByteArray good = "CorvanaData 1 lim\ntitle \"x\"\nunit \"dBuV\"\ninterpolation 0\npoint 150000 66\nend\n";
+    struct Case { const char* name; QByteArray content; int32_t number; QString line; } cases[] = {
+        {"truncated", good.left(good.size() - 4), err::FileFormat, "5"},
+        {"truncated mid line", good.left(36), err::FileFormat, "3"},
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), err::FileFormat, "0"},
+        {"not utf8", "CorvanaData 1 lim\ntitle \"\xff\xfe\"\nend\n", err::FileFormat, "0"},
+        {"empty", "", err::FileFormat, "0"},
+        {"newer version", "CorvanaData 2 lim\nend\n", err::FileVersion, "1"},
+        {"other kind", "CorvanaData 1 tdf\nend\n", err::FileFormat, "1"},
+        {"value out of range", "CorvanaData 1 lim\npoint 150000 5000\nend\n", err::FileValueRange, "2"},
+        {"negative frequency", "CorvanaData 1 lim\npoint -1 50\nend\n", err::FileValueRange, "2"},
+        {"unknown unit", "CorvanaData 1 lim\nunit \"furlong\"\nend\n", err::FileValueRange, "2"},
+        {"interpolation 2", "CorvanaData 1 lim\ninterpolation 2\nend\n", err::FileValueRange, "2"},
+        {"unquoted text", "CorvanaData 1 lim\ntitle Class B\nend\n", err::FileFormat, "2"},
+        {"unescaped quote", "CorvanaData 1 lim\ntitle \"Class \"B\"\"\nend\n", err::FileFormat, "2"},
+        {"raw tab in text", "CorvanaData 1 lim\ntitle \"a\tb\"\nend\n", err::FileFormat, "2"},
+        {"bad escape", "CorvanaData 1 lim\ntitle \"a\\qb\"\nend\n", err::FileFormat, "2"},
+        {"unknown record", "CorvanaData 1 lim\ncolour 3\nend\n", err::FileFormat, "2"},
+        {"nan", "CorvanaData 1 lim\npoint nan 1\nend\n", err::FileFormat, "2"},
+        {"infinite", "CorvanaData 1 lim\npoint 1e999 1\nend\n", err::FileFormat, "2"},
+        {"missing value", "CorvanaData 1 lim\npoint 150000\nend\n", err::FileFormat, "2"},
+        {"after end", "CorvanaData 1 lim\nend\npoint 1 1\n", err::FileFormat, "3"},
+    };
+    auto lim = NewLimitLine();
+    ASSERT_TRUE(lim->Load(write("good.lim", good)));
+    const QString goodName = lim->FileName();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write("bad.lim", c.content);
+        lim->Errors()->Clear();
+        EXPECT_FALSE(lim->Load(file));
+        ASSERT_EQ(lim->Errors()->Count(), 1);
+        const auto e = lim->Errors()->Item(1);
+        EXPECT_EQ(e->Number(), c.number);
+        const QStringList pieces = e->Description().split(',');
+        ASSERT_GE(pieces.size(), 2);
+        EXPECT_EQ(pieces[0], file);
+        EXPECT_EQ(pieces[1], c.line);
+        EXPECT_EQ(lim->FileName(), goodName);
+        EXPECT_EQ(lim->Title(), "x");
+        EXPECT_EQ(lim->Points()->Count(), 1);
+        EXPECT_FALSE(lim->Modified());
+    }
+    lim->Errors()->Clear();
+    EXPECT_FALSE(lim->Load(path("missing.lim")));
+    EXPECT_EQ(lim->Errors()->Item(1)->Number(), err::FileNotFound);
+}
+
+TEST_F(DocFiles, FileNameWithCommaKeepsDescriptionPieces) {
+    const QString file = write("a,b.lim", "CorvanaData 1 lim\npoint x 1\nend\n");
+    auto lim = NewLimitLine();
+    EXPECT_FALSE(lim->Load(file));
+    EXPECT_EQ(lim->Errors()->Item(1)->Description().split(',').size(), 3);
+}
+
+TEST_F(DocFiles, SaveFailureLeavesOldFileAndReports) {
+    auto lim = NewLimitLine();
+    fillLimitLine(*lim);
+    ASSERT_TRUE(lim->Save(path("keep.lim")));
+    const QByteArray kept = read(path("keep.lim"));
+    lim->Points()->Item(1)->setValue(5000);   // no file may hold it
+    EXPECT_FALSE(lim->Save(path("keep.lim")));
+    EXPECT_EQ(lim->Errors()->Item(1)->Number(), err::FileValueRange);
+    EXPECT_EQ(read(path("keep.lim")), kept);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);   // no temporary left
+    lim->Errors()->Clear();
+    lim = NewLimitLine();
+    fillLimitLine(*lim);
+    EXPECT_FALSE(lim->Save(path("no/such/folder/x.lim")));
+    EXPECT_EQ(lim->Errors()->Item(1)->Number(), err::FileWrite);
+    EXPECT_TRUE(lim->Modified());
+    EXPECT_EQ(lim->FileName(), "");
+}
+
+TEST_F(DocFiles, TransducerSetRoundTripSumAndAdjust) {
+    auto lisn = NewTransducerFactor();
+    lisn->setUnit(unit::dBuV);
+    lisn->Points()->Add(9e3, 10);
+    lisn->Points()->Add(30e6, 0.5);
+    ASSERT_TRUE(lisn->Save(path("lisn.tdf")));
+    auto cable = NewTransducerFactor();
+    cable->Points()->Add(9e3, 0.1);
+    cable->Points()->Add(1e9, 2.1);
+    ASSERT_TRUE(cable->Save(path("cable.tdf")));
+
+    auto set = NewTransducerSet();
+    set->setName("LISN + cable, \"set\"");
+    set->setUnit(unit::dBuV);
+    set->setBreakMode(1);
+    auto r = set->Ranges()->Add(9e3, 30e6);
+    r->FactorFiles()->Add(path("lisn.tdf"), path("lisn.tdf"));
+    r->FactorFiles()->Add(path("cable.tdf"), path("cable.tdf"));
+    EXPECT_EQ(errorNumberOf([&] { r->FactorFiles()->Add(path("cable.tdf"), path("cable.tdf")); }), err::DuplicateKey);
+    EXPECT_TRUE(set->Validate(true));
+    EXPECT_NEAR(set->FactorAt(9e3), 10.1, 1e-12);
+    EXPECT_EQ(set->FactorAt(31e6), kUndefinedValue);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    ASSERT_TRUE(set->Save(path("sub/set.tds")));
+    auto back = NewTransducerSet();
+    ASSERT_TRUE(back->Load(path("sub/set.tds")));
+    EXPECT_EQ(back->Errors()->Count(), 0);
+    EXPECT_EQ(back->Name(), set->Name());
+    EXPECT_EQ(back->Unit(), unit::dBuV);
+    EXPECT_EQ(back->BreakMode(), 1);
+    ASSERT_EQ(back->Ranges()->Count(), 1);
+    auto br = back->Ranges()->Item(1);
+    EXPECT_EQ(br->StartFrequency(), 9e3);
+    EXPECT_EQ(br->StopFrequency(), 30e6);
+    ASSERT_EQ(br->FactorFiles()->Count(), 2);
+    EXPECT_EQ(br->FactorFiles()->Item(2)->FileName(), path("cable.tdf"));
+
+    // An overlapping second range moves the first one's stop; Notify tells the editor.
+    struct Sink : ICvTransducerSetEvents {
+        int n = 0;
+        void Notify() override { ++n; }
+    } sink;
+    back->Advise(&sink);
+    back->Ranges()->Add(20e6, 1e9)->FactorFiles()->Add(path("cable.tdf"));
+    EXPECT_TRUE(back->UpdateRange(2, 1));
+    EXPECT_EQ(back->Ranges()->Item(1)->StopFrequency(), 20e6);
+    EXPECT_EQ(sink.n, 1);
+    back->Unadvise(&sink);
+}
+
+TEST_F(DocFiles, TransducerSetWithMissingFactorLoadsAndReportsIt) {
+    write("s.tds", "CorvanaData 1 tds\nname \"s\"\nunit \"\"\nbreakmode 0\nrange 9000 30000000 \"gone.tdf\"\nend\n");
+    auto set = NewTransducerSet();
+    EXPECT_TRUE(set->Load(path("s.tds")));
+    ASSERT_EQ(set->Errors()->Count(), 1);
+    EXPECT_EQ(set->Errors()->Item(1)->Number(), err::TransducerFile);
+    EXPECT_EQ(set->Errors()->Item(1)->Description(), path("gone.tdf"));
+    set->Errors()->Clear();
+    EXPECT_FALSE(set->Validate(true));
+}
+
+TEST_F(DocFiles, AttachDetachAndDevice) {
+    auto doc = NewFrequencyList();
+    doc->Attach();
+    doc->Attach();
+    doc->Detach();
+    EXPECT_EQ(doc->AttachCount(), 1);
+    doc->Detach();
+    doc->Detach();
+    EXPECT_EQ(doc->AttachCount(), 0);
+    EXPECT_EQ(doc->DocumentKind(), CvDocumentKind::FrequencyList);
+    EXPECT_EQ(NewDocument(CvDocumentKind::TransducerSet)->DocumentKind(), CvDocumentKind::TransducerSet);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Pure axis arithmetic of the chart: value <-> pixel mapping, grid and tick
+// positions, label texts.  No Qt widgets, so it is tested on its own.
+#include <QString>
+#include <vector>
+
+namespace corvana::chart::axis {
+
+// Maps axis values to pixels: `first` pixel shows the minimum, `last` the
+// maximum (for Y, first is the bottom row and last the top row).
+struct AxisMap {
+    double u0 = 0, u1 = 1; // range in axis units (log10 on a log axis)
+    double p0 = 0, p1 = 1; // pixels of the minimum and the maximum
+    bool log = false;
+
+    static AxisMap Make(double min, double max, bool log, double pixelOfMin, double pixelOfMax);
+    double Units(double value) const; // log10 on a log axis (<= 0 gives -inf)
+    double UnitsToPixel(double u) const
+    {
+        const double span = u1 - u0;
+        return span == 0 ? (p0 + p1) / 2 : p0 + (u - u0) * ((p1 - p0) / span);
+    }
+    double ToPixel(double value) const { return UnitsToPixel(Units(value)); }
+    double FromPixel(double pixel) const;
+};
+
+struct Tick {
+    double value = 0;
+    bool major = false;
+    int labelPriority = -1; // -1 no label; 0 first, higher numbers yield first
+    double step = 0;        // distance to the neighbouring labelled tick
+};
+
+// "Nice" step (1, 2, 5 times a power of ten) that cuts span into about
+// `targetCount` parts.
+double NiceStep(double span, double targetCount);
+
+// Ticks of a linear axis.  step <= 0 picks one for about one major line per
+// `pixelsPerMajor` pixels; a step that would give more than 500 lines is
+// replaced the same way.  minorPerMajor == 0 gives no minor ticks.
+std::vector<Tick> LinearTicks(double min, double max, double step, double pixels,
+                              double pixelsPerMajor, bool minor);
+
+// Ticks of a logarithmic axis: decades major, 2..9 minor; labels on decades
+// first, then 5, then 2, then the rest (the painter drops labels that would
+// collide).  A range narrower than a few grid lines falls back to linear
+// ticks placed on the log scale.
+std::vector<Tick> LogTicks(double min, double max, double pixels, bool minor);
+
+// 150000, "Hz" -> "150 kHz"; decimals < 0: as many as needed (at most 6),
+// trailing zeros dropped.
+QString FormatSi(double value, const QString& unit, int decimals, bool trimZeros = true);
+// A plain number with at most `decimals` decimals.
+QString FormatPlain(double value, int decimals, bool trimZeros = true);
+// Decimals that tell labels `step` apart (0 for whole steps), at most 6.
+int DecimalsForStep(double step);
+
+} // namespace corvana::chart::axis

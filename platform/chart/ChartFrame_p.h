@@ -1,0 +1,44 @@
+#pragma once
+// The chart's curves and symbols mapped to pixels, kept until something
+// changes.  A pan only moves the axis range: the axis units of every curve
+// (log10 on a log axis) stay cached, and re-mapping is one multiply-add per
+// point.
+#include "Chart.h"
+#include "ChartAxisMath.h"
+
+#include <QHash>
+#include <QPolygonF>
+#include <QRect>
+#include <vector>
+
+namespace corvana::chart {
+
+struct MappedSeries {
+    const ChartSeries* series = nullptr;
+    std::vector<QPolygonF> runs; // unbroken pieces inside the clip rectangle
+};
+
+struct MappedSymbol {
+    const ChartMarker* marker = nullptr;
+    QPointF pos;
+};
+
+struct SeriesUnits {
+    quint64 version = 0;
+    bool xlog = false, ylog = false;
+    std::vector<QPointF> units; // NaN where the point has no value
+    bool seen = false;
+};
+
+class ChartFrameCache {
+public:
+    bool valid = false;
+    QRect plot;
+    axis::AxisMap xmap, ymap;
+    std::vector<MappedSeries> limits;
+    std::vector<MappedSeries> traces;
+    std::vector<MappedSymbol> symbols; // in drawing order
+    QHash<const ChartSeries*, SeriesUnits> units;
+};
+
+} // namespace corvana::chart

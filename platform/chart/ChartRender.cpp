@@ -1,0 +1,743 @@
+// Painting, hit tests and mouse dispatch of the chart.
+#include "Chart.h"
+#include "ChartFrame_p.h"
+
+#include <CorvanaError.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace corvana::chart {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kMajorTick = 5;
+constexpr int kMinorTick = 3;
+constexpr double kHitTolerance = 4.0;
+
+Qt::PenStyle ToQtPenStyle(int style)
+{
+    switch (style) {
+    case 1: return Qt::DotLine;
+    case 2: return Qt::DashLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+QPen ToQPen(const ChartPen& pen)
+{
+    QPen p(ToQColor(pen.Color()));
+    p.setWidth(std::max(1, pen.Width()));
+    p.setStyle(ToQtPenStyle(pen.Style()));
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    return p;
+}
+
+// Liang-Barsky: the part of a->b inside r, as parameters t0 <= t1.
+bool ClipSegment(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1)
+{
+    t0 = 0;
+    t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            if (t > t1)
+                return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0)
+                return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    return true;
+}
+
+// Lines are drawn without antialiasing: whole pixel positions put every
+// point on the pixel that the hit test and the grid use.
+inline QPointF Snap(QPointF p) { return QPointF(std::round(p.x()), std::round(p.y())); }
+
+// Collects the clipped, unbroken runs of one curve.
+class RunBuilder {
+public:
+    RunBuilder(std::vector<QPolygonF>& runs, const QRectF& clip) : m_runs(runs), m_clip(clip) {}
+    ~RunBuilder() { Close(); }
+    void Close()
+    {
+        if (!m_cur.isEmpty())
+            m_runs.push_back(std::move(m_cur));
+        m_cur = QPolygonF();
+    }
+    void Start(QPointF p)
+    {
+        Close();
+        if (m_clip.contains(p))
+            m_cur << Snap(p);
+    }
+    void LineTo(QPointF a, QPointF b)
+    {
+        double t0, t1;
+        if (!ClipSegment(a, b, m_clip, t0, t1)) {
+            Close();
+            return;
+        }
+        const QPointF d = b - a;
+        if (t0 > 0 || m_cur.isEmpty()) {
+            Close();
+            m_cur << Snap(a + d * t0);
+        }
+        m_cur << Snap(t1 < 1 ? a + d * t1 : b);
+        if (t1 < 1)
+            Close();
+    }
+
+private:
+    std::vector<QPolygonF>& m_runs;
+    QRectF m_clip;
+    QPolygonF m_cur;
+};
+
+const SeriesUnits& UnitsOf(ChartFrameCache& cache, const ChartSeries& s, bool xlog, bool ylog)
+{
+    SeriesUnits& u = cache.units[&s];
+    u.seen = true;
+    if (u.version == s.DataVersion() && u.xlog == xlog && u.ylog == ylog && !u.units.empty() == !s.Points().empty())
+        return u;
+    u.version = s.DataVersion();
+    u.xlog = xlog;
+    u.ylog = ylog;
+    const auto& pts = s.Points();
+    u.units.resize(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        double x = pts[i].x(), y = pts[i].y();
+        if (!std::isfinite(x) || IsNoValue(y) || !std::isfinite(y) || (xlog && x <= 0) || (ylog && y <= 0)) {
+            u.units[i] = QPointF(kNaN, kNaN);
+            continue;
+        }
+        u.units[i] = QPointF(xlog ? std::log10(x) : x, ylog ? std::log10(y) : y);
+    }
+    return u;
+}
+
+void MapSeries(ChartFrameCache& cache, const ChartSeries& s, const QRectF& clip, MappedSeries& out)
+{
+    out.series = &s;
+    out.runs.clear();
+    const axis::AxisMap& xm = cache.xmap;
+    const axis::AxisMap& ym = cache.ymap;
+    const SeriesUnits& u = UnitsOf(cache, s, xm.log, ym.log);
+    const bool subdivide = s.Interpolation() == 1 && (xm.log || ym.log);
+    const auto& raw = s.Points();
+    RunBuilder runs(out.runs, clip);
+    bool havePrev = false;
+    QPointF prev;
+    size_t prevIndex = 0;
+    for (size_t i = 0; i < u.units.size(); ++i) {
+        const QPointF& pu = u.units[i];
+        if (std::isnan(pu.x())) {
+            runs.Close();
+            havePrev = false;
+            continue;
+        }
+        const QPointF px(xm.UnitsToPixel(pu.x()), ym.UnitsToPixel(pu.y()));
+        if (!havePrev) {
+            runs.Start(px);
+        } else if (!subdivide) {
+            runs.LineTo(prev, px);
+        } else {
+            // Linear in the values themselves: a straight limit segment in
+            // frequency bends on a logarithmic frequency axis.
+            const QPointF a = raw[prevIndex], b = raw[i];
+            const double len = std::abs(px.x() - prev.x()) + std::abs(px.y() - prev.y());
+            const int n = std::clamp(int(len / 3), 1, 512);
+            QPointF from = prev;
+            for (int k = 1; k <= n; ++k) {
+                const double t = double(k) / n;
+                const QPointF to = k == n ? px
+                                          : QPointF(xm.ToPixel(a.x() + (b.x() - a.x()) * t),
+                                                    ym.ToPixel(a.y() + (b.y() - a.y()) * t));
+                runs.LineTo(from, to);
+                from = to;
+            }
+        }
+        prev = px;
+        prevIndex = i;
+        havePrev = true;
+    }
+}
+
+QRectF SymbolBounds(const ChartMarker& m, QPointF p)
+{
+    const double hx = m.SizeX() * 2.0, hy = m.SizeY() * 2.0;
+    if (m.Style() == 1) // a marker hangs above its point, tip down
+        return QRectF(p.x() - hx, p.y() - 2 * hy, 2 * hx, 2 * hy);
+    return QRectF(p.x() - hx, p.y() - hy, 2 * hx, 2 * hy);
+}
+
+bool IsMarkerStyle(int style) { return style == 0 || style == 1; }
+
+double DistanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double len2 = d.x() * d.x() + d.y() * d.y();
+    double t = len2 > 0 ? ((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF c = a + d * t;
+    return std::hypot(p.x() - c.x(), p.y() - c.y());
+}
+
+} // namespace
+
+void ChartControl::PrepareFrame() const
+{
+    ChartFrameCache& cache = *m_cache;
+    if (cache.valid)
+        return;
+    const QRect plot = PlotRectPixels();
+    cache.plot = plot;
+    const ChartAxis& xa = m_plot.XAxis();
+    const ChartAxis& ya = m_plot.YAxis();
+    // Pixel column `left` shows the minimum, `left + W - 1` the maximum; the
+    // scan graph's one-segment-per-column arithmetic relies on it.
+    cache.xmap = axis::AxisMap::Make(xa.Minimum(), xa.Maximum(), xa.Logarithmic(), plot.left(),
+                                     plot.left() + std::max(0, plot.width() - 1));
+    cache.ymap = axis::AxisMap::Make(ya.Minimum(), ya.Maximum(), ya.Logarithmic(),
+                                     plot.top() + std::max(0, plot.height() - 1), plot.top());
+    for (auto it = cache.units.begin(); it != cache.units.end(); ++it)
+        it->seen = false;
+
+    const QRectF plotClip = QRectF(plot).adjusted(-1, -1, 0, 0);
+    const QRectF wideClip(-1e5, -1e5, 2e5, 2e5);
+    auto mapList = [&](const ChartSeriesList& list, std::vector<MappedSeries>& out) {
+        out.resize(size_t(list.Count()));
+        size_t i = 0;
+        for (const auto& s : list)
+            MapSeries(cache, *s, s->Clip() ? plotClip : wideClip, out[i++]);
+    };
+    mapList(m_plot.LimitSeries(), cache.limits);
+    mapList(m_plot.Series(), cache.traces);
+    for (auto it = cache.units.begin(); it != cache.units.end();)
+        it = it->seen ? std::next(it) : cache.units.erase(it);
+
+    cache.symbols.clear();
+    cache.symbols.reserve(size_t(m_plot.Markers().Count()));
+    for (int pass = 0; pass < 2; ++pass) { // peak symbols first, the markers on top
+        for (const auto& m : m_plot.Markers()) {
+            if (!m->Visible() || IsMarkerStyle(m->Style()) != (pass == 1) || IsNoValue(m->Y()))
+                continue;
+            const QPointF p(cache.xmap.ToPixel(m->X()), cache.ymap.ToPixel(m->Y()));
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+                continue;
+            if (m->Clip() && !plotClip.contains(p))
+                continue;
+            cache.symbols.push_back({m.get(), Snap(p)});
+        }
+    }
+    cache.valid = true;
+}
+
+namespace {
+
+struct PaintContext {
+    const ChartControl& chart;
+    const ChartFrameCache& cache;
+    QPainter& p;
+    QSize size;
+    QFont font;
+};
+
+std::vector<axis::Tick> TicksOf(const ChartAxis& a, double pixels, bool isX)
+{
+    const double lo = std::min(a.Minimum(), a.Maximum());
+    const double hi = std::max(a.Minimum(), a.Maximum());
+    if (a.Logarithmic())
+        return axis::LogTicks(lo, hi, pixels, true);
+    return axis::LinearTicks(lo, hi, a.GridStep(), pixels, isX ? 100 : 40, true);
+}
+
+QString LabelOf(const ChartAxis& a, const axis::Tick& t)
+{
+    return a.LabelFormat().FormatValue(t.value, t.step, a.LabelDecimals());
+}
+
+// Places labels by priority; a label that would touch a placed one is left out.
+template <class RectOf>
+void PlaceLabels(QPainter& p, const std::vector<axis::Tick>& ticks, const ChartAxis& a, RectOf rectOf,
+                 const QRect& allowed, int gap)
+{
+    std::vector<size_t> order;
+    for (size_t i = 0; i < ticks.size(); ++i)
+        if (ticks[i].labelPriority >= 0)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return ticks[x].labelPriority < ticks[y].labelPriority; });
+    std::vector<QRect> placed;
+    for (size_t i : order) {
+        const QString text = LabelOf(a, ticks[i]);
+        if (text.isEmpty())
+            continue;
+        const QRect r = rectOf(ticks[i], text);
+        if (!allowed.contains(r))
+            continue;
+        const QRect grown = r.adjusted(-gap, -1, gap, 1);
+        if (std::any_of(placed.begin(), placed.end(), [&](const QRect& o) { return o.intersects(grown); }))
+            continue;
+        placed.push_back(r);
+        p.drawText(r, Qt::AlignCenter, text);
+    }
+}
+
+void PaintGrid(PaintContext& c)
+{
+    const QRect plot = c.cache.plot;
+    const ChartAxis& xa = c.chart.Plot().XAxis();
+    const ChartAxis& ya = c.chart.Plot().YAxis();
+    const auto xt = TicksOf(xa, plot.width(), true);
+    const auto yt = TicksOf(ya, plot.height(), false);
+    QVector<QLineF> minor, majorX, majorY, minorY;
+    for (const auto& t : xt) {
+        const double x = std::round(c.cache.xmap.ToPixel(t.value));
+        (t.major ? majorX : minor) << QLineF(x, plot.top(), x, plot.bottom());
+    }
+    for (const auto& t : yt) {
+        const double y = std::round(c.cache.ymap.ToPixel(t.value));
+        (t.major ? majorY : minorY) << QLineF(plot.left(), y, plot.right(), y);
+    }
+    c.p.save();
+    c.p.setClipRect(plot);
+    if (xa.MinorGrid()) {
+        c.p.setPen(ToQPen(xa.MinorGridPen()));
+        c.p.drawLines(minor);
+    }
+    if (ya.MinorGrid()) {
+        c.p.setPen(ToQPen(ya.MinorGridPen()));
+        c.p.drawLines(minorY);
+    }
+    if (xa.ShowGrid()) {
+        c.p.setPen(ToQPen(xa.GridPen()));
+        c.p.drawLines(majorX);
+    }
+    if (ya.ShowGrid()) {
+        c.p.setPen(ToQPen(ya.GridPen()));
+        c.p.drawLines(majorY);
+    }
+    c.p.restore();
+}
+
+void PaintAxes(PaintContext& c)
+{
+    const QRect plot = c.cache.plot;
+    const ChartAxis& xa = c.chart.Plot().XAxis();
+    const ChartAxis& ya = c.chart.Plot().YAxis();
+    const QFontMetrics fm(c.font);
+    c.p.setFont(c.font);
+
+    // Frequency axis: ticks below the plot (or inside), labels below it.
+    const auto xt = TicksOf(xa, plot.width(), true);
+    QVector<QLineF> ticks;
+    const int xdir = xa.Ticks().Inside() ? -1 : 1;
+    for (const auto& t : xt) {
+        if (xa.Ticks().Style() == 0 || (!t.major && xa.Ticks().Style() < 4))
+            continue;
+        const double x = std::round(c.cache.xmap.ToPixel(t.value));
+        const int len = t.major ? kMajorTick : kMinorTick;
+        ticks << QLineF(x, plot.bottom() + xdir, x, plot.bottom() + xdir * len);
+    }
+    // Level axis: ticks inside from the left edge (or outside).
+    const auto yt = TicksOf(ya, plot.height(), false);
+    const int ydir = ya.Ticks().Inside() ? 1 : -1;
+    for (const auto& t : yt) {
+        if (ya.Ticks().Style() == 0 || (!t.major && ya.Ticks().Style() < 4))
+            continue;
+        const double y = std::round(c.cache.ymap.ToPixel(t.value));
+        const int len = t.major ? kMajorTick : kMinorTick;
+        ticks << QLineF(plot.left() + ydir, y, plot.left() + ydir * len, y);
+    }
+    c.p.setPen(QPen(Qt::black, 1));
+    c.p.drawLines(ticks);
+
+    c.p.setPen(Qt::black);
+    const QRect control(QPoint(0, 0), c.size);
+    if (xa.Ticks().ShowLabels()) {
+        const int top = plot.bottom() + 1 + (xa.Ticks().Inside() ? 2 : kMajorTick + 2);
+        PlaceLabels(
+            c.p, xt, xa,
+            [&](const axis::Tick& t, const QString& text) {
+                const int w = fm.horizontalAdvance(text) + 2;
+                const int x = int(std::round(c.cache.xmap.ToPixel(t.value)));
+                return QRect(x - w / 2, top, w, fm.height());
+            },
+            control, 6);
+    }
+    if (ya.Ticks().ShowLabels()) {
+        const bool inside = ya.Ticks().Inside();
+        // Inside the plot each label sits just above its grid line (below it
+        // when the line is the top edge), so the line never strikes it.
+        PlaceLabels(
+            c.p, yt, ya,
+            [&](const axis::Tick& t, const QString& text) {
+                const int w = fm.horizontalAdvance(text) + 2;
+                const int y = int(std::round(c.cache.ymap.ToPixel(t.value)));
+                if (!inside)
+                    return QRect(plot.left() - kMajorTick - 3 - w, y - fm.height() / 2, w, fm.height());
+                QRect r(plot.left() + kMajorTick + 2, y - fm.height(), w, fm.height());
+                if (r.top() < plot.top() + 1)
+                    r.moveTop(y + 1);
+                return r;
+            },
+            inside ? plot.adjusted(1, 1, -1, -1) : control, 0);
+    }
+}
+
+void PaintSeries(QPainter& p, const MappedSeries& m, const QRect& plot)
+{
+    const ChartSeries& s = *m.series;
+    if (m.runs.empty())
+        return;
+    const QPen pen = ToQPen(s.Pen());
+    p.save();
+    if (s.Clip())
+        p.setClipRect(plot);
+    if (s.Filled()) {
+        QColor fill = pen.color();
+        fill.setAlpha(60);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        for (const auto& run : m.runs) {
+            if (run.size() < 2)
+                continue;
+            QPolygonF poly = run;
+            poly << QPointF(run.last().x(), plot.bottom()) << QPointF(run.first().x(), plot.bottom());
+            p.drawPolygon(poly);
+        }
+        p.setBrush(Qt::NoBrush);
+    }
+    p.setPen(pen);
+    const bool pointsOnly = s.LineMode() == 0;
+    for (const auto& run : m.runs) {
+        if (run.size() == 1 || pointsOnly)
+            p.drawPoints(run.constData(), int(run.size())); // a lone value between gaps still shows
+        else
+            p.drawPolyline(run.constData(), int(run.size()));
+    }
+    p.restore();
+}
+
+void PaintSymbols(PaintContext& c)
+{
+    QHash<OleColor, QVector<QLineF>> crosses; // peak symbols, batched per colour
+    QVector<OleColor> crossOrder;
+    for (const auto& sym : c.cache.symbols) {
+        const ChartMarker& m = *sym.marker;
+        if (m.Style() != 6)
+            continue;
+        const QRectF b = SymbolBounds(m, sym.pos);
+        auto it = crosses.find(m.Color());
+        if (it == crosses.end()) {
+            it = crosses.insert(m.Color(), {});
+            crossOrder << m.Color();
+        }
+        *it << QLineF(b.topLeft(), b.bottomRight()) << QLineF(b.bottomLeft(), b.topRight());
+    }
+    c.p.save();
+    c.p.setClipRect(c.cache.plot.adjusted(-20, -40, 20, 20)); // symbols may reach over the edge a little
+    for (OleColor col : crossOrder) {
+        c.p.setPen(QPen(ToQColor(col), 1));
+        c.p.drawLines(crosses.value(col));
+    }
+    c.p.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& sym : c.cache.symbols) {
+        const ChartMarker& m = *sym.marker;
+        const QRectF b = SymbolBounds(m, sym.pos);
+        const QColor col = ToQColor(m.Color());
+        if (m.Style() != 6) {
+            QPolygonF shape;
+            if (m.Style() == 1) // marker: a triangle whose tip sits on the point
+                shape << b.topLeft() << b.topRight() << QPointF(b.center().x(), b.bottom());
+            else if (m.Style() == 0) // delta marker: a diamond around the point
+                shape << QPointF(b.center().x(), b.top()) << QPointF(b.right(), b.center().y())
+                      << QPointF(b.center().x(), b.bottom()) << QPointF(b.left(), b.center().y());
+            else
+                shape << b.topLeft() << b.topRight() << b.bottomRight() << b.bottomLeft();
+            c.p.setPen(QPen(col, IsMarkerStyle(m.Style()) ? 2 : 1));
+            c.p.setBrush(m.Filled() ? QBrush(col) : QBrush(Qt::NoBrush));
+            c.p.drawPolygon(shape);
+            c.p.setBrush(Qt::NoBrush);
+        }
+        if (m.LabelMode()) {
+            c.p.setPen(col);
+            c.p.setFont(c.font);
+            c.p.drawText(QPointF(b.right() + 2, b.top() + QFontMetrics(c.font).ascent() / 2.0), m.Name());
+        }
+    }
+    c.p.restore();
+}
+
+void PaintLines(PaintContext& c)
+{
+    const QRect plot = c.cache.plot;
+    for (const auto& l : c.chart.Plot().Lines()) {
+        const double x = std::round(c.cache.xmap.ToPixel(l->X()));
+        if (!std::isfinite(x))
+            continue;
+        c.p.save();
+        if (l->Clip())
+            c.p.setClipRect(plot);
+        c.p.setPen(ToQPen(l->Pen()));
+        c.p.drawLine(QLineF(x, plot.top(), x, plot.bottom()));
+        if (l->ShowLabel()) {
+            c.p.setFont(c.font);
+            c.p.drawText(QPointF(x + 3, plot.top() + QFontMetrics(c.font).ascent() + 2), l->Name());
+        }
+        c.p.restore();
+    }
+}
+
+void PaintObject(PaintContext& c, const ChartObject& o)
+{
+    const QRect r = c.chart.ObjectRectPixels(o);
+    if (r.isEmpty() || o.ColumnCount() == 0 || o.RowCount() == 0)
+        return;
+    const int rowH = o.RowHeight();
+    int rows = o.RowCount();
+    const QRect plot = c.cache.plot;
+    if (o.Placement() == 6 && r.top() < plot.top() && r.bottom() >= plot.top() && r.left() <= plot.right() &&
+        r.right() >= plot.left())
+        rows = std::min(rows, (plot.top() - r.top()) / rowH); // the band above the plot stays above it
+    if (rows <= 0)
+        return;
+    const QRect shown(r.left(), r.top(), r.width(), std::min(r.height(), rows * rowH + 1));
+    if (!o.Transparent())
+        c.p.fillRect(shown, ToQColor(o.Fill().Color()));
+    const auto widths = o.ColumnWidths();
+    const QPen border(QColor(128, 128, 128), 1);
+    for (int row = 0; row < rows; ++row) {
+        int x = r.left();
+        const int y = r.top() + row * rowH;
+        for (int col = 0; col < o.ColumnCount(); ++col) {
+            const int w = widths[size_t(col)];
+            const ChartObject::Cell* cell = o.CellAt(col, row);
+            const QRect cr(x, y, w, rowH);
+            x += w;
+            if (!cell)
+                continue;
+            if (cell->hasBack)
+                c.p.fillRect(cr, ToQColor(cell->back));
+            if (!cell->text.isEmpty()) {
+                QFont f = c.font;
+                if ((cell->format & 16) || cell->font == 1)
+                    f.setBold(true);
+                c.p.setFont(f);
+                c.p.setPen(ToQColor(cell->color));
+                const int align = (cell->format & 3) == 1 ? Qt::AlignRight : (cell->format & 3) == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+                c.p.drawText(cr.adjusted(3, 0, -3, 0), align | Qt::AlignVCenter, cell->text);
+            }
+            c.p.setPen(border);
+            if (cell->borderA) {
+                c.p.drawLine(cr.topLeft(), QPoint(cr.right() + 1, cr.top()));
+                c.p.drawLine(QPoint(cr.left(), cr.bottom() + 1), QPoint(cr.right() + 1, cr.bottom() + 1));
+            }
+            if (cell->borderB) {
+                c.p.drawLine(cr.topLeft(), QPoint(cr.left(), cr.bottom() + 1));
+                c.p.drawLine(QPoint(cr.right() + 1, cr.top()), QPoint(cr.right() + 1, cr.bottom() + 1));
+            }
+        }
+    }
+    if (o.Frame().Style() != 0) {
+        c.p.setPen(QPen(Qt::black, 1));
+        c.p.drawRect(shown.adjusted(0, 0, -1, -1));
+    }
+}
+
+} // namespace
+
+void ChartControl::DrawTo(QPainter& painter, const QSize& size) const
+{
+    if (size.isEmpty())
+        return;
+    PrepareFrame();
+    painter.save();
+    const QSize own = ControlSize();
+    QSize logical = size;
+    if (!own.isEmpty() && own != size) {
+        painter.scale(double(size.width()) / own.width(), double(size.height()) / own.height());
+        logical = own;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRect(QPoint(0, 0), logical), ToQColor(m_backColor));
+    PaintContext c{*this, *m_cache, painter, logical, Font()};
+    const QRect plot = m_cache->plot;
+    if (!plot.isEmpty()) {
+        PaintGrid(c);
+        PaintLines(c);
+        for (const auto& s : m_cache->limits)
+            PaintSeries(painter, s, plot);
+        for (const auto& s : m_cache->traces)
+            PaintSeries(painter, s, plot);
+        PaintSymbols(c);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(plot.adjusted(0, 0, -1, -1));
+        PaintAxes(c);
+    }
+    for (const auto& o : m_objects)
+        PaintObject(c, *o);
+    painter.restore();
+}
+
+void ChartControl::ExportPicture(const QString& fileName, int format, int /*flags*/, QSize size) const
+{
+    if (format != 1)
+        throw CorvanaError(380, QStringLiteral("The chart writes PNG pictures only (format 1)."), QStringLiteral("Chart"));
+    if (size.isEmpty())
+        size = ControlSize();
+    if (size.isEmpty())
+        throw CorvanaError(380, QStringLiteral("The chart has no size to export."), QStringLiteral("Chart"));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        DrawTo(p, size);
+    }
+    if (!image.save(fileName, "PNG"))
+        throw CorvanaError(75, QStringLiteral("The chart picture could not be written to %1.").arg(fileName),
+                           QStringLiteral("Chart"));
+}
+
+namespace {
+
+const ChartSeries* NearestCurve(const ChartFrameCache& cache, QPointF pt)
+{
+    if (!QRectF(cache.plot).adjusted(-1, -1, 1, 1).contains(pt))
+        return nullptr;
+    const ChartSeries* best = nullptr;
+    double bestDist = kHitTolerance;
+    for (const auto& m : cache.traces) { // limit curves never take part
+        if (!m.series->Selectable())
+            continue;
+        for (const auto& run : m.runs) {
+            if (run.size() == 1) {
+                const double d = std::hypot(pt.x() - run[0].x(), pt.y() - run[0].y());
+                if (d <= bestDist) {
+                    bestDist = d;
+                    best = m.series;
+                }
+                continue;
+            }
+            for (qsizetype i = 1; i < run.size(); ++i) {
+                const QPointF& a = run[i - 1];
+                const QPointF& b = run[i];
+                if (std::max(a.x(), b.x()) < pt.x() - bestDist || std::min(a.x(), b.x()) > pt.x() + bestDist)
+                    continue;
+                const double d = DistanceToSegment(pt, a, b);
+                if (d <= bestDist) {
+                    bestDist = d;
+                    best = m.series;
+                }
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+ChartHit ChartControl::HitTest(QPoint pixel) const
+{
+    PrepareFrame();
+    const ChartFrameCache& cache = *m_cache;
+    const QPointF pt(pixel);
+    for (auto it = cache.symbols.rbegin(); it != cache.symbols.rend(); ++it) {
+        if (!it->marker->Selectable())
+            continue;
+        if (SymbolBounds(*it->marker, it->pos).adjusted(-2, -2, 2, 2).contains(pt))
+            return {ChartHitKind::Symbol, it->marker->Name()};
+    }
+    if (const ChartSeries* s = NearestCurve(cache, pt))
+        return {ChartHitKind::Curve, s->Name()};
+    if (cache.plot.contains(pixel))
+        return {ChartHitKind::Plot, {}};
+    return {};
+}
+
+void ChartControl::HandleMousePress(QPoint pos, Qt::MouseButton button)
+{
+    if (!m_sink)
+        return;
+    PrepareFrame();
+    if (!m_cache->plot.contains(pos))
+        return;
+    // Sink calls may change or delete elements: copy what is needed first.
+    const ChartSeries* s = button == Qt::LeftButton ? NearestCurve(*m_cache, QPointF(pos)) : nullptr;
+    const QString name = s ? s->Name() : QString();
+    m_sink->PlotMouseDown({QString(), QStringLiteral("Plot"), pos.x(), pos.y(), int(button)});
+    // A left press on a curve is a click on it; it ends the drag pan that the
+    // press on the plot may just have begun.
+    if (s && m_sink)
+        m_sink->CurveClick({name, QStringLiteral("Series"), pos.x(), pos.y(), int(button)});
+}
+
+void ChartControl::HandleDoubleClick(QPoint pos, Qt::MouseButton button)
+{
+    if (!m_sink || button != Qt::LeftButton)
+        return;
+    PrepareFrame();
+    if (const ChartSeries* s = NearestCurve(*m_cache, QPointF(pos)))
+        m_sink->CurveDoubleClick({s->Name(), QStringLiteral("Series"), pos.x(), pos.y(), int(button)});
+}
+
+void ChartControl::HandleContextMenu(QPoint pos)
+{
+    if (!m_sink)
+        return;
+    const ChartHit hit = HitTest(pos);
+    const ChartMouseArgs args{hit.name, QString(), pos.x(), pos.y(), int(Qt::RightButton)};
+    switch (hit.kind) {
+    case ChartHitKind::Symbol: {
+        ChartMouseArgs a = args;
+        a.text = QStringLiteral("Marker");
+        m_sink->ElementContextMenu(a);
+        break;
+    }
+    case ChartHitKind::Curve: {
+        ChartMouseArgs a = args;
+        a.text = QStringLiteral("Series");
+        m_sink->CurveContextMenu(a);
+        break;
+    }
+    case ChartHitKind::Plot: {
+        ChartMouseArgs a = args;
+        a.text = QStringLiteral("Plot");
+        m_sink->PlotContextMenu(a);
+        break;
+    }
+    case ChartHitKind::Nothing:
+        break;
+    }
+}
+
+void ChartControl::HandleFocusIn()
+{
+    if (m_sink)
+        m_sink->ChartFocus();
+}
+
+} // namespace corvana::chart

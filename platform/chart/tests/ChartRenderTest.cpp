@@ -1,0 +1,277 @@
+// Painting into an image, hit tests and the mouse events.
+#include "DemoScene.h"
+#include "RecordingChart.h"
+
+#include <CorvanaError.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace corvana::chart;
+
+namespace {
+
+constexpr OleColor kBlue = 0xC00000; // &HBBGGRR: trace 1
+constexpr OleColor kRed = 0xFF;
+
+// A 400 x 300 chart with the plot at (40, 20) sized 320 x 240 and both axes
+// 0..100 linear, no grid: one data unit is 3.19 pixels across and 2.39 down.
+class RenderFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        chart.resize(400, 300);
+        chart.Layout().PlotRect().Position().Set(40, 20);
+        chart.Layout().PlotRect().Size().Set(320, 240);
+        chart.Plot().Axes().Item(1).SetRange(0, 100, false);
+        chart.Plot().Axes().Item(2).SetRange(0, 100, false);
+        chart.AxisPair().XAxis().Ticks().SetShowLabels(0);
+        chart.AxisPair().YAxis().Ticks().SetShowLabels(0);
+        chart.SetEventSink(&events);
+    }
+    QImage Render(QSize size = {400, 300})
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        chart.DrawTo(p, size);
+        return image;
+    }
+    ChartSeries& Trace(const QString& name, std::vector<QPointF> pts, OleColor color = kBlue)
+    {
+        ChartSeries& s = chart.Plot().AddSeries(name);
+        s.Pen().SetColor(color);
+        s.SetSelectable(true);
+        s.SetData(pts);
+        return s;
+    }
+    QPoint At(double x, double y) { return chart.PixelOf(x, y); }
+
+    struct Recorder : ChartEvents {
+        QStringList log;
+        void ChartFocus() override { log << "ChartFocus"; }
+        void PlotMouseDown(const ChartMouseArgs&) override { log << "PlotMouseDown"; }
+        void PlotContextMenu(const ChartMouseArgs&) override { log << "PlotContextMenu"; }
+        void CurveClick(const ChartMouseArgs& a) override { log << QStringLiteral("CurveClick %1 x=%2").arg(a.name).arg(a.x); }
+        void CurveDoubleClick(const ChartMouseArgs& a) override { log << "CurveDoubleClick " + a.name; }
+        void ElementContextMenu(const ChartMouseArgs& a) override { log << "ElementContextMenu " + a.name; }
+        void CurveContextMenu(const ChartMouseArgs& a) override { log << "CurveContextMenu " + a.name; }
+    } events;
+    RecordingChart chart;
+};
+
+bool IsColor(const QImage& img, QPoint p, OleColor c) { return img.pixelColor(p) == ToQColor(c); }
+
+} // namespace
+
+TEST_F(RenderFixture, TracePixelHasTheTraceColourOnAWhiteBackground)
+{
+    Trace("1", {{0, 50}, {100, 50}});
+    const QImage img = Render();
+    EXPECT_TRUE(IsColor(img, At(50, 50), kBlue));
+    EXPECT_EQ(img.pixelColor(At(50, 70)), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(5, 5), QColor(Qt::white)); // outside the plot
+    EXPECT_EQ(img.pixelColor(395, 295), QColor(Qt::white));
+}
+
+TEST_F(RenderFixture, NoValueBreaksTheLineAndDrawsNothingThere)
+{
+    Trace("1", {{0, 50}, {40, 50}, {50, 9E+99}, {60, 50}, {100, 50}});
+    const QImage img = Render();
+    EXPECT_TRUE(IsColor(img, At(20, 50), kBlue));
+    EXPECT_TRUE(IsColor(img, At(80, 50), kBlue));
+    // Between the points that have values not a single trace pixel anywhere.
+    for (int x = At(41, 0).x(); x <= At(59, 0).x(); ++x)
+        for (int y = 20; y < 260; ++y)
+            ASSERT_FALSE(IsColor(img, {x, y}, kBlue)) << x << "," << y;
+}
+
+TEST_F(RenderFixture, CurvesAreClippedToThePlot)
+{
+    Trace("1", {{0, 50}, {50, 400}, {100, -300}});
+    const QImage img = Render();
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (!QRect(40, 20, 320, 240).contains(x, y)) {
+                ASSERT_FALSE(IsColor(img, {x, y}, kBlue)) << x << "," << y;
+            }
+    // The visible part keeps its slope: at x = 5 the line is at 50 + 350 * 0.1.
+    const QPoint p = At(5, 85);
+    EXPECT_TRUE(IsColor(img, p, kBlue) || IsColor(img, p + QPoint(0, 1), kBlue) || IsColor(img, p - QPoint(0, 1), kBlue));
+}
+
+TEST_F(RenderFixture, LimitInterpolationLinearInFrequencyBendsOnALogAxis)
+{
+    chart.Plot().Axes().Item(1).SetRange(1e6, 1e8, true);
+    ChartSeries& straight = chart.Plot().AddLimitSeries("1");
+    straight.SetData(std::vector<QPointF>{{1e6, 0}, {1e8, 100}});
+    straight.Pen().SetColor(kRed);
+    ChartSeries& linear = chart.Plot().AddLimitSeries("2");
+    linear.SetData(std::vector<QPointF>{{1e6, 0}, {1e8, 100}});
+    linear.SetInterpolation(1);
+    linear.Pen().SetColor(0xFF00FF);
+    const QImage img = Render();
+    auto hasNear = [&](QPoint p, OleColor c) {
+        for (int dy = -2; dy <= 2; ++dy)
+            if (IsColor(img, p + QPoint(0, dy), c))
+                return true;
+        return false;
+    };
+    // At 10 MHz, the middle of the log axis: straight on screen gives 50,
+    // linear in frequency gives 100 * 9/99 = 9.1.
+    EXPECT_TRUE(hasNear(At(1e7, 50), kRed));
+    EXPECT_TRUE(hasNear(At(1e7, 100.0 * 9 / 99), 0xFF00FF));
+    EXPECT_FALSE(hasNear(At(1e7, 50), 0xFF00FF));
+}
+
+TEST_F(RenderFixture, HiddenSymbolsAndSymbolsWithoutValueAreNotDrawn)
+{
+    ChartMarker& shown = chart.Plot().AddMarker("P1");
+    shown.MoveTo(30, 50);
+    shown.SetColor(kRed);
+    ChartMarker& hidden = chart.Plot().AddMarker("P2");
+    hidden.MoveTo(70, 50);
+    hidden.SetColor(0xFF00FF);
+    hidden.SetVisible(false);
+    ChartMarker& noValue = chart.Plot().AddMarker("M0");
+    noValue.MoveTo(50, 9E+99);
+    noValue.SetStyle(6);
+    const QImage img = Render();
+    int red = 0, magenta = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            red += IsColor(img, {x, y}, kRed);
+            magenta += IsColor(img, {x, y}, 0xFF00FF);
+        }
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(magenta, 0);
+    EXPECT_EQ(chart.HitTest(At(50, 50) ).kind, ChartHitKind::Plot);
+}
+
+TEST_F(RenderFixture, DrawToAnotherSizeScalesThePicture)
+{
+    Trace("1", {{0, 50}, {100, 50}});
+    const QPoint p = At(50, 50);
+    const QImage img = Render({800, 600});
+    EXPECT_TRUE(IsColor(img, p * 2, kBlue) || IsColor(img, p * 2 + QPoint(0, 1), kBlue));
+    EXPECT_EQ(img.pixelColor(790, 590), QColor(Qt::white));
+}
+
+TEST_F(RenderFixture, ExportWritesAPngOrReportsWhyNot)
+{
+    Trace("1", {{0, 50}, {100, 50}});
+    QTemporaryDir dir;
+    const QString file = dir.filePath("chart.png");
+    chart.ExportPicture(file);
+    const QImage img(file);
+    ASSERT_EQ(img.size(), QSize(400, 300));
+    EXPECT_TRUE(IsColor(img, At(50, 50), kBlue));
+    EXPECT_THROW(chart.ExportPicture(dir.filePath("missing/folder/chart.png")), corvana::CorvanaError);
+    EXPECT_THROW(chart.ExportPicture(file, 2), corvana::CorvanaError);
+}
+
+TEST_F(RenderFixture, HitTests)
+{
+    Trace("1", {{0, 50}, {100, 50}});
+    Trace("2", {{0, 20}, {100, 20}}).SetSelectable(false);
+    chart.Plot().AddLimitSeries("3").SetData(std::vector<QPointF>{{0, 80}, {100, 80}});
+    ChartMarker& peak = chart.Plot().AddMarker("M0");
+    peak.MoveTo(70, 50);
+    peak.SetStyle(6);
+    peak.SetSizeX(2);
+    peak.SetSizeY(2);
+
+    struct Case { QPoint pixel; ChartHitKind kind; const char* name; };
+    const Case cases[] = {
+        {At(30, 50), ChartHitKind::Curve, "1"},                    // on the curve
+        {At(30, 50) + QPoint(0, 3), ChartHitKind::Curve, "1"},     // within tolerance
+        {At(30, 50) + QPoint(0, 8), ChartHitKind::Plot, ""},       // too far away
+        {At(70, 50) + QPoint(1, 1), ChartHitKind::Symbol, "M0"},   // the symbol wins over the curve
+        {At(30, 20), ChartHitKind::Plot, ""},                      // not selectable
+        {At(30, 80), ChartHitKind::Plot, ""},                      // limit curves are never hit
+        {QPoint(10, 10), ChartHitKind::Nothing, ""},               // outside the plot
+    };
+    for (const Case& c : cases) {
+        const ChartHit hit = chart.HitTest(c.pixel);
+        EXPECT_EQ(int(hit.kind), int(c.kind)) << c.pixel.x() << "," << c.pixel.y();
+        EXPECT_EQ(hit.name, QString(c.name));
+    }
+}
+
+TEST_F(RenderFixture, MouseGesturesRaiseTheEventsOfWhatLiesBeneath)
+{
+    Trace("1", {{0, 50}, {100, 50}});
+    chart.Plot().AddLimitSeries("1").SetData(std::vector<QPointF>{{0, 80}, {100, 80}});
+    ChartMarker& p1 = chart.Plot().AddMarker("P1");
+    p1.MoveTo(70, 50);
+
+    const QPoint onCurve = At(30, 50);
+    chart.PressAt(onCurve);
+    chart.DoubleClickAt(onCurve);
+    chart.ContextMenuAt(onCurve);
+    chart.ContextMenuAt(At(70, 50) + QPoint(0, -3)); // on the marker's triangle
+    chart.ContextMenuAt(At(30, 80));                 // a limit curve is just plot
+    chart.PressAt(At(30, 90));
+    chart.ContextMenuAt(QPoint(5, 5));               // outside: nothing
+    chart.PressAt(QPoint(5, 5), Qt::LeftButton);
+    chart.RaiseFocus();
+    EXPECT_EQ(events.log, (QStringList{"PlotMouseDown", QStringLiteral("CurveClick 1 x=%1").arg(onCurve.x()),
+                                       "CurveDoubleClick 1", "CurveContextMenu 1", "ElementContextMenu P1",
+                                       "PlotContextMenu", "PlotMouseDown", "ChartFocus"}));
+}
+
+TEST_F(RenderFixture, RealMouseAndFocusReachTheSink)
+{
+    Trace("1", {{0, 50}, {100, 50}});
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, At(30, 50));
+    EXPECT_TRUE(events.log.contains("ChartFocus"));
+    EXPECT_TRUE(events.log.contains(QStringLiteral("CurveClick 1 x=%1").arg(At(30, 50).x())));
+}
+
+TEST(ChartLayout, DemoChartKeepsTablesOutOfThePlot)
+{
+    RecordingChart chart;
+    chart.resize(1280, 720);
+    const auto facts = demo::BuildDemoScene(chart, 1280, 720);
+    const QRect plot = chart.PlotRectPixels();
+    for (const char* id : {"MARKERS", "Y_AXIS_UNIT"}) {
+        const QRect r = chart.ObjectRectPixels(chart.Objects().Item(id));
+        EXPECT_LE(r.bottom(), plot.top()) << id;
+        EXPECT_GE(r.top(), 0) << id;
+    }
+    for (const char* id : {"LIMIT_ID", "TDR_ID", "TRACE_ID"}) {
+        const QRect r = chart.ObjectRectPixels(chart.Objects().Item(id));
+        EXPECT_GT(r.left(), plot.right()) << id;
+        EXPECT_LE(r.right(), 1280) << id;
+    }
+    EXPECT_EQ(facts.peakCount, 50);
+    // The strongest peak carries marker 1: clicking it hits the marker.
+    EXPECT_EQ(chart.HitTest(chart.PixelOf(facts.markers[0].x(), facts.markers[0].y()) + QPoint(0, -4)).name, "P1");
+}
+
+TEST(ChartLayout, ReadoutRowsThatWouldReachIntoThePlotAreLeftOut)
+{
+    RecordingChart chart;
+    chart.resize(400, 300);
+    chart.Layout().PlotRect().Position().Set(40, 30);
+    chart.Layout().PlotRect().Size().Set(320, 240);
+    ChartObject& t = chart.AddObject("MARKERS");
+    t.SetPlacement(6);
+    t.SetRowCount(5);
+    t.SetSizeMode(4);
+    const int rowH = t.RowHeight();
+    t.Rect().Position().Set(40, 5 * rowH); // hangs from 5 rows down, the plot starts at 30
+    for (int r = 0; r < 5; ++r)
+        t.SetCellBackColor(0, r, 0x00FF00);
+    QImage image(400, 300, QImage::Format_RGB32);
+    QPainter p(&image);
+    chart.DrawTo(p, image.size());
+    p.end();
+    EXPECT_EQ(image.pixelColor(45, 2), QColor(0, 255, 0));         // row 0 shows
+    EXPECT_NE(image.pixelColor(45, 30 + rowH), QColor(0, 255, 0)); // no row inside the plot
+}

@@ -489,39 +489,47 @@ const clsRealEventLog::Listing& clsRealEventLog::listing()
 
 // NextHour and PrevHour.  Stepping ends at the later of the present hour and
 // the newest file going forward, and at the oldest file going back, so a
-// time window that no hour can meet cannot make it run forever.
+// time window that no hour can meet cannot make it run forever.  A check
+// that gives 2 gives 2 for every further hour in that direction too.
 bool clsRealEventLog::stepHour(qint64& hour, bool forward)
 {
     static const qint64 kFirst = QDate(100, 1, 1).toJulianDay() * kDay;
     static const qint64 kLast = QDate(9999, 12, 31).toJulianDay() * kDay + kLastSecond;
-    qint64 limit;
-    bool listed = false;
+    const Listing& files = listing();
+    qint64 h = hour;
+    // Hours beyond the files hold no entry: the stepping jumps over them
+    // (a check that says "stop" there would say it for the files too).
     if (forward) {
         const LogStamp now = m_clock();
-        limit = std::min(now.date.toJulianDay() * kDay + (now.msecs / 3600000) * 3600 + 3599, kLast);
-    } else {
-        limit = std::max(listing().oldest, kFirst);
-        if (listing().oldest < 0)
-            return false;
-    }
-    qint64 h = hour;
-    for (;;) {
-        h += forward ? 3600 : -3600;
-        if (forward && h > limit) {
-            // Past the present hour: only a newer file (a clock set back)
-            // lets the stepping go on.
-            if (listed)
-                return false;
-            listed = true;
-            const qint64 newest = listing().newest;
-            if (newest >= 0)
-                limit = std::min(std::max(limit, newest + 3599), kLast);
+        qint64 limit = now.date.toJulianDay() * kDay + (now.msecs / 3600000) * 3600;
+        limit = std::min(std::max(limit, files.newest) + 3599, kLast);
+        if (files.oldest >= 0 && h + 3600 < files.oldest)
+            h += (files.oldest - h - 3600) / 3600 * 3600;
+        for (;;) {
+            h += 3600;
             if (h > limit)
                 return false;
+            const int r = checkHour(h, true);
+            if (r == 2)
+                return false;
+            if (r == 0) {
+                hour = h;
+                return true;
+            }
         }
-        if (!forward && (h - h % 3600) < limit)
+    }
+    if (files.oldest < 0)
+        return false;
+    const qint64 limit = std::max(files.oldest, kFirst);
+    const LogStamp now = m_clock();
+    const qint64 top = std::max(now.date.toJulianDay() * kDay + (now.msecs / 3600000) * 3600, files.newest) + 3599;
+    if (h - 3600 > top)
+        h -= (h - 3600 - top) / 3600 * 3600;
+    for (;;) {
+        h -= 3600;
+        if (h - h % 3600 < limit)
             return false;
-        const int r = checkHour(h, forward);
+        const int r = checkHour(h, false);
         if (r == 2)
             return false;
         if (r == 0) {
@@ -963,12 +971,12 @@ QVariant clsRealEventLog::DisplayData(int32_t Column, int32_t Row_)
     case dcFile:
         return QString::fromUtf8(r.file);
     case dcOffset:
-        return r.state == Row::Empty ? QVariant(qint16(0)) : QVariant(qint32(r.offset));
+        return r.state == Row::Empty ? QVariant::fromValue(qint16(0)) : QVariant::fromValue(qint32(r.offset));
     case dcLength:
         // 16-bit as documented; a line too long for that keeps its length.
         if (r.state == Row::Empty)
-            return QVariant(qint16(0));
-        return r.length <= INT16_MAX ? QVariant(qint16(r.length)) : QVariant(qint32(r.length));
+            return QVariant::fromValue(qint16(0));
+        return r.length <= INT16_MAX ? QVariant::fromValue(qint16(r.length)) : QVariant::fromValue(qint32(r.length));
     default:
         return r.fields[Column - 1];
     }

@@ -10,7 +10,10 @@
 #include <QWidget>
 #include <QtEndian>
 
+#include <QFile>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -65,25 +68,33 @@ clsInstanceLink::~clsInstanceLink()
 QString clsInstanceLink::ServerName()
 {
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        dir = QDir::tempPath();
-    return QDir(dir).filePath(QStringLiteral("Corvana-DDELink-%1").arg(getuid()));
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+        // No runtime folder: a folder of our own in the temp folder, open to
+        // this user only.
+        dir = QDir(QDir::tempPath()).filePath(QStringLiteral("corvana-%1").arg(getuid()));
+        const QByteArray path = QFile::encodeName(dir);
+        struct stat st {};
+        if (::mkdir(path.constData(), 0700) != 0 && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+            && st.st_uid == getuid())
+            ::chmod(path.constData(), 0700);
+    }
+    return QDir(dir).filePath(QStringLiteral("Corvana-DDELink"));
 }
 
 bool clsInstanceLink::Listen()
 {
     if (m_server && m_server->isListening())
         return true;
+    // Listening replaces nothing: a live server of another instance wins.
+    if (OtherInstanceRuns())
+        return false;
     if (!m_server) {
         m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, [this] { onNewConnection(); });
     }
     const QString name = ServerName();
     if (m_server->listen(name))
         return true;
-    if (OtherInstanceRuns())
-        return false;
     // A socket file left behind by an instance that ended abnormally.
     QLocalServer::removeServer(name);
     return m_server->listen(name);

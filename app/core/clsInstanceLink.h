@@ -21,8 +21,8 @@ public:
     explicit clsInstanceLink(QObject* parent = nullptr);
     ~clsInstanceLink() override;
 
-    // The socket path: in $XDG_RUNTIME_DIR (else the temp folder), named
-    // after "Corvana|DDELink" and the user id.
+    // The socket path: "Corvana-DDELink" in $XDG_RUNTIME_DIR, else in a
+    // folder "corvana-<uid>" (mode 0700) in the temp folder.
     static QString ServerName();
 
     // Starts listening; false when another instance already listens.

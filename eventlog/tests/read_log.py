@@ -1,0 +1,22 @@
+#!/usr/bin/env python3
+"""Reads every hourly log file of a folder with Python's csv module and
+prints one line per entry: file, then the six fields joined by TAB.
+Fails when a file does not start with the header or a row has not six
+fields."""
+import csv
+import glob
+import os
+import sys
+
+HEADER = ["Date", "Time", "Event", "Source", "Description", "Value"]
+
+folder = sys.argv[1]
+for path in sorted(glob.glob(os.path.join(folder, "EVENT-*.CSV"))):
+    with open(path, newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f))
+    if not rows or rows[0] != HEADER:
+        sys.exit(f"{path}: bad header {rows[:1]}")
+    for row in rows[1:]:
+        if len(row) != 6:
+            sys.exit(f"{path}: row with {len(row)} fields: {row}")
+        print(os.path.basename(path) + "\t" + "\t".join(row))

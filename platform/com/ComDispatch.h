@@ -89,7 +89,7 @@ class DispArgs;
 struct DispParamDesc {
     const char* name = "";
     USHORT flags = PARAMFLAG_FIN;
-    VARTYPE vt = VT_EMPTY; // VT_EMPTY: taken from the signature; VT_BOOL/VT_DATE refine SHORT/double
+    VARTYPE vt = VT_EMPTY; // filled from the signature; give VT_BOOL/VT_DATE to refine SHORT/double
 };
 
 struct DispMemberDesc {
@@ -182,7 +182,8 @@ HRESULT thunk(void* self, DispArgs& args) {
     return F::call(Method, self, args, std::make_index_sequence<F::arity>{});
 }
 
-void checkMember(const DispMemberDesc& m, const VARTYPE* signature, std::size_t arity);
+// Checks the description against the signature and fills in the types.
+void checkMember(DispMemberDesc& m, const VARTYPE* signature, std::size_t arity);
 
 } // namespace detail
 
@@ -266,7 +267,7 @@ protected:
 
 // Client side: late-bound calls by name, arguments in declaration order.
 // Returns the Invoke result; excep (when given) receives the error details.
-HRESULT invokeByName(IDispatch* disp, std::string_view name, WORD flags, std::vector<VARIANT> args,
+HRESULT invokeByName(IDispatch* disp, std::string_view name, WORD flags, std::vector<Variant> args,
                      VARIANT* result, EXCEPINFO* excep = nullptr);
 // Frees the texts of an EXCEPINFO and zeroes it.
 void clearExcepInfo(EXCEPINFO* e);

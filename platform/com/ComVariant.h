@@ -130,6 +130,8 @@ class Variant : public VARIANT {
 public:
     Variant() { VariantInit(this); }
     Variant(const Variant& o) : Variant() { VariantCopy(this, &o); }
+    // A copy of v (a by-reference v stays a reference to the same storage).
+    Variant(const VARIANT& v) : Variant() { VariantCopy(this, &v); }
     Variant& operator=(const Variant& o) {
         if (this != &o)
             VariantCopy(this, &o);

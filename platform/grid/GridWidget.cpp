@@ -364,9 +364,16 @@ public:
             auto* key = static_cast<QKeyEvent*>(event);
             if (m_grid->m_keySeen != event) {
                 m_grid->m_keySeen = event;
-                if (m_grid->raiseKeyDown(key) || m_grid->raiseKeyPress(key))
+                const bool swallowed = m_grid->raiseKeyDown(key) || m_grid->raiseKeyPress(key);
+                if (swallowed) {
+                    m_grid->m_keySeen = nullptr;
                     return true;
+                }
             }
+            struct Done {
+                Grid* g;
+                ~Done() { g->m_keySeen = nullptr; }
+            } done{m_grid};
             if (!m_grid->m_editor)
                 return true;
             switch (key->key()) {
@@ -432,11 +439,20 @@ public:
     }
     void baseKeyPress(QKeyEvent* event) { QTableView::keyPressEvent(event); }
     void baseMousePress(QMouseEvent* event) { QTableView::mousePressEvent(event); }
+    void showRow(const QModelIndex& index)
+    {
+        updateGeometries();   // the scroll range must know the new rows first
+        scrollTo(index, EnsureVisible);
+    }
     int visibleRowCount() const { return std::max(1, viewport()->height() / std::max(1, rowHeight(0))); }
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
+        // The table asks on every current-cell change and click; only the
+        // triggers that open cells reach the grid's edit start.
+        if (trigger != AllEditTriggers && !(editTriggers() & trigger))
+            return QTableView::edit(index, trigger, event);
         return m_grid->startEdit(index, trigger, event);
     }
 
@@ -510,7 +526,19 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (m_grid->m_keySeen != event) {
+        // The same key reaches an editor the table opens for it: it is
+        // raised once, here.
+        const bool outer = m_grid->m_keySeen != event;
+        struct Done {
+            Grid* g;
+            bool outer;
+            ~Done()
+            {
+                if (outer)
+                    g->m_keySeen = nullptr;
+            }
+        } done{m_grid, outer};
+        if (outer) {
             m_grid->m_keySeen = event;
             if (m_grid->raiseKeyDown(event) || m_grid->raiseKeyPress(event)) {
                 event->accept();
@@ -649,21 +677,6 @@ Grid::Grid(QWidget* parent) : QWidget(parent), m_core(std::make_unique<GridCore>
     hh->viewport()->installEventFilter(this);
     vh->viewport()->installEventFilter(this);
 
-    connect(vh, &QHeaderView::sectionPressed, this, [this](int section) {
-        const long row = section + 1;
-        const bool add = QApplication::keyboardModifiers() & Qt::ControlModifier;
-        if (!add) {
-            std::set<long> old;
-            old.swap(m_selected);
-            for (long r : old)
-                refreshShownRow(r);
-        }
-        setRow(row);
-        if (m_row == row) {
-            m_selected.insert(row);
-            refreshShownRow(row);
-        }
-    });
     connect(hh, &QHeaderView::sectionClicked, this, [this](int section) {
         if (section < 0 || section >= m_core->columns.Count())
             return;
@@ -758,8 +771,7 @@ void Grid::syncRows(bool reset)
         m_model->allChanged();
         // The new-row line stays where the user can reach it.
         if (m_core->allowAddNew && rows > 0)
-            m_view->scrollTo(m_model->index(rows - 1, std::max(0, m_view->currentIndex().column())),
-                             QAbstractItemView::EnsureVisible);
+            m_view->showRow(m_model->index(rows - 1, std::max(0, m_view->currentIndex().column())));
         return;
     }
     if (m_editor && !m_inEndEdit)
@@ -769,6 +781,7 @@ void Grid::syncRows(bool reset)
     m_model->resetAll(rows, columns);
     applyColumns(true);
     m_restoring = false;
+    updateSortIndicator();
     if (m_row > rows)
         m_row = rows;
     if (m_row >= 1)
@@ -1326,6 +1339,24 @@ void Grid::viewMousePress(QMouseEvent* event)
     m_view->baseMousePress(event);
 }
 
+void Grid::selectFromRowHeader(long row, bool add)
+{
+    if (row < 1 || row > m_core->shownRows())
+        return;
+    if (!add) {
+        std::set<long> old;
+        old.swap(m_selected);
+        for (long r : old)
+            refreshShownRow(r);
+    }
+    m_view->setFocus();
+    setRow(row);
+    if (m_row == row && !m_core->isNewRow(row)) {
+        m_selected.insert(row);
+        refreshShownRow(row);
+    }
+}
+
 bool Grid::inside(const QWidget* w) const
 {
     for (; w; w = w->parentWidget())
@@ -1377,11 +1408,18 @@ bool Grid::eventFilter(QObject* watched, QEvent* event)
     if (watched == hh->viewport() || watched == vh->viewport() || watched == hh || watched == vh) {
         auto* w = static_cast<QWidget*>(watched);
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
             if (watched == hh->viewport() || watched == hh)
                 m_headerPressed = true;
-            raiseMouse(MouseDownKind, w, static_cast<QMouseEvent*>(event));
+            raiseMouse(MouseDownKind, w, mouse);
+            if (watched == vh->viewport() && mouse->button() == Qt::LeftButton) {
+                selectFromRowHeader(vh->logicalIndexAt(mouse->position().toPoint().y()) + 1,
+                                    mouse->modifiers() & Qt::ControlModifier);
+                return true;
+            }
             break;
+        }
         case QEvent::MouseButtonRelease:
             raiseMouse(MouseUpKind, w, static_cast<QMouseEvent*>(event));
             m_headerPressed = false;
@@ -1554,6 +1592,20 @@ void Grid::applyColumns(bool structure)
     m_applying = false;
     updateColumnScroll();
     m_model->headersChanged();
+}
+
+void Grid::updateSortIndicator()
+{
+    // One column shows the direction: the first sort key's.
+    QHeaderView* hh = m_view->horizontalHeader();
+    const auto& keys = m_core->sortKeys.keys();
+    if (keys.empty() || keys.front().column < 1 || keys.front().column > m_core->columns.Count()) {
+        hh->setSortIndicatorShown(false);
+        return;
+    }
+    hh->setSortIndicatorShown(true);
+    hh->setSortIndicator(keys.front().column - 1,
+                         keys.front().direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void Grid::updateColumnScroll()

@@ -131,12 +131,14 @@ private:
     void raiseMouse(int kind, QWidget* source, QMouseEvent* event);
     void viewMousePress(QMouseEvent* event);
     void onFocusChanged(QWidget* old, QWidget* now);
+    void selectFromRowHeader(long row, bool add);
     bool inside(const QWidget* w) const;
 
     // Rows and columns shown.
     void syncRows(bool reset);
     void applyColumns(bool structure);
     void updateColumnScroll();
+    void updateSortIndicator();
     void ensureColumnVisible(int modelColumn);
     void setCurrent(long row, int colIndex);
     void refreshShownRow(long row);

@@ -1,1 +1,498 @@
+// The grid widget driven the way a user and a window drive it, offscreen.
+#include "GridWidget.h"
+#include "MessageBoxService.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
+
+using namespace corvana;
+
+namespace {
+
+struct Item {
+    QString name;
+    int kind = 0;
+    bool ok = false;
+    QString file;
+};
+
+class GridWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        boxes = std::make_shared<RecordingMessageBoxService>();
+        previousBoxes = setMessageBoxService(boxes);
+        auto* layout = new QVBoxLayout(&window);
+        grid = new Grid(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        grid->Columns().Add("Name", jgexText, jgexEditTextBox, "Name").setWidth(1500);
+        GridColumn& kind = grid->Columns().Add("Kind", jgexText, jgexEditCombo, "Kind");
+        kind.setWidth(1500);
+        kind.setHasValueList(true);
+        kind.ValueList().Add(1, "one");
+        kind.ValueList().Add(2, "two");
+        kind.ValueList().Add(3, "three").setVisible(false);
+        grid->Columns().Add("Ok", jgexCheckBox, jgexEditCheckBox, "Ok").setWidth(600);
+        GridColumn& file = grid->Columns().Add("File", jgexText, jgexEditTextBox, "File");
+        file.setWidth(2400);
+        file.setButtonStyle(1);
+        grid->setAllowAddNew(true);
+        grid->setAllowDelete(true);
+        items = {{"alpha", 1, true, "a.lim"}, {"beta", 3, false, "b.lim"}, {"gamma", 2, false, ""}};
+        GridEvents& e = grid->Events();
+        e.UnboundReadData = [this](long row, GridRowData& v) {
+            const Item& it = items.at(static_cast<size_t>(row - 1));
+            v.setValue(1, it.name);
+            v.setValue(2, it.kind);
+            v.setValue(3, it.ok ? -1 : 0);
+            v.setValue(4, it.file);
+        };
+        e.UnboundUpdate = [this](long row, GridRowData& v) {
+            updates.push_back(row);
+            Item& it = items.at(static_cast<size_t>(row - 1));
+            it.name = v.Value(1).toString();
+            it.kind = v.Value(2).toInt();
+            it.ok = v.Value(3).toBool();
+            it.file = v.Value(4).toString();
+        };
+        e.UnboundAddNew = [this](GridRowData& v) {
+            ++adds;
+            items.push_back({v.Value(1).toString(), v.Value(2).toInt(), false, {}});
+        };
+        e.UnboundDelete = [this](long row) {
+            deleted.push_back(row);
+            items.erase(items.begin() + (row - 1));
+        };
+        grid->setItemCount(3);
+        window.resize(520, 300);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        grid->SetFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override { setMessageBoxService(previousBoxes); }
+
+    QWidget* viewport() { return grid->tableView()->viewport(); }
+    QPoint inViewport(const QPoint& gridPoint) { return viewport()->mapFrom(grid, gridPoint); }
+    void clickCell(long row, int col, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mouseClick(viewport(), Qt::LeftButton, mods, inViewport(grid->cellRect(row, col).center()));
+    }
+    QLineEdit* lineEditor() { return qobject_cast<QLineEdit*>(grid->editorWidget()); }
+    // Opens the cell for typing, the way a window's current-cell handler does.
+    QLineEdit* openText(long row, int col)
+    {
+        grid->setRow(row);
+        grid->setCol(grid->Columns().Item(col).Position());
+        grid->setEditMode(1);
+        return lineEditor();
+    }
+    QString shown(long row, int col)
+    {
+        auto* m = grid->tableView()->model();
+        return m->data(m->index(static_cast<int>(row - 1), col - 1)).toString();
+    }
+
+    QWidget window;
+    Grid* grid = nullptr;
+    QLineEdit* other = nullptr;
+    std::vector<Item> items;
+    std::vector<long> updates, deleted;
+    int adds = 0;
+    std::shared_ptr<RecordingMessageBoxService> boxes;
+    std::shared_ptr<IMessageBoxService> previousBoxes;
+};
+
+} // namespace
+
+TEST_F(GridWidgetTest, TypedCellIsHandedBackOnceWhenTheRowIsCommitted)
+{
+    std::vector<int> afterEdit;
+    grid->Events().AfterColEdit = [&](int c) { afterEdit.push_back(c); };
+    QLineEdit* editor = openText(2, 1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(grid->EditMode(), 1);
+    QTest::keyClicks(editor, "delta");
+    EXPECT_EQ(grid->Value(1).toString(), "delta");   // the text being typed
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid->EditMode(), 0);
+    EXPECT_EQ(afterEdit, std::vector<int>{1});
+    EXPECT_TRUE(updates.empty());   // still in the row's edit buffer
+    EXPECT_EQ(shown(2, 1), "delta");
+    grid->Update();
+    grid->Update();
+    EXPECT_EQ(updates, std::vector<long>{2});
+    EXPECT_EQ(items[1].name, "delta");
+    EXPECT_EQ(items[1].kind, 3);   // the rest of the row as read
+}
+
+TEST_F(GridWidgetTest, LeavingTheRowOrTheGridCommitsIt)
+{
+    QLineEdit* editor = openText(1, 1);
+    QTest::keyClicks(editor, "x");
+    QTest::keyClick(editor, Qt::Key_Return);
+    clickCell(3, 1);   // another row
+    EXPECT_EQ(updates, std::vector<long>{1});
+    EXPECT_EQ(grid->Row(), 3);
+
+    int lost = 0;
+    grid->Events().LostFocus = [&] { ++lost; };
+    editor = openText(3, 1);
+    QTest::keyClicks(editor, "y");
+    other->setFocus();   // the edit is accepted and the row committed
+    QApplication::processEvents();
+    EXPECT_EQ(updates, (std::vector<long>{1, 3}));
+    EXPECT_EQ(items[2].name, "y");
+    EXPECT_EQ(lost, 1);
+}
+
+TEST_F(GridWidgetTest, NewRowLineRaisesAddNewOnceAndStaysInView)
+{
+    window.resize(520, 140);   // room for a few rows only
+    QApplication::processEvents();
+    for (int i = 0; i < 6; ++i) {
+        QLineEdit* editor = openText(grid->ItemCount() + 1, 1);
+        ASSERT_NE(editor, nullptr) << i;
+        QTest::keyClicks(editor, QString("row%1").arg(i));
+        QTest::keyClick(editor, Qt::Key_Return);
+        grid->Update();
+        EXPECT_EQ(adds, i + 1);
+        EXPECT_EQ(grid->ItemCount(), 4 + i);
+        // The next new-row line can be reached without scrolling.
+        const QRect line = grid->cellRect(grid->ItemCount() + 1, 1);
+        EXPECT_TRUE(viewport()->rect().contains(inViewport(line.center()))) << i;
+    }
+    EXPECT_EQ(items.back().name, "row5");
+    EXPECT_TRUE(updates.empty());
+}
+
+TEST_F(GridWidgetTest, BeforeEditCancelKeepsTheCellClosed)
+{
+    std::vector<int> asked;
+    grid->Events().BeforeColEdit = [&](int c, GridRetBoolean& cancel) {
+        asked.push_back(c);
+        cancel.Value = grid->Row() == 2;
+    };
+    EXPECT_EQ(openText(2, 1), nullptr);
+    EXPECT_EQ(grid->EditMode(), 0);
+    EXPECT_NE(openText(1, 1), nullptr);
+    EXPECT_EQ(asked, (std::vector<int>{1, 1}));
+}
+
+TEST_F(GridWidgetTest, BeforeAcceptCancelKeepsTheEditorOpenWithTheTypedText)
+{
+    bool refuse = true;
+    QString oldSeen;
+    long rowSeen = 0;
+    grid->Events().BeforeColUpdate = [&](long row, int, const QString& old, GridRetBoolean& cancel) {
+        rowSeen = row;
+        oldSeen = old;
+        cancel.Value = refuse;
+    };
+    QLineEdit* editor = openText(1, 1);
+    QTest::keyClicks(editor, "bad");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid->EditMode(), 1);
+    EXPECT_EQ(rowSeen, 1);
+    EXPECT_EQ(oldSeen, "alpha");
+    EXPECT_EQ(grid->Value(1).toString(), "bad");
+    clickCell(3, 1);   // a refused edit also keeps the current cell
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_EQ(grid->EditMode(), 1);
+    refuse = false;
+    QTest::keyClick(lineEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid->EditMode(), 0);
+    grid->Update();
+    EXPECT_EQ(items[0].name, "bad");
+}
+
+TEST_F(GridWidgetTest, ValueListShowsTextsAndOffersOnlyVisibleEntries)
+{
+    EXPECT_EQ(shown(1, 2), "one");
+    EXPECT_EQ(shown(2, 2), "three");   // a hidden entry still names its value
+    grid->setRow(1);
+    grid->setCol(2);
+    grid->setEditMode(1);
+    auto* combo = qobject_cast<QComboBox*>(grid->editorWidget());
+    ASSERT_NE(combo, nullptr);
+    QStringList offered;
+    for (int i = 0; i < combo->count(); ++i)
+        offered << combo->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"one", "two"}));
+    EXPECT_EQ(combo->currentText(), "one");
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(grid->Value(2).toInt(), 2);
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(shown(1, 2), "two");
+    grid->Update();
+    EXPECT_EQ(items[0].kind, 2);
+}
+
+TEST_F(GridWidgetTest, CheckBoxClickRaisesValueChangedAtOnce)
+{
+    int changed = 0;
+    QVariant seen;
+    grid->Events().CellValueChanged = [&] {
+        ++changed;
+        seen = grid->Value(3);
+        grid->Update();   // as the windows commit a toggled box at once
+    };
+    clickCell(2, 3);
+    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(seen.toBool());
+    EXPECT_EQ(updates, std::vector<long>{2});
+    EXPECT_TRUE(items[1].ok);
+    QTest::keyClick(grid->tableView(), Qt::Key_Space);
+    EXPECT_EQ(changed, 2);
+    EXPECT_FALSE(items[1].ok);
+    grid->setAllowEdit(false);
+    clickCell(2, 3);
+    EXPECT_EQ(changed, 2);
+}
+
+TEST_F(GridWidgetTest, CellButtonClickArrivesWithItsColumn)
+{
+    std::vector<int> clicked;
+    grid->Events().ColButtonClick = [&](int c) { clicked.push_back(c); };
+    grid->setRow(2);
+    grid->setCol(4);
+    QApplication::processEvents();
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, inViewport(grid->buttonRect(2, 4).center()));
+    EXPECT_EQ(clicked, std::vector<int>{4});
+    clickCell(2, 1);
+    EXPECT_EQ(clicked.size(), 1u);   // elsewhere in the row: no button
+    // The open cell editor carries the button too.
+    QLineEdit* editor = openText(1, 4);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(editor->actions().isEmpty());
+    editor->actions().first()->trigger();
+    EXPECT_EQ(clicked, (std::vector<int>{4, 4}));
+}
+
+TEST_F(GridWidgetTest, RefetchReadsTheShownRowsAgainAtOnce)
+{
+    const long before = grid->readCalls();
+    items[0].name = "changed";
+    EXPECT_EQ(shown(1, 1), "alpha");   // still what was read
+    grid->Refetch();
+    EXPECT_GE(grid->readCalls() - before, 3);   // read inside the call
+    EXPECT_EQ(shown(1, 1), "changed");
+    items[2].name = "again";
+    grid->RefreshRow(3);
+    EXPECT_EQ(shown(3, 1), "again");
+    EXPECT_EQ(grid->GetRowData(3).Text(1), "again");
+}
+
+TEST_F(GridWidgetTest, DeleteRemovesTheSelectedRows)
+{
+    grid->setRowSelected(1, true);
+    EXPECT_EQ(grid->Row(), 1);
+    // The user adds row 3 with Ctrl on its row header.
+    QHeaderView* vh = grid->tableView()->verticalHeader();
+    QTest::mouseClick(vh->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      QPoint(vh->width() / 2, vh->sectionViewportPosition(2) + 3));
+    EXPECT_TRUE(grid->RowSelected(1));
+    EXPECT_TRUE(grid->RowSelected(3));
+    grid->Delete();
+    EXPECT_EQ(deleted, (std::vector<long>{3, 1}));
+    EXPECT_EQ(grid->ItemCount(), 1);
+    EXPECT_EQ(grid->RowCount(), 1);
+    EXPECT_EQ(shown(1, 1), "beta");
+    grid->Delete();   // nothing selected any more
+    EXPECT_EQ(deleted.size(), 2u);
+}
+
+TEST_F(GridWidgetTest, SwallowedDeleteKeyDeletesNothing)
+{
+    std::vector<int> codes;
+    bool swallow = true;
+    grid->Events().KeyDown = [&](int& code, int) {
+        codes.push_back(code);
+        if (code == 46 && swallow)
+            code = 0;
+    };
+    grid->setRowSelected(2, true);
+    QTest::keyClick(grid->tableView(), Qt::Key_Delete);
+    EXPECT_TRUE(deleted.empty());
+    EXPECT_EQ(grid->ItemCount(), 3);
+    swallow = false;
+    QTest::keyClick(grid->tableView(), Qt::Key_Delete);
+    EXPECT_EQ(deleted, std::vector<long>{2});
+    EXPECT_EQ(codes, (std::vector<int>{46, 46}));
+}
+
+TEST_F(GridWidgetTest, KeyCodesAreTheClassicOnesAndASwallowedArrowDoesNotMove)
+{
+    std::vector<int> codes;
+    grid->Events().KeyDown = [&](int& code, int) {
+        codes.push_back(code);
+        if (code == 37 || code == 39)
+            code = 0;
+    };
+    grid->setRow(1);
+    grid->setCol(1);
+    for (Qt::Key k : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return})
+        QTest::keyClick(grid->tableView(), k);
+    EXPECT_EQ(codes, (std::vector<int>{37, 38, 39, 40, 13}));
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Row(), 2);   // Down moved, Right did not
+}
+
+TEST_F(GridWidgetTest, ColumnWidthsAreReportedInTwips)
+{
+    std::vector<int> widths;
+    grid->Events().ColumnResized = [&](GridColumn& c) { widths.push_back(c.Width()); };
+    EXPECT_EQ(grid->Columns().Item(1).Width(), 1500);
+    EXPECT_EQ(grid->tableView()->columnWidth(0), 100);
+    QHeaderView* hh = grid->tableView()->horizontalHeader();
+    const int edge = hh->sectionViewportPosition(0) + hh->sectionSize(0) - 1;
+    const int y = hh->height() / 2;
+    QTest::mousePress(hh->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + 20, y), hh->viewport()->mapToGlobal(QPointF(edge + 20, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(hh->viewport(), &move);
+    QTest::mouseRelease(hh->viewport(), Qt::LeftButton, {}, QPoint(edge + 20, y));
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(widths.back(), 120 * 15);
+    EXPECT_EQ(grid->Columns().Item(1).Width(), 1800);
+    // A width set by the window raises nothing.
+    const size_t count = widths.size();
+    grid->Columns().Item(2).setWidth(1005);
+    EXPECT_EQ(widths.size(), count);
+    EXPECT_EQ(grid->Columns().Item(2).Width(), 1005);
+}
+
+TEST_F(GridWidgetTest, HitTestsAreInTwips)
+{
+    const QRect cell = grid->cellRect(2, 1);
+    const int x = TwipsFromPixels(cell.center().x()), y = TwipsFromPixels(cell.center().y());
+    EXPECT_EQ(grid->HitTest(x, y), jgexHTCell);
+    EXPECT_EQ(grid->RowFromPoint(x, y), 2);
+    ASSERT_NE(grid->ColFromPoint(x, y), nullptr);
+    EXPECT_EQ(grid->ColFromPoint(x, y)->Index(), 1);
+    QHeaderView* hh = grid->tableView()->horizontalHeader();
+    const QPoint head = hh->mapTo(grid, QPoint(hh->sectionViewportPosition(1) + 5, hh->height() / 2));
+    EXPECT_EQ(grid->HitTest(TwipsFromPixels(head.x()), TwipsFromPixels(head.y())), jgexHTColumnHeader);
+    EXPECT_EQ(grid->ColFromPoint(TwipsFromPixels(head.x()), TwipsFromPixels(head.y()))->Index(), 2);
+    const QPoint below = viewport()->mapTo(grid, QPoint(20, viewport()->height() - 3));
+    EXPECT_EQ(grid->HitTest(TwipsFromPixels(below.x()), TwipsFromPixels(below.y())), jgexHTEmptyRows);
+    EXPECT_EQ(grid->RowFromPoint(TwipsFromPixels(below.x()), TwipsFromPixels(below.y())), 0);
+    // Mouse events report the same twips.
+    int mx = -1, my = -1, button = 0;
+    grid->Events().MouseDown = [&](int b, int, int px, int py) {
+        button = b;
+        mx = px;
+        my = py;
+    };
+    QTest::mousePress(viewport(), Qt::RightButton, {}, inViewport(cell.center()));
+    EXPECT_EQ(button, vbRightButton);
+    EXPECT_EQ(grid->HitTest(mx, my), jgexHTCell);
+    EXPECT_EQ(grid->RowFromPoint(mx, my), 2);
+}
+
+TEST_F(GridWidgetTest, PressOnTheRefusedCellBeeps)
+{
+    int beeps = 0;
+    auto previous = gridBeeper();
+    gridBeeper() = [&] { ++beeps; };
+    grid->setRefusedCellBeep(true);
+    grid->Events().BeforeColEdit = [&](int c, GridRetBoolean& cancel) { cancel.Value = c == 1 && grid->Row() == 3; };
+    grid->setRow(3);
+    grid->setCol(1);
+    grid->setEditMode(1);   // refused
+    EXPECT_EQ(beeps, 0);
+    clickCell(3, 1);
+    EXPECT_EQ(beeps, 1);
+    clickCell(2, 1);
+    EXPECT_EQ(beeps, 1);
+    gridBeeper() = previous;
+}
+
+TEST_F(GridWidgetTest, HandlerErrorsAreReportedAndCanBeKeptQuiet)
+{
+    grid->Events().UnboundUpdate = [](long, GridRowData&) { throw CorvanaError(380, "Invalid property value"); };
+    bool quiet = false;
+    long number = 0;
+    grid->Events().Error = [&](long n, const QString&, bool& show) {
+        number = n;
+        if (quiet)
+            show = false;
+    };
+    QLineEdit* editor = openText(1, 1);
+    QTest::keyClicks(editor, "z");
+    QTest::keyClick(editor, Qt::Key_Return);
+    grid->Update();
+    EXPECT_EQ(number, 380);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, "Invalid property value");
+    EXPECT_EQ(shown(1, 1), "alpha");   // the stored row shows again
+    quiet = true;
+    editor = openText(1, 1);
+    QTest::keyClicks(editor, "z");
+    QTest::keyClick(editor, Qt::Key_Return);
+    grid->Update();
+    EXPECT_EQ(boxes->shown.size(), 1u);
+}
+
+TEST_F(GridWidgetTest, CurrentCellChangeReportsThePreviousCell)
+{
+    std::vector<std::pair<long, int>> changes;
+    grid->Events().RowColChange = [&](long r, int c) { changes.push_back({r, c}); };
+    grid->setRow(1);
+    grid->setCol(2);
+    clickCell(3, 4);
+    ASSERT_GE(changes.size(), 2u);
+    EXPECT_EQ(changes.back(), (std::pair<long, int>{1, 2}));
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->Col(), 4);
+}
+
+TEST(GridWidgetSpeed, LongListReadsOnlyTheRowsItShows)
+{
+    QWidget window;
+    auto* grid = new Grid(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(grid);
+    grid->Columns().Add("Frequency", jgexText, jgexEditNone, "Frequency");
+    grid->Columns().Add("Level", jgexText, jgexEditNone, "Level");
+    std::vector<long> readRows;
+    grid->Events().UnboundReadData = [&](long r, GridRowData& v) {
+        readRows.push_back(r);
+        v.setValue(1, 150000.0 + double(r));
+        v.setValue(2, double((r * 7919) % 1000));
+    };
+    grid->Events().SortValue = [](long r, int c) { return QVariant(c == 1 ? 150000.0 + double(r) : double((r * 7919) % 1000)); };
+    grid->setItemCount(100000);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    QTableView* view = grid->tableView();
+    const long shownRows = view->viewport()->height() / view->rowHeight(0) + 2;
+    EXPECT_GT(readRows.size(), 0u);
+    EXPECT_LE(static_cast<long>(readRows.size()), shownRows);
+
+    readRows.clear();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->verticalScrollBar()->pageStep());
+    QApplication::processEvents();
+    EXPECT_LE(static_cast<long>(readRows.size()), shownRows);
+
+    readRows.clear();
+    grid->SortKeys().Add(2, jgexSortDescending);
+    grid->Refetch();
+    QApplication::processEvents();
+    EXPECT_LE(static_cast<long>(readRows.size()), shownRows);
+    EXPECT_EQ(grid->Columns().Item(2).SortOrder(), jgexSortDescending);
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), 1);
+    EXPECT_EQ(grid->GetRowData(1).Value(2).toDouble(), 999.0);
+}

@@ -39,6 +39,8 @@ std::u16string_view olestr(LPCOLESTR s) {
 
 bool isMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
 
+const Variant missingMarker = Variant::missing();
+
 // Stores `value` (of type base) into the caller's by-reference argument,
 // converting to the caller's type.  The caller's old string is freed.
 HRESULT writeBack(VARIANT& arg, const VARIANT& value) {
@@ -251,8 +253,8 @@ HRESULT dispatchInvoke(const DispInterfaceDesc& desc, const std::type_info& itfT
                 } else {
                     if (arg && !omitted && (p.flags & PARAMFLAG_FIN))
                         VariantCopyInd(&slot.local, arg);
-                    else if (arg && omitted)
-                        VariantCopy(&slot.local, arg);
+                    else if (omitted && (p.flags & PARAMFLAG_FIN))
+                        VariantCopy(&slot.local, &missingMarker); // left out, as for a by-value VARIANT
                     slot.ptr = static_cast<VARIANT*>(&slot.local);
                     if (arg && (arg->vt & VT_BYREF))
                         writeBacks[i] = arg;

@@ -328,3 +328,12 @@ TEST(RegistryStore, RoundTripsThroughItsText) {
         EXPECT_EQ(bad, 1) << text;
     }
 }
+
+TEST_F(Activation, RegistrationToolWritesAndRemovesTheEntries) {
+    const std::string tool = std::string(std::getenv("CORVANA_PROGRAM_DIR")) + "/corvana-regsvr";
+    ASSERT_EQ(std::system((tool + " " + m_server + " > /dev/null").c_str()), 0);
+    EXPECT_EQ(registry::readValue("Corvana.TestCalc.1\\CLSID"), guidToString(CLSID_TestCalc));
+    ASSERT_EQ(std::system((tool + " -u " + m_server + " > /dev/null").c_str()), 0);
+    EXPECT_FALSE(registry::readValue("Corvana.TestCalc.1\\CLSID"));
+    EXPECT_NE(std::system((tool + " /nonexistent/lib.so 2> /dev/null").c_str()), 0);
+}

@@ -95,6 +95,9 @@ TEST_F(Dispatch, LeavesOutOptionalArgumentsAndFillsOutParameters) {
     ASSERT_EQ(invokeByName(m_disp.get(), "Read", DISPATCH_METHOD, {Variant::i2(1)}, &result), S_OK);
     ASSERT_EQ(result.vt, VT_BSTR);
     EXPECT_EQ(toUtf8(result.bstrVal), "bbbbb");
+    Variant countType;
+    ASSERT_EQ(invokeByName(m_disp.get(), "LastCountType", DISPATCH_PROPERTYGET, {}, &countType), S_OK);
+    EXPECT_EQ(countType.iVal, VT_ERROR); // the "missing" marker
 
     // The count by reference: in and out; the flag given.
     Variant count = Variant::i2(3);

@@ -43,6 +43,7 @@ public:
     HRESULT Read(SHORT ud, VARIANT* pCount, VARIANT_BOOL binary, VARIANT* pVar) override {
         if (!pCount || !pVar)
             return E_POINTER;
+        m_lastCountType = pCount->vt;
         LONG count = 0;
         if (pCount->vt == VT_I4)
             count = pCount->lVal;
@@ -75,6 +76,10 @@ public:
         *pCount = static_cast<LONG>(v.size() - n); // what is left
         return S_OK;
     }
+    HRESULT get_LastCountType(SHORT* vt) override {
+        *vt = static_cast<SHORT>(m_lastCountType);
+        return S_OK;
+    }
     HRESULT Fail(LONG code, BSTR description) override {
         return setErrorInfo(code, ErrorDetails{ICalc::iid, kTestCalcProgId, toUtf8(description), "Calc.hlp",
                                                0x30000u + 7});
@@ -98,6 +103,7 @@ protected:
 
 private:
     std::map<SHORT, LONG> m_offsets;
+    VARTYPE m_lastCountType = VT_EMPTY;
     EventSinks<ICalcEvents> m_events;
 };
 
@@ -118,6 +124,7 @@ const DispInterfaceDesc& calcDesc() {
                                       {{"text"}, {"pCount", PARAMFLAG_FIN | PARAMFLAG_FOUT}, {"pHead", PARAMFLAG_FOUT}},
                                       "Splits off a head.", 0x103),
             dispMethod<&ICalc::Fail>("Fail", 4, {{"code"}, {"description"}}, "Fails.", 0x104),
+            dispPropGet<&ICalc::get_LastCountType>("LastCountType", 5, {{"vt", PARAMFLAG_FOUT | PARAMFLAG_FRETVAL}}),
         }};
     return d;
 }

@@ -18,6 +18,8 @@ struct ICalc : IDispatch {
     virtual HRESULT Read(SHORT ud, VARIANT* pCount, VARIANT_BOOL binary, VARIANT* pVar) = 0;
     // Out parameters: the count is in/out, the head is out.
     virtual HRESULT Split(BSTR text, LONG* pCount, BSTR* pHead) = 0;
+    // The variant type in which Read last received its count.
+    virtual HRESULT get_LastCountType(SHORT* vt) = 0;
     // Fails with code, leaving error information with the description.
     virtual HRESULT Fail(LONG code, BSTR description) = 0;
 

@@ -15,7 +15,7 @@ namespace corvana::chart {
 
 struct MappedSeries {
     const ChartSeries* series = nullptr;
-    std::vector<QPolygonF> runs; // unbroken pieces inside the clip rectangle
+    std::vector<QPolygonF> runs; // unbroken pieces inside the clip rectangle, on whole pixels
 };
 
 struct MappedSymbol {

@@ -407,12 +407,118 @@ void PaintAxes(PaintContext& c)
     }
 }
 
-void PaintSeries(QPainter& p, const MappedSeries& m, const QRect& plot)
+// The image a painter draws on, when its pixels can be written directly: a
+// 32-bit image, no scaling, no clip of the caller's.  Dense traces at 4K are
+// mostly steep one-pixel lines, and Qt's general line path spends several
+// times longer per pixel than a plain Bresenham walk does.
+struct DirectTarget {
+    quint32* bits = nullptr;
+    qsizetype stride = 0; // in pixels
+    QPoint offset;        // painter coordinates -> image pixels
+    QRect bounds;         // the image, in painter coordinates
+};
+
+bool DirectTargetOf(QPainter& p, DirectTarget& t)
+{
+    QPaintDevice* dev = p.device();
+    if (!dev || dev->devType() != QInternal::Image || p.hasClipping() || p.testRenderHint(QPainter::Antialiasing))
+        return false;
+    auto* img = static_cast<QImage*>(dev);
+    const auto f = img->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() < 1.0)
+        return false;
+    const QTransform tr = p.deviceTransform();
+    if (tr.type() > QTransform::TxTranslate || tr.dx() != std::round(tr.dx()) || tr.dy() != std::round(tr.dy()))
+        return false;
+    // The buffer the painter draws into (bits() could detach a shared image
+    // away from it).
+    t.bits = reinterpret_cast<quint32*>(const_cast<uchar*>(img->constBits()));
+    t.stride = img->bytesPerLine() / 4;
+    t.offset = QPoint(int(tr.dx()), int(tr.dy()));
+    t.bounds = QRect(-t.offset, img->size());
+    return true;
+}
+
+// Bresenham from (x0, y0) to (x1, y1); the end point only when asked, so
+// the corners a polyline shares are drawn once.
+void DirectLine(const DirectTarget& t, const QRect& clip, quint32 color, int x0, int y0, int x1, int y1,
+                bool withEnd)
+{
+    const int l = clip.left(), r = clip.right(), top = clip.top(), b = clip.bottom();
+    if (std::abs(x1 - x0) <= 1 && y0 != y1) {
+        // Steep step to the neighbouring column (what a dense trace is made
+        // of): the upper half of the rows in one column, the rest in the other,
+        // as the general walk below would set them, without its per-pixel work.
+        const int sy = y0 < y1 ? 1 : -1;
+        const int n = std::abs(y1 - y0) + (withEnd ? 1 : 0); // rows to set
+        const int firstHalf = x0 == x1 ? n : (std::abs(y1 - y0) + 1) / 2;
+        auto span = [&](int x, int from, int count) {
+            if (x < l || x > r || count <= 0)
+                return;
+            int a = from, z = from + sy * (count - 1);
+            if (a > z)
+                std::swap(a, z);
+            a = std::max(a, top);
+            z = std::min(z, b);
+            quint32* px = t.bits + qsizetype(a + t.offset.y()) * t.stride + x + t.offset.x();
+            for (int y = a; y <= z; ++y, px += t.stride)
+                *px = color;
+        };
+        span(x0, y0, std::min(firstHalf, n));
+        span(x1, y0 + sy * firstHalf, n - firstHalf);
+        return;
+    }
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        const bool end = x0 == x1 && y0 == y1;
+        if ((!end || withEnd) && x0 >= l && x0 <= r && y0 >= top && y0 <= b)
+            t.bits[qsizetype(y0 + t.offset.y()) * t.stride + x0 + t.offset.x()] = color;
+        if (end)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+void DirectPolyline(const DirectTarget& t, const QPolygonF& run, QRect clip, quint32 color)
+{
+    clip &= t.bounds;
+    if (clip.isEmpty())
+        return;
+    if (run.size() == 1) {
+        DirectLine(t, clip, color, int(run[0].x()), int(run[0].y()), int(run[0].x()), int(run[0].y()), true);
+        return;
+    }
+    for (qsizetype i = 1; i < run.size(); ++i)
+        DirectLine(t, clip, color, int(run[i - 1].x()), int(run[i - 1].y()), int(run[i].x()), int(run[i].y()),
+                   i + 1 == run.size());
+}
+
+void PaintSeries(QPainter& p, const MappedSeries& m, const QRect& plot, const QRect& control)
 {
     const ChartSeries& s = *m.series;
     if (m.runs.empty())
         return;
     const QPen pen = ToQPen(s.Pen());
+    DirectTarget direct;
+    if (!s.Filled() && s.LineMode() != 0 && pen.style() == Qt::SolidLine && s.Pen().Width() <= 1 &&
+        DirectTargetOf(p, direct)) {
+        const quint32 color = 0xFF000000u | (pen.color().rgb() & 0xFFFFFFu);
+        for (const auto& run : m.runs)
+            DirectPolyline(direct, run, s.Clip() ? plot : control, color);
+        return;
+    }
     p.save();
     if (s.Clip())
         p.setClipRect(plot);
@@ -457,8 +563,19 @@ void PaintSymbols(PaintContext& c)
         }
         *it << QLineF(b.topLeft(), b.bottomRight()) << QLineF(b.bottomLeft(), b.topRight());
     }
+    const QRect symbolClip = c.cache.plot.adjusted(-20, -40, 20, 20); // symbols may reach over the edge a little
+    DirectTarget direct;
+    if (DirectTargetOf(c.p, direct)) {
+        const QRect clip = symbolClip & direct.bounds;
+        for (OleColor col : crossOrder) {
+            const quint32 color = 0xFF000000u | (ToQColor(col).rgb() & 0xFFFFFFu);
+            for (const QLineF& l : crosses.value(col))
+                DirectLine(direct, clip, color, int(l.x1()), int(l.y1()), int(l.x2()), int(l.y2()), true);
+        }
+        crossOrder.clear();
+    }
     c.p.save();
-    c.p.setClipRect(c.cache.plot.adjusted(-20, -40, 20, 20)); // symbols may reach over the edge a little
+    c.p.setClipRect(symbolClip);
     for (OleColor col : crossOrder) {
         c.p.setPen(QPen(ToQColor(col), 1));
         c.p.drawLines(crosses.value(col));
@@ -588,10 +705,11 @@ void ChartControl::DrawTo(QPainter& painter, const QSize& size) const
     if (!plot.isEmpty()) {
         PaintGrid(c);
         PaintLines(c);
+        const QRect control(QPoint(0, 0), logical);
         for (const auto& s : m_cache->limits)
-            PaintSeries(painter, s, plot);
+            PaintSeries(painter, s, plot, control);
         for (const auto& s : m_cache->traces)
-            PaintSeries(painter, s, plot);
+            PaintSeries(painter, s, plot, control);
         PaintSymbols(c);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::NoBrush);
@@ -643,8 +761,8 @@ const ChartSeries* NearestCurve(const ChartFrameCache& cache, QPointF pt)
                 continue;
             }
             for (qsizetype i = 1; i < run.size(); ++i) {
-                const QPointF& a = run[i - 1];
-                const QPointF& b = run[i];
+                const QPointF a = run[i - 1];
+                const QPointF b = run[i];
                 if (std::max(a.x(), b.x()) < pt.x() - bestDist || std::min(a.x(), b.x()) > pt.x() + bestDist)
                     continue;
                 const double d = DistanceToSegment(pt, a, b);

@@ -29,20 +29,32 @@ void CvErrors::Append(const ICvErrors& other) {
 namespace {
 class CvListItem final : public ICvListItem {
 public:
-    CvListItem(QVariant v, QString k) : m_value(std::move(v)), m_key(std::move(k)) {}
+    CvListItem(QVariant v, QString k, std::function<void()> hook)
+        : m_value(std::move(v)), m_key(std::move(k)), m_hook(std::move(hook)) {}
     QVariant Value() const override { return m_value; }
-    void setValue(const QVariant& v) override { m_value = v; }
+    void setValue(const QVariant& v) override {
+        m_value = v;
+        if (m_hook) m_hook();
+    }
     QString Key() const override { return m_key; }
 
 private:
     QVariant m_value;
     QString m_key;
+    std::function<void()> m_hook;
 };
+
+// Keys match exactly, or with micro written another way ("dBuV" = "dBµV").
+QString microKey(QString k) {
+    k.replace(QChar(0x00B5), QLatin1Char('u'));
+    k.replace(QChar(0x03BC), QLatin1Char('u'));
+    return k;
+}
 } // namespace
 
 CvPtr<ICvListItem> CvList::Add(const QVariant& value, const QString& key) {
     if (!key.isEmpty() && Exists(key)) Raise(err::DuplicateKey, key, QStringLiteral("List.Add"));
-    auto item = std::make_shared<CvListItem>(value, key);
+    auto item = std::make_shared<CvListItem>(value, key, m_onChange);
     m_items.push_back(item);
     return item;
 }
@@ -55,6 +67,9 @@ CvPtr<ICvListItem> CvList::Item(int32_t index) const {
 CvPtr<ICvListItem> CvList::Item(const QString& key) const {
     for (const auto& i : m_items)
         if (!key.isEmpty() && i->Key() == key) return i;
+    const QString mk = microKey(key);
+    for (const auto& i : m_items)
+        if (!key.isEmpty() && microKey(i->Key()) == mk) return i;
     Raise(err::KeyNotFound, key, QStringLiteral("List.Item"));
 }
 
@@ -165,6 +180,7 @@ CvPtr<ICvFileItem> CvFileList::Insert(const QString& fileName, int32_t index, co
         if (i->Key() == k) Raise(err::DuplicateKey, k, QStringLiteral("FileList.Add"));
     if (Count() >= m_maxCount) Raise(err::ListFull, QString::number(m_maxCount), QStringLiteral("FileList.Add"));
     CheckIndex(index, Count() + 1, "FileList.Insert");
+    if (m_accept && !m_accept(fileName)) return nullptr;
     auto item = std::make_shared<CvFileItem>(fileName, k);
     m_items.insert(m_items.begin() + (index - 1), item);
     changed();

@@ -43,6 +43,8 @@ private:
 
 class CvList final : public ICvList {
 public:
+    // onChange (may be empty) runs after an item's value is written.
+    explicit CvList(std::function<void()> onChange = {}) : m_onChange(std::move(onChange)) {}
     using ICvList::Item;
     CvPtr<ICvListItem> Add(const QVariant& value, const QString& key = {}) override;
     int32_t Count() const override { return int32_t(m_items.size()); }
@@ -56,6 +58,7 @@ public:
     static CvPtr<CvList> Of(const std::vector<int32_t>& values);
 
 private:
+    std::function<void()> m_onChange;
     std::vector<CvPtr<ICvListItem>> m_items;
 };
 
@@ -128,11 +131,15 @@ public:
     void Clear() override;
     void CopyFrom(const ICvFileList& other);
     QStringList FileNames() const;
+    // Checked before a file is added; false refuses it (Add/Insert return null
+    // and the checker has recorded why).
+    void setAcceptor(std::function<bool(const QString&)> accept) { m_accept = std::move(accept); }
 
 private:
     void changed() { if (m_onChange) m_onChange(); }
     int32_t m_maxCount;
     std::function<void()> m_onChange;
+    std::function<bool(const QString&)> m_accept;
     std::vector<CvPtr<ICvFileItem>> m_items;
 };
 

@@ -25,8 +25,8 @@ enum class CvDocumentKind : int32_t {
 // one; false (with an item in Errors) when that fails.
 // Validate: the three call forms of the callers are served: `Validate()` and
 // `Validate(flag)` return the verdict; `Validate(flag, ok)` writes it.  On
-// false the reasons are in Errors.  The flag asks for the stricter check of a
-// document about to be saved (limit lines and transducer tables pass True).
+// false the reasons are in Errors.  The flag the editors pass (True or False)
+// selects nothing: every document runs its one full check.
 class ICvDocument {
 public:
     virtual ~ICvDocument() = default;

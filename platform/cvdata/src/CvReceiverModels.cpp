@@ -1,0 +1,48 @@
+#include "CvReceiverModels.h"
+
+namespace cvdata {
+
+const std::vector<CvReceiverModel>& ReceiverModels() {
+    static const std::vector<CvReceiverModel> models = [] {
+        std::vector<CvReceiverModel> m;
+        CvReceiverModel sim;
+        sim.family = QStringLiteral("Simulated");
+        sim.model = QStringLiteral("Test Receiver");
+        sim.identity = QStringLiteral("Corvana Simulated Test Receiver#Test Receiver#000001#1.0");
+        sim.simulated = true;
+        sim.analyzerSweep = true;
+        sim.receiverBandwidths = {200, 9000, 120000, 1000000};
+        sim.analyzerBandwidths = {-1000, -3000, -10000, -30000, -100000, -300000, -1000000, -3000000};
+        sim.attenuations = {-1, 0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70};
+        sim.protectiveAttenuations = {0, 10, 20};
+        sim.sweepPoints = {101, 201, 401, 501, 801, 1001, 2001, 4001, 8001};
+        m.push_back(sim);
+        CvReceiverModel small = sim;
+        small.model = QStringLiteral("Compact Receiver");
+        small.identity = QStringLiteral("Corvana Simulated Compact Receiver#Compact Receiver#000002#1.0");
+        small.analyzerSweep = false;
+        small.maxFrequency = 1e9;
+        small.preampMaxFrequency = 1e9;
+        small.inputs = 1;
+        small.preselector = false;
+        m.push_back(small);
+        return m;
+    }();
+    return models;
+}
+
+const CvReceiverModel& FindReceiverModel(const QString& family, const QString& model) {
+    for (const auto& m : ReceiverModels())
+        if (m.family.compare(family, Qt::CaseInsensitive) == 0 && m.model.compare(model, Qt::CaseInsensitive) == 0)
+            return m;
+    return ReceiverModels().front();
+}
+
+int32_t CisprBandwidth(double f) {
+    if (f < 150e3) return 200;
+    if (f < 30e6) return 9000;
+    if (f < 1e9) return 120000;
+    return 1000000;
+}
+
+} // namespace cvdata

@@ -132,9 +132,18 @@ public:
     Variant(const Variant& o) : Variant() { VariantCopy(this, &o); }
     // A copy of v (a by-reference v stays a reference to the same storage).
     Variant(const VARIANT& v) : Variant() { VariantCopy(this, &v); }
+    Variant(Variant&& o) noexcept : VARIANT(o) { VariantInit(&o); }
     Variant& operator=(const Variant& o) {
         if (this != &o)
             VariantCopy(this, &o);
+        return *this;
+    }
+    Variant& operator=(Variant&& o) noexcept {
+        if (this != &o) {
+            VariantClear(this);
+            static_cast<VARIANT&>(*this) = o;
+            VariantInit(&o);
+        }
         return *this;
     }
     ~Variant() { VariantClear(this); }

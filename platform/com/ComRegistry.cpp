@@ -261,8 +261,11 @@ Store Store::parse(std::string_view text, int* badLines) {
 std::string storePath() {
     if (const char* p = std::getenv("CORVANA_COM_REGISTRY"); p && *p)
         return p;
+    // The folder the program keeps its configuration in (as its settings file).
     std::string base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+    if (const char* pd = std::getenv("ProgramData"); pd && *pd)
+        base = pd;
+    else if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
         base = x;
     else if (const char* h = std::getenv("HOME"); h && *h)
         base = std::string(h) + "/.config";

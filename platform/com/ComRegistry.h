@@ -3,8 +3,9 @@
 // registry would hold, in one text file of the user.
 //
 // The file is $CORVANA_COM_REGISTRY when that is set (tests point it at a
-// folder of their own), else $XDG_CONFIG_HOME/Brenmark/Classes.reg, else
-// ~/.config/Brenmark/Classes.reg.  Format (UTF-8):
+// folder of their own), else Brenmark/Classes.reg in the configuration
+// folder the settings file also uses: $ProgramData, else $XDG_CONFIG_HOME,
+// else ~/.config.  Format (UTF-8):
 //
 //   ; comment
 //   [QvibCom.QvibObj\CLSID]

@@ -337,3 +337,37 @@ TEST_F(Activation, RegistrationToolWritesAndRemovesTheEntries) {
     EXPECT_FALSE(registry::readValue("Corvana.TestCalc.1\\CLSID"));
     EXPECT_NE(std::system((tool + " /nonexistent/lib.so 2> /dev/null").c_str()), 0);
 }
+
+TEST(RegistryStore, LivesInTheConfigurationFolderUnlessMoved) {
+    struct Env {
+        std::string name;
+        std::optional<std::string> old;
+        Env(std::string n, const char* value) : name(std::move(n)) {
+            if (const char* o = std::getenv(name.c_str()))
+                old = o;
+            if (value)
+                ::setenv(name.c_str(), value, 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        ~Env() {
+            if (old)
+                ::setenv(name.c_str(), old->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    };
+    Env moved("CORVANA_COM_REGISTRY", nullptr), pd("ProgramData", nullptr), xdg("XDG_CONFIG_HOME", "/cfg"),
+        home("HOME", "/home/u");
+    EXPECT_EQ(registry::storePath(), "/cfg/Brenmark/Classes.reg");
+    {
+        Env noXdg("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(registry::storePath(), "/home/u/.config/Brenmark/Classes.reg");
+    }
+    {
+        Env programData("ProgramData", "/pd");
+        EXPECT_EQ(registry::storePath(), "/pd/Brenmark/Classes.reg");
+    }
+    Env test("CORVANA_COM_REGISTRY", "/tmp/x/Classes.reg");
+    EXPECT_EQ(registry::storePath(), "/tmp/x/Classes.reg");
+}

@@ -299,7 +299,7 @@ HRESULT update(const std::function<void(Store&)>& change) {
         int bad = 0;
         store = Store::parse(*text, &bad);
         if (bad)
-            return HRESULT_FROM_WIN32(1009); // rewriting would drop the unreadable lines
+            return HRESULT_REGISTRY_CORRUPT; // rewriting would drop the unreadable lines
     }
     change(store);
 

@@ -63,7 +63,7 @@ Store load();
 std::optional<std::string> readValue(const std::string& key, const std::string& name = "");
 
 // Applies change to the store under the store's lock and writes it back.
-// HRESULT_FROM_WIN32(1009) (the store is corrupt) when the file holds lines
+// HRESULT_REGISTRY_CORRUPT (the store is corrupt) when the file holds lines
 // that cannot be read: they would be lost by rewriting it; E_ACCESSDENIED /
 // E_FAIL when the file cannot be written.
 HRESULT update(const std::function<void(Store&)>& change);

@@ -302,7 +302,7 @@ TEST_F(Activation, RefusesToRewriteAStoreItCannotRead) {
         out << "[CLSID\\{00000000-0000-0000-0000-0000000000AA}]\n@=\"ok\"\nthis line is broken\n";
     }
     EXPECT_EQ(registry::readValue("CLSID\\{00000000-0000-0000-0000-0000000000AA}"), "ok"); // still readable
-    EXPECT_EQ(corvana::com::registerServer(m_server), HRESULT_FROM_WIN32(1009));
+    EXPECT_EQ(corvana::com::registerServer(m_server), HRESULT_REGISTRY_CORRUPT);
     std::ifstream in(m_store);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("this line is broken"), std::string::npos); // nothing lost

@@ -52,6 +52,7 @@ TEST(SystemMessages, GiveTheSystemTextWithItsLineEnd) {
     EXPECT_EQ(systemMessageText(HRESULT_TIMEOUT),
               "This operation returned because the timeout period expired.\r\n");
     EXPECT_EQ(systemMessageText(DISP_E_EXCEPTION), "Exception occurred.\r\n");
+    EXPECT_EQ(systemMessageText(HRESULT_SEND_INCOMPLETE), "Some data remains to be sent in the request buffer.\r\n");
     // Every code our servers report has a text ...
     for (HRESULT hr : {E_FAIL, E_OUTOFMEMORY, E_HANDLE, E_NOINTERFACE, E_NOTIMPL, OLE_E_NOCONNECTION,
                        STG_E_INSUFFICIENTMEMORY, HRESULT_FILE_NOT_FOUND, HRESULT_BUSY, HRESULT_SEND_INCOMPLETE,

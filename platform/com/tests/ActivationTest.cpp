@@ -371,3 +371,29 @@ TEST(RegistryStore, LivesInTheConfigurationFolderUnlessMoved) {
     Env test("CORVANA_COM_REGISTRY", "/tmp/x/Classes.reg");
     EXPECT_EQ(registry::storePath(), "/tmp/x/Classes.reg");
 }
+
+TEST_F(Activation, LastUninitializeOfAThreadUnloadsWhatMayGo) {
+    registerTestServer();
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE); // already
+    {
+        ComPtr<ICalc> calc = createByProgId(kTestCalcProgId);
+        EXPECT_EQ(loadedServerCount(), 1u);
+    }
+    CoUninitialize();
+    EXPECT_EQ(loadedServerCount(), 1u); // not the last one yet
+    CoUninitialize();
+    EXPECT_EQ(loadedServerCount(), 0u);
+}
+
+TEST(ClassIdText, ConvertsBothWays) {
+    OLECHAR buf[39];
+    EXPECT_EQ(StringFromGUID2(CLSID_TestCalc, buf, 39), 39);
+    EXPECT_EQ(std::u16string(buf), u"{7A0E3D51-92C4-4C1B-8B7E-0F5A1C2D3E41}");
+    EXPECT_EQ(StringFromGUID2(CLSID_TestCalc, buf, 38), 0); // no room for the zero
+    CLSID c;
+    EXPECT_EQ(CLSIDFromString(buf, &c), S_OK);
+    EXPECT_EQ(c, CLSID_TestCalc);
+    EXPECT_EQ(CLSIDFromString(u"7A0E3D51-92C4-4C1B-8B7E-0F5A1C2D3E41", &c), CO_E_CLASSSTRING); // braces required
+    EXPECT_EQ(c, GUID_NULL);
+}

@@ -14,7 +14,10 @@
 // - Everything is in pixels of the control.  You place the plot rectangle
 //   (`Layout().PlotRect()`) and the pixel-placed text tables yourself; the
 //   chart never lays them out.
-// - A level (Y) of 9E+99 or more is "no value": the curve breaks there.
+// - A level (Y) of 9E+99 or more is "no value": the curve breaks there.  On
+//   a logarithmic axis a value of 0 or less breaks it the same way.
+// - Peak symbols: remove them with `Plot().RemoveMarkers("M")` (one call, one
+//   pass) rather than one `RemoveMarker` per name while enumerating.
 // - Codes (implementer's choice, kept stable):
 //     pen style      0 solid, 1 dot, 2 dash, 3 dash-dot, 4 dash-dot-dot
 //     line mode      0 points only, 2 polyline (anything else: polyline)

@@ -278,7 +278,9 @@ QString LabelOf(const ChartAxis& a, const axis::Tick& t)
     return a.LabelFormat().FormatValue(t.value, t.step, a.LabelDecimals());
 }
 
-// Places labels by priority; a label that would touch a placed one is left out.
+// Places labels by priority; a label that would touch a placed one is left
+// out, and once a level loses a label to a collision the finer levels are not
+// tried (a "4 MHz" without its "5 MHz" would puzzle the reader).
 template <class RectOf>
 void PlaceLabels(QPainter& p, const std::vector<axis::Tick>& ticks, const ChartAxis& a, RectOf rectOf,
                  const QRect& allowed, int gap)
@@ -290,7 +292,10 @@ void PlaceLabels(QPainter& p, const std::vector<axis::Tick>& ticks, const ChartA
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t x, size_t y) { return ticks[x].labelPriority < ticks[y].labelPriority; });
     std::vector<QRect> placed;
+    int crowdedLevel = std::numeric_limits<int>::max();
     for (size_t i : order) {
+        if (ticks[i].labelPriority > crowdedLevel)
+            break;
         const QString text = LabelOf(a, ticks[i]);
         if (text.isEmpty())
             continue;
@@ -298,8 +303,10 @@ void PlaceLabels(QPainter& p, const std::vector<axis::Tick>& ticks, const ChartA
         if (!allowed.contains(r))
             continue;
         const QRect grown = r.adjusted(-gap, -1, gap, 1);
-        if (std::any_of(placed.begin(), placed.end(), [&](const QRect& o) { return o.intersects(grown); }))
+        if (std::any_of(placed.begin(), placed.end(), [&](const QRect& o) { return o.intersects(grown); })) {
+            crowdedLevel = ticks[i].labelPriority;
             continue;
+        }
         placed.push_back(r);
         p.drawText(r, Qt::AlignCenter, text);
     }

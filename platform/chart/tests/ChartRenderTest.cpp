@@ -32,9 +32,11 @@ protected:
         chart.AxisPair().YAxis().Ticks().SetShowLabels(0);
         chart.SetEventSink(&events);
     }
-    QImage Render(QSize size = {400, 300})
+    // RGB32 takes the direct pixel path for curves; RGB888 goes through Qt's
+    // own line drawing.  Both must show the same chart.
+    QImage Render(QSize size = {400, 300}, QImage::Format format = QImage::Format_RGB32)
     {
-        QImage image(size, QImage::Format_RGB32);
+        QImage image(size, format);
         image.fill(Qt::black);
         QPainter p(&image);
         chart.DrawTo(p, size);
@@ -79,14 +81,47 @@ TEST_F(RenderFixture, TracePixelHasTheTraceColourOnAWhiteBackground)
 
 TEST_F(RenderFixture, NoValueBreaksTheLineAndDrawsNothingThere)
 {
-    Trace("1", {{0, 50}, {40, 50}, {50, 9E+99}, {60, 50}, {100, 50}});
-    const QImage img = Render();
-    EXPECT_TRUE(IsColor(img, At(20, 50), kBlue));
-    EXPECT_TRUE(IsColor(img, At(80, 50), kBlue));
-    // Between the points that have values not a single trace pixel anywhere.
-    for (int x = At(41, 0).x(); x <= At(59, 0).x(); ++x)
-        for (int y = 20; y < 260; ++y)
-            ASSERT_FALSE(IsColor(img, {x, y}, kBlue)) << x << "," << y;
+    Trace("1", {{0, 50}, {40, 50}, {50, 9E+99}, {60, 50}, {100, 50}, {100, 1E+100}});
+    for (auto format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+        const QImage img = Render({400, 300}, format);
+        EXPECT_TRUE(IsColor(img, At(20, 50), kBlue));
+        EXPECT_TRUE(IsColor(img, At(80, 50), kBlue));
+        // Between the points that have values not a single trace pixel anywhere.
+        for (int x = At(41, 0).x(); x <= At(59, 0).x(); ++x)
+            for (int y = 20; y < 260; ++y)
+                ASSERT_FALSE(IsColor(img, {x, y}, kBlue)) << x << "," << y;
+    }
+}
+
+TEST_F(RenderFixture, ADenseSteepTraceStaysConnectedOnBothPaths)
+{
+    // One point per pixel column, jumping between 10 and 90.
+    chart.Plot().Axes().Item(1).SetRange(0, 319, false);
+    std::vector<QPointF> pts;
+    for (int i = 0; i < 320; ++i)
+        pts.emplace_back(i, i % 2 ? 90 : 10);
+    Trace("1", pts);
+    for (auto format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+        const QImage img = Render({400, 300}, format);
+        int prevTop = -1, prevBottom = -1;
+        for (int x = 41; x < 359; ++x) { // columns 40 and 359 carry the plot frame
+            int top = 1000, bottom = -1;
+            for (int y = 20; y < 260; ++y) {
+                if (IsColor(img, {x, y}, kBlue)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            ASSERT_GE(bottom, 0) << "empty column " << x << " format " << format;
+            if (prevBottom >= 0) { // each column touches the one before it
+                ASSERT_TRUE(top <= prevBottom + 1 && bottom >= prevTop - 1) << x << " format " << format;
+            }
+            prevTop = top;
+            prevBottom = bottom;
+        }
+        EXPECT_TRUE(IsColor(img, At(1, 90), kBlue));
+        EXPECT_TRUE(IsColor(img, At(2, 10), kBlue));
+    }
 }
 
 TEST_F(RenderFixture, CurvesAreClippedToThePlot)

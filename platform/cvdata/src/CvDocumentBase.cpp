@@ -36,23 +36,28 @@ bool CvDocumentBase::Load(const QString& fileName) {
         addError(err::FileNotFound, QStringLiteral("Load"), {shown});
         return false;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Only regular files: a device or a pipe could be read without end.
+    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly)) {
         addError(err::FileAccess, QStringLiteral("Load"), {shown});
         return false;
     }
-    if (f.size() > kMaxFileSize) {
+    const QByteArray bytes = f.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize) {
         addError(err::FileFormat, QStringLiteral("Load"), {shown, QStringLiteral("0"), QStringLiteral("file too large")});
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    const QString baseDir = QFileInfo(fileName).absolutePath();
+    if (!LoadBytes(bytes, shown, QFileInfo(fileName).absolutePath())) return false;
+    m_fileName = QFileInfo(fileName).absoluteFilePath();
+    return true;
+}
+
+bool CvDocumentBase::LoadBytes(const QByteArray& bytes, const QString& shown, const QString& baseDir) {
     auto scratch = makeEmpty();
     try {
         scratch->setQuiet(true);
         scratch->readBody(ParseCvText(bytes, m_extension), baseDir);
     } catch (const CvFileProblem& p) {
-        QStringList pieces{shown, QString::number(p.line), p.what};
-        addError(p.number, QStringLiteral("Load"), pieces);
+        addError(p.number, QStringLiteral("Load"), {shown, QString::number(p.line), p.what});
         return false;
     } catch (const corvana::CorvanaError& e) {
         // A value the document's own members refuse (a list cap, say).
@@ -62,7 +67,6 @@ bool CvDocumentBase::Load(const QString& fileName) {
     setQuiet(true);
     copyContentFrom(*scratch);
     setQuiet(false);
-    m_fileName = QFileInfo(fileName).absoluteFilePath();
     setModified(false);
     scratch->setQuiet(false);
     m_stored = scratch;

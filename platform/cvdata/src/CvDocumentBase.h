@@ -27,6 +27,8 @@ public:
 
     // Serialisation, used by Load/Save and by copies.
     QByteArray Serialise(const QString& baseDir) const;
+    // Load from bytes already read; `shownName` names the source in errors.
+    bool LoadBytes(const QByteArray& bytes, const QString& shownName, const QString& baseDir);
 
 protected:
     CvDocumentBase(CvDocumentKind kind, QString extension, QString objectName);

@@ -13,6 +13,9 @@
 #include "MeasurementPlan.h"
 #include "SimReceiver.h"
 
+class QEventLoop;
+class QTimer;
+
 namespace cvmeas {
 
 class CvAnalysisSettings;
@@ -239,8 +242,8 @@ private:
     double m_simBudget = 0.0;
     qint64 m_lastTickMs = 0;
     int32_t m_scanMode = 0;
-    class QEventLoop* m_loop = nullptr;
-    class QTimer* m_timer = nullptr;
+    QEventLoop* m_loop = nullptr;
+    QTimer* m_timer = nullptr;
     QDateTime m_measDate;
 
     // Y axis.

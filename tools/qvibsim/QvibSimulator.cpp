@@ -19,7 +19,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 namespace qvibsim {
@@ -89,6 +88,42 @@ bool RecvAll(int fd, void* data, std::size_t size)
     }
     return true;
 }
+
+// Reads a connection through a buffer, so that a header and a short payload
+// take one system call.
+class BufferedReader {
+public:
+    explicit BufferedReader(int fd) : mFd(fd), mBuffer(64 * 1024) {}
+    bool Read(void* data, std::size_t size)
+    {
+        auto* p = static_cast<std::uint8_t*>(data);
+        while (size > 0) {
+            if (mBegin == mEnd) {
+                if (size >= mBuffer.size())
+                    return RecvAll(mFd, p, size);
+                const ssize_t n = ::recv(mFd, mBuffer.data(), mBuffer.size(), 0);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                mBegin = 0;
+                mEnd = static_cast<std::size_t>(n);
+            }
+            const std::size_t take = std::min(size, mEnd - mBegin);
+            std::memcpy(p, mBuffer.data() + mBegin, take);
+            mBegin += take;
+            p += take;
+            size -= take;
+        }
+        return true;
+    }
+
+private:
+    int mFd;
+    std::vector<std::uint8_t> mBuffer;
+    std::size_t mBegin = 0;
+    std::size_t mEnd = 0;
+};
 
 std::string Upper(std::string s)
 {
@@ -467,15 +502,16 @@ void Simulator::Impl::serveData(Connection& c)
 {
     std::string message;
     std::vector<std::uint8_t> payload;
+    BufferedReader reader(c.fd);
     for (;;) {
         qvib::HeaderBytes bytes{};
-        if (!RecvAll(c.fd, bytes.data(), bytes.size())) {
+        if (!reader.Read(bytes.data(), bytes.size())) {
             finish(c, RecordKind::DataClosed, true);
             return;
         }
         const qvib::Header h = qvib::DecodeHeader(bytes.data());
         payload.resize(h.length);
-        if (h.length && !RecvAll(c.fd, payload.data(), payload.size())) {
+        if (h.length && !reader.Read(payload.data(), payload.size())) {
             finish(c, RecordKind::DataClosed, true);
             return;
         }
@@ -626,13 +662,15 @@ std::string Simulator::Impl::execute(const std::string& message, bool& binary)
 {
     binary = false;
     std::vector<std::string> answers;
-    std::stringstream all(message);
-    std::string part;
     std::lock_guard<std::mutex> g(lock);
     deviceMessages.push_back(message);
     Instrument& in = instrument;
-    while (std::getline(all, part, ';')) {
-        const std::string text = Trim(part);
+    for (std::size_t from = 0; from <= message.size();) {
+        std::size_t to = message.find(';', from);
+        if (to == std::string::npos)
+            to = message.size();
+        const std::string text = Trim(message.substr(from, to - from));
+        from = to + 1;
         if (text.empty())
             continue;
         const auto space = text.find_first_of(" \t");

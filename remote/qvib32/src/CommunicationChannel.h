@@ -83,7 +83,7 @@ public:
     virtual bool Skip(std::uint32_t count, std::uint32_t timeoutMs) = 0;
     // Ends every wait in progress (and every later one) as if it had run out,
     // until ResumeWaits: lets a close take over a session another thread is
-    // blocked in.
+    // blocked in.  The data connection takes no reads after it.
     virtual void InterruptWaits() = 0;
     virtual void ResumeWaits() = 0;
 };
@@ -110,9 +110,22 @@ protected:
     // Orderly close: half-close, drain what the peer still sends (bounded by
     // drainLimitMs), close.  Nothing for an invalid socket.
     void CloseSocket(int& fd, int drainLimitMs);
+    // recv() on the data socket through a small read-ahead buffer, so that a
+    // header and a short payload cost one system call.  Blocking: each call
+    // waits up to the data socket's receive timeout (SetDataWait).  Returns
+    // what recv() returns (errno set on -1; EAGAIN when the wait ran out).
+    ssize_t ReceiveData(std::uint8_t* destination, std::uint32_t count, int flags);
+    // Sets the data socket's receive timeout (milliseconds, < 0 without
+    // limit); only calls into the system when it changes.
+    void SetDataWait(int timeoutMs);
 
 private:
+    static constexpr std::uint32_t kReadAhead = 4096;
     int mWakeFd = -1;  // eventfd that InterruptWaits signals
+    int mDataWaitMs = -2;  // receive timeout last set on the data socket
+    std::uint8_t mAhead[kReadAhead];
+    std::uint32_t mAheadBegin = 0;
+    std::uint32_t mAheadEnd = 0;
 };
 
 class CSocketCommunicationChannel : public CSocketCommunicationChannelBase {

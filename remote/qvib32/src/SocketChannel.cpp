@@ -90,6 +90,8 @@ CSocketCommunicationChannelBase::~CSocketCommunicationChannelBase()
 
 void CSocketCommunicationChannelBase::InterruptWaits()
 {
+    // Data reads block in recv(): shutting the receiving side wakes them.
+    ::shutdown(GetDataSocket(), SHUT_RD);
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t r = ::write(mWakeFd, &one, sizeof one);
 }
@@ -98,6 +100,39 @@ void CSocketCommunicationChannelBase::ResumeWaits()
 {
     std::uint64_t value = 0;
     [[maybe_unused]] ssize_t r = ::read(mWakeFd, &value, sizeof value);
+}
+
+ssize_t CSocketCommunicationChannelBase::ReceiveData(std::uint8_t* destination, std::uint32_t count, int flags)
+{
+    if (mAheadBegin == mAheadEnd) {
+        if (count >= kReadAhead)
+            return ::recv(GetDataSocket(), destination, count, flags);  // large reads go straight in
+        const ssize_t n = ::recv(GetDataSocket(), mAhead, kReadAhead, flags);
+        if (n <= 0)
+            return n;
+        mAheadBegin = 0;
+        mAheadEnd = static_cast<std::uint32_t>(n);
+    }
+    const std::uint32_t take = std::min(count, mAheadEnd - mAheadBegin);
+    std::memcpy(destination, mAhead + mAheadBegin, take);
+    mAheadBegin += take;
+    return static_cast<ssize_t>(take);
+}
+
+void CSocketCommunicationChannelBase::SetDataWait(int timeoutMs)
+{
+    if (timeoutMs < 0)
+        timeoutMs = -1;
+    if (timeoutMs == mDataWaitMs)
+        return;
+    timeval tv{};  // zero: without limit
+    if (timeoutMs > 0) {
+        tv.tv_sec = timeoutMs / 1000;
+        tv.tv_usec = (timeoutMs % 1000) * 1000;
+    }
+    if (::setsockopt(GetDataSocket(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+        throw SystemError(errno);
+    mDataWaitMs = timeoutMs;
 }
 
 CSocketCommunicationChannelBase::Wait CSocketCommunicationChannelBase::WaitFor(int fd, short events,
@@ -122,10 +157,10 @@ CSocketCommunicationChannelBase::Wait CSocketCommunicationChannelBase::WaitFor(i
 bool CSocketCommunicationChannelBase::ReadData(void* buffer, std::uint32_t count, std::uint32_t& read)
 {
     auto* p = static_cast<std::uint8_t*>(buffer);
-    const int fd = GetDataSocket();
     read = 0;
+    SetDataWait(-1);
     while (read < count) {
-        const ssize_t n = ::recv(fd, p + read, count - read, MSG_DONTWAIT);
+        const ssize_t n = ReceiveData(p + read, count - read, 0);
         if (n > 0) {
             read += static_cast<std::uint32_t>(n);
             continue;
@@ -135,11 +170,6 @@ bool CSocketCommunicationChannelBase::ReadData(void* buffer, std::uint32_t count
         const int e = errno;
         if (e == EINTR)
             continue;
-        if (IsWouldBlock(e)) {
-            if (WaitFor(fd, POLLIN, -1) == Wait::TimedOut)
-                return false;
-            continue;
-        }
         DiagnosticLine("Cm_DataSocketetCommunicationChannel: Error reading from m_DataSocketet", e);
         if (e == ECONNRESET)
             return false;
@@ -229,9 +259,13 @@ bool CSocketCommunicationChannel::ReadDataTimed(void* buffer, std::uint32_t coun
 {
     auto* p = static_cast<std::uint8_t*>(buffer);
     read = 0;
-    const int wait = static_cast<int>(std::min<std::uint32_t>(timeoutMs, 1u << 30));
+    // Each wait for further bytes lasts up to the timeout: the socket's
+    // receive timeout does the waiting, so a reply costs one recv().
+    const bool wait = timeoutMs > 0;
+    if (wait)
+        SetDataWait(static_cast<int>(std::min<std::uint32_t>(timeoutMs, 1u << 30)));
     while (read < count) {
-        const ssize_t n = ::recv(mDataSocket, p + read, count - read, MSG_DONTWAIT);
+        const ssize_t n = ReceiveData(p + read, count - read, wait ? 0 : MSG_DONTWAIT);
         if (n > 0) {
             read += static_cast<std::uint32_t>(n);
             continue;
@@ -241,11 +275,8 @@ bool CSocketCommunicationChannel::ReadDataTimed(void* buffer, std::uint32_t coun
         const int e = errno;
         if (e == EINTR)
             continue;
-        if (IsWouldBlock(e)) {
-            if (WaitFor(mDataSocket, POLLIN, wait) == Wait::TimedOut)
-                return false;
-            continue;
-        }
+        if (IsWouldBlock(e))
+            return false;  // the wait ran out
         throw SystemError(e);  // a reset is a connection error, not a time-out
     }
     return true;

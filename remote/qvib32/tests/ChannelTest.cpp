@@ -205,18 +205,19 @@ TEST(ChannelSetup, ConnectsToTheSimulatorAndFailsCleanly)
 
     qvibsim::Simulator sim;
     StartAnywhere(sim);
-    auto channel = factory.Connect(sim.address(), "tcp", "qvib");
-    ASSERT_TRUE(channel);
-    EXPECT_TRUE(channel->SetNoDelay(true));
-    channel.reset();
-
-    const int before = OpenDescriptorCount();
+    const int before = OpenDescriptorCount();  // no connection yet
     sim.setMisbehaviour({.wrongHandshakeEcho = true});
     EXPECT_FALSE(factory.Connect(sim.address(), "tcp", "qvib"));
     // (the simulator in this process closes its end a moment later)
     for (int i = 0; i < 100 && OpenDescriptorCount() != before; ++i)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(OpenDescriptorCount(), before) << "a failed set-up leaves no socket open";
+
+    sim.setMisbehaviour({});
+    auto channel = factory.Connect(sim.address(), "tcp", "qvib");
+    ASSERT_TRUE(channel);
+    EXPECT_TRUE(channel->SetNoDelay(true));
+    channel.reset();
 
     EXPECT_FALSE(factory.Connect(RefusingAddress(), "tcp", "qvib"));
     EXPECT_NE(diagnostics.find("CClientInetCommunicationChannelFactory::Connect(): error connecting socket, "

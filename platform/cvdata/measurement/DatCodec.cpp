@@ -1,0 +1,724 @@
+#include "DatCodec.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <cmath>
+#include <cstring>
+
+#include "CvFactory.h"
+#include "CvMeasurement.h"
+#include "CvMeasurementParts.h"
+#include "ICvFrequencyList.h"
+#include "ICvPoint.h"
+#include "ICvPointList.h"
+#include "ICvTraceSetup.h"
+
+namespace cvmeas {
+
+using namespace cvdata;
+
+namespace {
+
+constexpr int kVersion = 1;
+constexpr size_t kMaxPoints = 50'000'000;
+
+// ------------------------------------------------------------ writing
+
+class Writer {
+public:
+    Writer() { m_out.reserve(1 << 16); m_out += "CorvanaData 1 dat\n"; }
+    Writer& rec(const char* keyword) { endLine(); m_out += keyword; m_open = true; return *this; }
+    Writer& num(double v)
+    {
+        char buf[40];
+        if (v >= kUndefinedValue)
+            std::snprintf(buf, sizeof buf, " 9e+99");
+        else
+            std::snprintf(buf, sizeof buf, " %.17g", v);
+        m_out += buf;
+        return *this;
+    }
+    Writer& integer(long long v) { m_out += ' '; m_out += QByteArray::number(v); return *this; }
+    Writer& text(const QString& s)
+    {
+        m_out += " \"";
+        const QByteArray u = s.toUtf8();
+        for (char c : u) {
+            switch (c) {
+            case '\\': m_out += "\\\\"; break;
+            case '"': m_out += "\\\""; break;
+            case '\n': m_out += "\\n"; break;
+            case '\r': m_out += "\\r"; break;
+            case '\t': m_out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                    m_out += ' ';
+                else
+                    m_out += c;
+            }
+        }
+        m_out += '"';
+        return *this;
+    }
+    Writer& raw(const QByteArray& b) { m_out += " \""; m_out += b; m_out += '"'; return *this; }
+    QByteArray finish() { endLine(); m_out += "end\n"; return std::move(m_out); }
+
+private:
+    void endLine() { if (m_open) m_out += '\n'; m_open = false; }
+    QByteArray m_out;
+    bool m_open = false;
+};
+
+uint64_t checksum(uint64_t h, const void* data, size_t n)
+{
+    // FNV-1a over 8-byte words, then the tail: fast enough for tens of MB.
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001B3ULL;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ULL;
+    return h;
+}
+
+QByteArray doublesBase64(const double* v, size_t n, uint64_t& sum)
+{
+    const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(v), qsizetype(n * sizeof(double)));
+    sum = checksum(sum, raw.constData(), size_t(raw.size()));
+    return raw.toBase64();
+}
+
+// ------------------------------------------------------------ reading
+
+struct Problem {
+    int line;
+    QString what;
+};
+
+struct Token {
+    bool quoted = false;
+    QByteArray text;
+};
+
+// Splits one line into tokens; quoted texts unescaped.
+std::vector<Token> tokenize(QByteArrayView line, int lineNo)
+{
+    std::vector<Token> out;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        while (i < n && line[i] == ' ')
+            ++i;
+        if (i >= n)
+            break;
+        Token t;
+        if (line[i] == '"') {
+            t.quoted = true;
+            ++i;
+            const qsizetype start = i;
+            bool escaped = false;
+            while (i < n && line[i] != '"') {
+                if (line[i] == '\\') {
+                    escaped = true;
+                    ++i;
+                }
+                ++i;
+            }
+            if (i >= n)
+                throw Problem{lineNo, QStringLiteral("unterminated text")};
+            if (!escaped) {
+                t.text = line.sliced(start, i - start).toByteArray();
+            } else {
+                QByteArray s;
+                s.reserve(i - start);
+                for (qsizetype k = start; k < i; ++k) {
+                    char c = line[k];
+                    if (c == '\\' && k + 1 < i) {
+                        const char e = line[++k];
+                        switch (e) {
+                        case 'n': c = '\n'; break;
+                        case 'r': c = '\r'; break;
+                        case 't': c = '\t'; break;
+                        case '\\': c = '\\'; break;
+                        case '"': c = '"'; break;
+                        default: throw Problem{lineNo, QStringLiteral("unknown escape")};
+                        }
+                    }
+                    s += c;
+                }
+                t.text = s;
+            }
+            ++i;
+        } else {
+            const qsizetype start = i;
+            while (i < n && line[i] != ' ')
+                ++i;
+            t.text = line.sliced(start, i - start).toByteArray();
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+class Record {
+public:
+    Record(std::vector<Token> t, int line) : m_t(std::move(t)), m_line(line) {}
+    QByteArray keyword() const { return m_t.empty() ? QByteArray() : m_t[0].text; }
+    size_t size() const { return m_t.size() - 1; }
+    int line() const { return m_line; }
+    void need(size_t n) const
+    {
+        if (size() < n)
+            throw Problem{m_line, QStringLiteral("too few values")};
+    }
+    double num(size_t i) const
+    {
+        need(i + 1);
+        const Token& t = m_t[i + 1];
+        bool ok = false;
+        const double v = t.quoted ? 0.0 : t.text.toDouble(&ok);
+        if (!ok || std::isnan(v))
+            throw Problem{m_line, QStringLiteral("not a number")};
+        return v >= kUndefinedValue ? kUndefinedValue : v;
+    }
+    long long integer(size_t i, long long lo, long long hi) const
+    {
+        const double v = num(i);
+        if (v != std::floor(v) || v < double(lo) || v > double(hi))
+            throw Problem{m_line, QStringLiteral("value out of range")};
+        return (long long)v;
+    }
+    double range(size_t i, double lo, double hi) const
+    {
+        const double v = num(i);
+        if (!(v >= lo && v <= hi))
+            throw Problem{m_line, QStringLiteral("value out of range")};
+        return v;
+    }
+    QString text(size_t i) const
+    {
+        need(i + 1);
+        if (!m_t[i + 1].quoted)
+            throw Problem{m_line, QStringLiteral("text expected")};
+        return QString::fromUtf8(m_t[i + 1].text);
+    }
+    const QByteArray& rawText(size_t i) const
+    {
+        need(i + 1);
+        if (!m_t[i + 1].quoted)
+            throw Problem{m_line, QStringLiteral("text expected")};
+        return m_t[i + 1].text;
+    }
+
+private:
+    std::vector<Token> m_t;
+    int m_line;
+};
+
+std::vector<double> decodeDoubles(const Record& r, size_t textIndex, size_t expected, uint64_t& sum)
+{
+    const auto res = QByteArray::fromBase64Encoding(r.rawText(textIndex), QByteArray::AbortOnBase64DecodingErrors);
+    if (!res || size_t(res.decoded.size()) != expected * sizeof(double))
+        throw Problem{r.line(), QStringLiteral("damaged data")};
+    sum = checksum(sum, res.decoded.constData(), size_t(res.decoded.size()));
+    std::vector<double> v(expected);
+    if (expected)
+        std::memcpy(v.data(), res.decoded.constData(), expected * sizeof(double));
+    return v;
+}
+
+void addProblem(CvErrors& errors, int32_t number, const QString& file, int line, const QString& what)
+{
+    QString f = file;
+    f.replace(QLatin1Char(','), QChar(0x201A));
+    QString w = what;
+    w.replace(QLatin1Char(','), QChar(0x201A));
+    errors.Add(number, QStringLiteral("XCvData.Measurement.Load"), f + QLatin1Char(',') + QString::number(line) + QLatin1Char(',') + w);
+}
+
+} // namespace
+
+QByteArray DatCodec::encode(const CvMeasurement& m)
+{
+    Writer w;
+    const Plan& p = m.m_plan;
+    w.rec("scanmode").integer(m.m_scanMode);
+    w.rec("measdate").text(m.m_measDate.isValid() ? m.m_measDate.toString(Qt::ISODateWithMs) : QString());
+    w.rec("yaxis").integer(m.m_yMode).num(m.m_yMin).num(m.m_yMax);
+    w.rec("plan").integer(p.measurementMode).integer(p.logFrequencyAxis ? 1 : 0).num(p.unitOffset)
+        .num(p.finalMeasurementTime).integer(p.lisnPhases);
+    w.rec("unit").text(p.unitText);
+    w.rec("teststandard").text(p.testStandard);
+    w.rec("setupfile").text(p.setupFileName);
+    w.rec("transducer").text(p.transducerName);
+    for (size_t i = 0; i < p.transducerBreaks.size(); ++i)
+        w.rec("transducerbreak").num(p.transducerBreaks[i]).text(i < size_t(p.transducerBreakTexts.size()) ? p.transducerBreakTexts[qsizetype(i)] : QString());
+    for (const PlanRange& r : p.ranges)
+        w.rec("range").num(r.start).num(r.stop).num(r.step).num(r.stepPercent).integer(r.stepMode).num(r.bandwidth)
+            .num(r.measurementTime).integer(r.attenuation).integer(r.preamp).integer(r.preselector).integer(r.input);
+    for (const PlanLimitLine& l : p.limitLines) {
+        w.rec("limitline").text(l.title).text(l.fileName).integer(l.interpolation);
+        for (const auto& pt : l.points)
+            w.rec("limitpoint").num(pt.first).num(pt.second);
+    }
+    for (const PlanTrace& t : p.traces) {
+        w.rec("trace").integer(t.detector).integer(t.finalDetector);
+        for (int i : t.limitLines)
+            w.integer(i + 1);
+    }
+    const auto& a = *m.m_analysis;
+    w.rec("analysis").integer(a.PeakSearchMode()).integer(a.MaxPeaks()).num(a.PeakExcursion()).num(a.AcceptanceMargin())
+        .integer(a.AutoPeakSearch()).integer(a.CheckTransducer()).integer(a.TuneDemodulation())
+        .num(a.TuneMeasurementTime()).integer(a.TuneToMarkerMode());
+    for (int k = 0; k < 6; ++k)
+        if (!m.m_reportTexts[size_t(k)].isEmpty())
+            w.rec("report").integer(k).integer(0).text(m.m_reportTexts[size_t(k)]);
+    for (size_t i = 0; i < m.m_testHeadings.size(); ++i)
+        if (!m.m_testHeadings[i].isEmpty())
+            w.rec("report").integer(6).integer(long(i + 1)).text(m.m_testHeadings[i]);
+    for (size_t i = 0; i < m.m_testTexts.size(); ++i)
+        if (!m.m_testTexts[i].isEmpty())
+            w.rec("report").integer(7).integer(long(i + 1)).text(m.m_testTexts[i]);
+    w.rec("testinfo").integer(m.m_testInfoRows);
+    w.rec("include");
+    for (int32_t v : m.m_include)
+        w.integer(v);
+    w.rec("graph").num(m.m_graphHeight).integer(m.m_graphAutoSize ? 1 : 0).num(m.m_graphHeightAuto > 0 ? m.m_graphHeightAuto : 0.0);
+    w.rec("peaklist").integer(m.m_peakState->mode).integer(m.m_sortColumn).integer(m.m_sortOrder);
+    for (const auto& e : m.m_peaks->items())
+        w.rec("peak").integer(e->Trace()).num(e->prescanFrequency).num(e->prescanLevel).integer(e->prescanPhase)
+            .num(e->finalFrequency).num(e->finalLevel).integer(e->finalPhase).text(e->Comment());
+
+    const size_t n = m.m_freq.size();
+    const size_t measured = m.m_pointCount;
+    const size_t refs = m.m_refCount;
+    w.rec("points").integer(long(n)).integer(long(measured)).integer(long(refs));
+    uint64_t sum = 0xCBF29CE484222325ULL;
+    w.rec("column").text(QStringLiteral("freq")).integer(0).raw(doublesBase64(m.m_freq.data(), n, sum));
+    for (int t = 0; t < p.traceCount(); ++t) {
+        w.rec("column").text(QStringLiteral("level")).integer(t + 1).raw(doublesBase64(m.m_levels[size_t(t)].data(), measured, sum));
+        if (!m.m_phases[size_t(t)].empty()) {
+            const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(m.m_phases[size_t(t)].data()), qsizetype(measured));
+            sum = checksum(sum, raw.constData(), size_t(raw.size()));
+            w.rec("column").text(QStringLiteral("phase")).integer(t + 1).raw(raw.toBase64());
+        }
+        if (refs > 0)
+            w.rec("column").text(QStringLiteral("ref")).integer(t + 1).raw(doublesBase64(m.m_refs[size_t(t)].data(), refs, sum));
+    }
+    w.rec("checksum").text(QString::number(qulonglong(sum), 16));
+    return w.finish();
+}
+
+bool DatCodec::decode(CvMeasurement& m, const QByteArray& bytes, const QString& fileName, CvErrors& errors)
+{
+    int lineNo = 0;
+    try {
+        QByteArrayView all(bytes);
+        if (all.startsWith("\xEF\xBB\xBF"))
+            all = all.sliced(3);
+        Plan p;
+        int scanMode = 0, yMode = 0;
+        double yMin = 0, yMax = 100;
+        QDateTime measDate;
+        int aMode = 0, aMax = 25, aAuto = 1, aCheck = 0, aDemod = 0, aTuneMode = 0;
+        double aExc = 6, aMargin = 6, aTune = 0.1;
+        std::vector<QString> texts(6), headings, tests;
+        int testRows = 1;
+        std::array<int32_t, 7> include{{1, 1, 1, 1, 0, 0, 0}};
+        double graphH = 10, graphAuto = 0;
+        bool graphAutoSize = true;
+        int peakMode = 1, sortColumn = 2, sortOrder = 1;
+        struct Peak { int trace; double pf, pl; int pp; double ff, fl; int fp; QString comment; };
+        std::vector<Peak> peaks;
+        size_t n = 0, measured = 0, refs = 0;
+        bool havePoints = false, haveFreq = false, sawEnd = false, haveChecksum = false;
+        std::vector<double> freq;
+        std::vector<std::vector<double>> levels, refCols;
+        std::vector<std::vector<uint8_t>> phases;
+        uint64_t sum = 0xCBF29CE484222325ULL;
+        bool header = false;
+
+        qsizetype pos = 0;
+        while (pos < all.size()) {
+            qsizetype end = all.indexOf('\n', pos);
+            if (end < 0)
+                end = all.size();
+            QByteArrayView line = all.sliced(pos, end - pos);
+            pos = end + 1;
+            ++lineNo;
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.trimmed().isEmpty() || line.startsWith('#'))
+                continue;
+            if (sawEnd)
+                throw Problem{lineNo, QStringLiteral("text after end")};
+            if (!header) {
+                const auto parts = line.toByteArray().split(' ');
+                if (parts.size() != 3 || parts[0] != "CorvanaData" || parts[2] != "dat")
+                    throw Problem{lineNo, QStringLiteral("not a measurement file")};
+                bool ok = false;
+                const int v = parts[1].toInt(&ok);
+                if (!ok || v < 1)
+                    throw Problem{lineNo, QStringLiteral("not a measurement file")};
+                if (v > kVersion) {
+                    errors.Add(err::FileVersion, QStringLiteral("XCvData.Measurement.Load"),
+                               QString(fileName).replace(QLatin1Char(','), QChar(0x201A)) + QLatin1Char(',')
+                                   + QString::number(lineNo) + QLatin1Char(',') + QString::number(v));
+                    return false;
+                }
+                header = true;
+                continue;
+            }
+            const Record r(tokenize(line, lineNo), lineNo);
+            const QByteArray k = r.keyword();
+            if (k == "end") {
+                sawEnd = true;
+            } else if (k == "scanmode") {
+                scanMode = int(r.integer(0, 0, 2));
+            } else if (k == "measdate") {
+                const QString s = r.text(0);
+                measDate = s.isEmpty() ? QDateTime() : QDateTime::fromString(s, Qt::ISODateWithMs);
+            } else if (k == "yaxis") {
+                yMode = int(r.integer(0, 0, 2));
+                yMin = r.range(1, -1e6, 1e6);
+                yMax = r.range(2, -1e6, 1e6);
+            } else if (k == "plan") {
+                p.measurementMode = int(r.integer(0, 0, 1));
+                p.logFrequencyAxis = r.integer(1, 0, 1) == 1;
+                p.unitOffset = r.range(2, -1000, 1000);
+                p.finalMeasurementTime = r.range(3, 0, 1e4);
+                p.lisnPhases = int32_t(r.integer(4, 0, 0x7FFFFFFF));
+            } else if (k == "unit") {
+                p.unitText = r.text(0);
+            } else if (k == "teststandard") {
+                p.testStandard = r.text(0);
+            } else if (k == "setupfile") {
+                p.setupFileName = r.text(0);
+            } else if (k == "transducer") {
+                p.transducerName = r.text(0);
+            } else if (k == "transducerbreak") {
+                p.transducerBreaks.push_back(r.range(0, 0, 1e12));
+                p.transducerBreakTexts << r.text(1);
+            } else if (k == "range") {
+                PlanRange pr;
+                pr.start = r.range(0, 0, 1e12);
+                pr.stop = r.range(1, 0, 1e12);
+                pr.step = r.range(2, 0, 1e12);
+                pr.stepPercent = r.range(3, 0, 1000);
+                pr.stepMode = int(r.integer(4, 0, 2));
+                pr.bandwidth = r.range(5, 1, 1e9);
+                pr.measurementTime = r.range(6, 0, 1e4);
+                pr.attenuation = int(r.integer(7, -1, 200));
+                pr.preamp = int(r.integer(8, 0, 2));
+                pr.preselector = int(r.integer(9, 0, 1));
+                pr.input = int(r.integer(10, 0, 9));
+                if (pr.stop < pr.start)
+                    throw Problem{lineNo, QStringLiteral("range start above stop")};
+                p.ranges.push_back(pr);
+            } else if (k == "limitline") {
+                PlanLimitLine l;
+                l.title = r.text(0);
+                l.fileName = r.text(1);
+                l.interpolation = int(r.integer(2, 0, 1));
+                p.limitLines.push_back(std::move(l));
+            } else if (k == "limitpoint") {
+                if (p.limitLines.empty())
+                    throw Problem{lineNo, QStringLiteral("limit point without limit line")};
+                auto& pts = p.limitLines.back().points;
+                const double f = r.range(0, 0, 1e12);
+                if (!pts.empty() && f < pts.back().first)
+                    throw Problem{lineNo, QStringLiteral("frequency not ascending")};
+                pts.emplace_back(f, r.range(1, -1000, 1000));
+            } else if (k == "trace") {
+                PlanTrace t;
+                t.detector = int32_t(r.integer(0, 0, detector::AllBits));
+                t.finalDetector = int32_t(r.integer(1, 0, detector::AllBits));
+                for (size_t i = 2; i < r.size(); ++i)
+                    t.limitLines.push_back(int(r.integer(i, 1, long(p.limitLines.size()))) - 1);
+                if (p.traces.size() >= 3)
+                    throw Problem{lineNo, QStringLiteral("too many traces")};
+                p.traces.push_back(std::move(t));
+            } else if (k == "analysis") {
+                aMode = int(r.integer(0, 0, 1));
+                aMax = int(r.integer(1, 1, CvAnalysisSettings::kMaxPeaksLimit));
+                aExc = r.range(2, CvAnalysisSettings::kExcursionMin, CvAnalysisSettings::kExcursionMax);
+                aMargin = r.range(3, CvAnalysisSettings::kMarginMin, CvAnalysisSettings::kMarginMax);
+                aAuto = int(r.integer(4, 0, 1));
+                aCheck = int(r.integer(5, 0, 1));
+                aDemod = int(r.integer(6, 0, 3));
+                aTune = r.range(7, CvAnalysisSettings::kTimeMin, CvAnalysisSettings::kTimeMax);
+                aTuneMode = int(r.integer(8, 0, 1));
+            } else if (k == "report") {
+                const int kind = int(r.integer(0, 0, 7));
+                const int row = int(r.integer(1, 0, 100));
+                const QString s = r.text(2);
+                if (kind <= 5) {
+                    texts[size_t(kind)] = s;
+                } else {
+                    if (row < 1)
+                        throw Problem{lineNo, QStringLiteral("value out of range")};
+                    auto& v = kind == 6 ? headings : tests;
+                    if (v.size() < size_t(row))
+                        v.resize(size_t(row));
+                    v[size_t(row - 1)] = s;
+                }
+            } else if (k == "testinfo") {
+                testRows = int(r.integer(0, 0, 100));
+            } else if (k == "include") {
+                for (size_t i = 0; i < 7; ++i)
+                    include[i] = int32_t(r.integer(i, 0, 1));
+            } else if (k == "graph") {
+                graphH = r.range(0, 1, 50);
+                graphAutoSize = r.integer(1, 0, 1) == 1;
+                graphAuto = r.range(2, 0, 1000);
+            } else if (k == "peaklist") {
+                peakMode = int(r.integer(0, 1, 2));
+                sortColumn = int(r.integer(1, 1, 7));
+                sortOrder = int(r.integer(2, -1, 1));
+                if (sortOrder == 0)
+                    throw Problem{lineNo, QStringLiteral("value out of range")};
+            } else if (k == "peak") {
+                if (peaks.size() >= size_t(CvPeakList::kMaxEntries))
+                    throw Problem{lineNo, QStringLiteral("too many peaks")};
+                Peak e;
+                e.trace = int(r.integer(0, 1, 3));
+                e.pf = r.num(1);
+                e.pl = r.num(2);
+                e.pp = int(r.integer(3, 0, 0x7FFFFFFF));
+                e.ff = r.num(4);
+                e.fl = r.num(5);
+                e.fp = int(r.integer(6, 0, 0x7FFFFFFF));
+                e.comment = r.text(7);
+                peaks.push_back(std::move(e));
+            } else if (k == "points") {
+                n = size_t(r.integer(0, 0, long(kMaxPoints)));
+                measured = size_t(r.integer(1, 0, long(n)));
+                refs = size_t(r.integer(2, 0, long(n)));
+                havePoints = true;
+                levels.assign(p.traces.size(), {});
+                refCols.assign(p.traces.size(), {});
+                phases.assign(p.traces.size(), {});
+            } else if (k == "column") {
+                if (!havePoints)
+                    throw Problem{lineNo, QStringLiteral("data before the point count")};
+                const QString what = r.text(0);
+                const int t = int(r.integer(1, 0, long(p.traces.size())));
+                if (what == u"freq" && t == 0 && !haveFreq) {
+                    freq = decodeDoubles(r, 2, n, sum);
+                    for (size_t i = 1; i < freq.size(); ++i)
+                        if (!(freq[i] > freq[i - 1]))
+                            throw Problem{lineNo, QStringLiteral("frequency not ascending")};
+                    haveFreq = true;
+                } else if (what == u"level" && t >= 1 && levels[size_t(t - 1)].empty()) {
+                    levels[size_t(t - 1)] = decodeDoubles(r, 2, measured, sum);
+                    if (measured == 0)
+                        levels[size_t(t - 1)].reserve(1);
+                } else if (what == u"phase" && t >= 1 && phases[size_t(t - 1)].empty()) {
+                    const auto res = QByteArray::fromBase64Encoding(r.rawText(2), QByteArray::AbortOnBase64DecodingErrors);
+                    if (!res || size_t(res.decoded.size()) != measured)
+                        throw Problem{lineNo, QStringLiteral("damaged data")};
+                    sum = checksum(sum, res.decoded.constData(), size_t(res.decoded.size()));
+                    phases[size_t(t - 1)].assign(res.decoded.begin(), res.decoded.end());
+                    for (uint8_t b : phases[size_t(t - 1)])
+                        if (b > 30)
+                            throw Problem{lineNo, QStringLiteral("value out of range")};
+                } else if (what == u"ref" && t >= 1 && refCols[size_t(t - 1)].empty()) {
+                    refCols[size_t(t - 1)] = decodeDoubles(r, 2, refs, sum);
+                } else {
+                    throw Problem{lineNo, QStringLiteral("unexpected column")};
+                }
+            } else if (k == "checksum") {
+                bool ok = false;
+                const qulonglong want = r.text(0).toULongLong(&ok, 16);
+                if (!ok || want != sum)
+                    throw Problem{lineNo, QStringLiteral("damaged data")};
+                haveChecksum = true;
+            } else {
+                throw Problem{lineNo, QStringLiteral("unknown record")};
+            }
+        }
+        if (!header)
+            throw Problem{lineNo, QStringLiteral("not a measurement file")};
+        if (!sawEnd)
+            throw Problem{lineNo, QStringLiteral("file is truncated")};
+        if (!havePoints || !haveFreq || !haveChecksum)
+            throw Problem{lineNo, QStringLiteral("trace data missing")};
+        for (size_t t = 0; t < p.traces.size(); ++t) {
+            if (levels[t].size() != measured)
+                throw Problem{lineNo, QStringLiteral("trace data missing")};
+            if (refs > 0 && refCols[t].size() != refs)
+                throw Problem{lineNo, QStringLiteral("trace data missing")};
+            if (p.lisnPhases && measured > 0 && phases[t].size() != measured)
+                throw Problem{lineNo, QStringLiteral("trace data missing")};
+        }
+        for (const PlanTrace& t : p.traces)
+            for (int i : t.limitLines)
+                if (i < 0 || size_t(i) >= p.limitLines.size())
+                    throw Problem{lineNo, QStringLiteral("value out of range")};
+
+        // Everything read: take it over.
+        m.m_plan = std::move(p);
+        m.m_setupGiven.reset();
+        m.m_setupAdjusted.reset();
+        m.m_scanMode = scanMode;
+        m.m_measDate = measDate;
+        m.m_yMode = yMode;
+        m.m_yMin = yMin;
+        m.m_yMax = yMax;
+        m.m_rangeStarts.clear();
+        {
+            std::vector<double> grid;
+            BuildGrid(m.m_plan, grid, m.m_rangeStarts);
+            if (grid.size() != n) {
+                // The stored grid wins; the ranges give the points their settings.
+                m.m_rangeStarts.clear();
+                for (const PlanRange& pr : m.m_plan.ranges)
+                    m.m_rangeStarts.push_back(size_t(std::lower_bound(freq.begin(), freq.end(), pr.start) - freq.begin()));
+            }
+        }
+        m.m_freq = std::move(freq);
+        const size_t traces = m.m_plan.traces.size();
+        m.m_levels.assign(traces, {});
+        m.m_refs.assign(traces, {});
+        m.m_phases.assign(traces, {});
+        for (size_t t = 0; t < traces; ++t) {
+            levels[t].resize(n, kUndefinedValue);
+            m.m_levels[t] = std::move(levels[t]);
+            m.m_refs[t] = std::move(refCols[t]);
+            if (m.m_plan.lisnPhases) {
+                phases[t].resize(n, 0);
+                m.m_phases[t] = std::move(phases[t]);
+            }
+        }
+        m.m_pointCount = measured;
+        m.m_refCount = refs;
+        m.m_next = 0;
+        m.m_completed = measured == n && n > 0;
+        m.m_analysis->setPeakSearchMode(aMode);
+        m.m_analysis->setMaxPeaks(aMax);
+        m.m_analysis->setPeakExcursion(aExc);
+        m.m_analysis->setAcceptanceMargin(aMargin);
+        m.m_analysis->setAutoPeakSearch(aAuto != 0);
+        m.m_analysis->setCheckTransducer(aCheck != 0);
+        m.m_analysis->setTuneDemodulation(aDemod);
+        m.m_analysis->setTuneMeasurementTime(aTune);
+        m.m_analysis->setTuneToMarkerMode(aTuneMode);
+        m.m_reportTexts = texts;
+        headings.resize(std::max<size_t>(1, headings.size()));
+        tests.resize(std::max<size_t>(1, tests.size()));
+        m.m_testHeadings = headings;
+        m.m_testTexts = tests;
+        m.m_testInfoRows = testRows;
+        m.m_include = include;
+        m.m_graphHeight = graphH;
+        m.m_graphAutoSize = graphAutoSize;
+        m.m_graphHeightAuto = graphAuto > 0 ? graphAuto : -1.0;
+        m.m_peakState->mode = peakMode;
+        m.m_sortColumn = int16_t(sortColumn);
+        m.m_sortOrder = int16_t(sortOrder);
+        m.m_peaks->clearQuiet();
+        for (const Peak& e : peaks) {
+            auto x = m.m_peaks->append();
+            x->setTraceQuiet(std::min<int>(e.trace, std::max<int>(1, int(traces))));
+            x->prescanFrequency = e.pf;
+            x->prescanLevel = e.pl;
+            x->prescanPhase = e.pp;
+            x->finalFrequency = e.ff;
+            x->finalLevel = e.fl;
+            x->finalPhase = e.fp;
+            x->setCommentQuiet(e.comment);
+        }
+        m.m_subrangesDirty = true;
+        return true;
+    } catch (const Problem& pr) {
+        addProblem(errors, err::FileFormat, fileName, pr.line, pr.what);
+    } catch (const std::bad_alloc&) {
+        addProblem(errors, err::FileFormat, fileName, lineNo, QStringLiteral("file too large"));
+    }
+    return false;
+}
+
+bool DatCodec::save(const CvMeasurement& m, const QString& fileName, CvErrors& errors)
+{
+    const QByteArray bytes = encode(m);
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        errors.Add(err::FileWrite, QStringLiteral("XCvData.Measurement.Save"), QString(fileName).replace(QLatin1Char(','), QChar(0x201A)));
+        return false;
+    }
+    return true;
+}
+
+bool DatCodec::readFile(const QString& fileName, QByteArray& bytes, CvErrors& errors)
+{
+    QFile f(fileName);
+    if (!f.exists()) {
+        errors.Add(err::FileNotFound, QStringLiteral("XCvData.Measurement.Load"), QString(fileName).replace(QLatin1Char(','), QChar(0x201A)));
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        errors.Add(err::FileAccess, QStringLiteral("XCvData.Measurement.Load"), QString(fileName).replace(QLatin1Char(','), QChar(0x201A)));
+        return false;
+    }
+    bytes = f.readAll();
+    return true;
+}
+
+bool DatCodec::writePeakList(const CvMeasurement& m, const QString& fileName, CvErrors& errors)
+{
+    try {
+        auto list = NewFrequencyList();
+        auto points = list->Points();
+        const int16_t maxCode = list->DetectorCodes();
+        for (const auto& e : m.m_peaks->items()) {
+            const double f = e->Frequency();
+            if (f >= kUndefinedValue)
+                continue;
+            // The detector code of the entry's trace: the index of its final
+            // detector's lowest bit, within the codes the list knows.
+            int32_t bits = 0;
+            if (e->Trace() >= 1 && e->Trace() <= m.m_plan.traceCount())
+                bits = m.m_plan.traces[size_t(e->Trace() - 1)].finalDetector;
+            int code = 0;
+            while (bits && !(bits & 1)) {
+                bits >>= 1;
+                ++code;
+            }
+            points->Add(f, double(std::min<int>(code, maxCode)));
+        }
+        const bool ok = list->Save(fileName);
+        if (!ok)
+            errors.Append(*list->Errors());
+        return ok;
+    } catch (const corvana::CorvanaError& e) {
+        errors.Add(int32_t(e.number()), QStringLiteral("XCvData.Measurement.ExportPeakList"), e.description());
+        return false;
+    }
+}
+
+bool DatCodec::readPeakList(const QString& fileName, std::vector<ListPoint>& points, CvErrors& errors)
+{
+    try {
+        auto list = NewFrequencyList();
+        if (!list->Load(fileName)) {
+            errors.Append(*list->Errors());
+            return false;
+        }
+        auto pts = list->Points();
+        for (int32_t i = 1; i <= pts->Count(); ++i) {
+            auto p = pts->Item(i);
+            points.push_back({p->Frequency(), kUndefinedValue, 1, QString()});
+        }
+        return true;
+    } catch (const corvana::CorvanaError& e) {
+        errors.Add(int32_t(e.number()), QStringLiteral("XCvData.Measurement.ImportPeakList"), e.description());
+        return false;
+    }
+}
+
+} // namespace cvmeas

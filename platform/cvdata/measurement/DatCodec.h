@@ -1,0 +1,39 @@
+#pragma once
+// The measurement file ("dat") and the peak list's frequency-list files.
+//
+// The frame is the component's document format (FILEFORMAT.md): a header
+// line "CorvanaData 1 dat", one record per line (keyword, then numbers or
+// quoted texts), and "end".  The bulk trace data sit in "column" records as
+// base64 of little-endian doubles, guarded by a checksum, so they load
+// bit-exact.  A file that breaks any rule loads nothing and leaves one error
+// item "file,line,what".
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+#include "CvCollections.h"
+
+namespace cvmeas {
+
+class CvMeasurement;
+
+class DatCodec {
+public:
+    static QByteArray encode(const CvMeasurement& m);
+    // Replaces the measurement's content with the file's; on failure the
+    // measurement is unchanged and `errors` holds the reason.
+    static bool decode(CvMeasurement& m, const QByteArray& bytes, const QString& fileName, cvdata::CvErrors& errors);
+    static bool save(const CvMeasurement& m, const QString& fileName, cvdata::CvErrors& errors);
+    static bool readFile(const QString& fileName, QByteArray& bytes, cvdata::CvErrors& errors);
+
+    struct ListPoint {
+        double frequency;
+        double value;
+        int trace;
+        QString comment;
+    };
+    static bool writePeakList(const CvMeasurement& m, const QString& fileName, cvdata::CvErrors& errors);
+    static bool readPeakList(const QString& fileName, std::vector<ListPoint>& points, cvdata::CvErrors& errors);
+};
+
+} // namespace cvmeas

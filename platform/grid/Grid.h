@@ -138,6 +138,8 @@ public:
     virtual ~GridObserver() = default;
     virtual void columnsChanged(bool structure) = 0;   // structure: columns added/removed/moved/hidden/resized
     virtual void sortKeysChanged() = 0;
+    // A key is about to go: the order the keys give must stand first.
+    virtual void sortKeyRemoving() {}
 };
 
 class GridValueListItem {

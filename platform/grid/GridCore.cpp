@@ -14,16 +14,17 @@ void GridCore::setItemCount(long count)
     m_order.clear();
     m_rows.clear();
     m_sortCache.clear();
+    m_sortedBy.clear();
+    m_orderDirty = !sortKeys.keys().empty();
     if (m_bufferRow > shownRows())
         discard();
-    if (!sortKeys.keys().empty())
-        resort();
     if (onRowsReset)
         onRowsReset();
 }
 
 long GridCore::itemIndex(long row) const
 {
+    ensureOrder();
     if (row < 1)
         return 0;
     if (row > m_itemCount)
@@ -65,6 +66,9 @@ void GridCore::dropRows()
 {
     m_rows.clear();
     m_sortCache.clear();
+    // The values may have changed: the keys sort the rows again.
+    m_sortedBy.clear();
+    m_orderDirty = !sortKeys.keys().empty();
 }
 
 void GridCore::dropRow(long row)
@@ -200,9 +204,28 @@ void GridCore::columnsChanged(bool structure)
 
 void GridCore::sortKeysChanged()
 {
-    resort();
+    if (sortKeys.keys().empty()) {
+        // No keys: the rows go back to their natural order.
+        m_order.clear();
+        m_sortedBy.clear();
+    }
+    m_orderDirty = true;
     if (onRowsReset)
         onRowsReset();
+}
+
+void GridCore::sortKeyRemoving() { ensureOrder(); }
+
+void GridCore::ensureOrder() const
+{
+    if (m_orderDirty)
+        sortNow();
+}
+
+void GridCore::resort()
+{
+    m_sortedBy.clear();
+    sortNow();
 }
 
 GridCore::SortValue GridCore::toSortValue(const QVariant& v)
@@ -213,6 +236,9 @@ GridCore::SortValue GridCore::toSortValue(const QVariant& v)
     bool ok = false;
     double d = 0;
     switch (v.typeId()) {
+    case QMetaType::Double: d = v.toDouble(); ok = true; break;
+    case QMetaType::Int: d = v.toInt(); ok = true; break;
+    case QMetaType::LongLong: d = double(v.toLongLong()); ok = true; break;
     case QMetaType::QString: d = v.toString().trimmed().toDouble(&ok); break;
     default: d = v.toDouble(&ok); break;
     }
@@ -226,7 +252,7 @@ GridCore::SortValue GridCore::toSortValue(const QVariant& v)
     return s;
 }
 
-void GridCore::fillSortColumns(const std::vector<int>& wanted)
+void GridCore::fillSortColumns(const std::vector<int>& wanted) const
 {
     std::vector<int> missing;
     for (int c : wanted)
@@ -235,17 +261,20 @@ void GridCore::fillSortColumns(const std::vector<int>& wanted)
             missing.push_back(c);
     if (missing.empty())
         return;
-    for (int c : missing)
+    std::vector<std::vector<SortValue>*> targets;
+    for (int c : missing) {
         m_sortCache[c].resize(static_cast<size_t>(m_itemCount));
+        targets.push_back(&m_sortCache[c]);
+    }
     for (long index = 1; index <= m_itemCount; ++index) {
         if (events.SortValue) {
-            for (int c : missing) {
+            for (size_t k = 0; k < missing.size(); ++k) {
                 QVariant v;
                 try {
-                    v = events.SortValue(index, c);
+                    v = events.SortValue(index, missing[k]);
                 } catch (...) {
                 }
-                m_sortCache[c][static_cast<size_t>(index - 1)] = toSortValue(v);
+                (*targets[k])[static_cast<size_t>(index - 1)] = toSortValue(v);
             }
         } else {
             // Without a sort value handler the whole row is read once.
@@ -263,21 +292,29 @@ void GridCore::fillSortColumns(const std::vector<int>& wanted)
                     }
                 }
             }
-            for (int c : missing)
-                m_sortCache[c][static_cast<size_t>(index - 1)] = toSortValue(data.Value(c));
+            for (size_t k = 0; k < missing.size(); ++k)
+                (*targets[k])[static_cast<size_t>(index - 1)] = toSortValue(data.Value(missing[k]));
         }
     }
 }
 
-const std::vector<GridCore::SortValue>& GridCore::sortColumn(int column) { return m_sortCache[column]; }
+const std::vector<GridCore::SortValue>& GridCore::sortColumn(int column) const { return m_sortCache[column]; }
 
-void GridCore::resort()
+void GridCore::sortNow() const
 {
+    m_orderDirty = false;
     const auto& keys = sortKeys.keys();
     if (keys.empty()) {
         m_order.clear();
+        m_sortedBy.clear();
         return;
     }
+    // Rows sorted by more keys are sorted by their leading ones already.
+    if (keys.size() <= m_sortedBy.size() &&
+        std::equal(keys.begin(), keys.end(), m_sortedBy.begin(), [](const auto& a, const auto& b) {
+            return a.column == b.column && a.direction == b.direction;
+        }))
+        return;
     std::vector<int> wanted;
     for (const auto& k : keys)
         wanted.push_back(k.column);
@@ -309,6 +346,7 @@ void GridCore::resort()
     // Stable from the order shown, so that dropping a tie-break key keeps
     // the order it gave.
     std::stable_sort(m_order.begin(), m_order.end(), compare);
+    m_sortedBy = keys;
 }
 
 } // namespace corvana

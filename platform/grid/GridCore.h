@@ -41,7 +41,7 @@ public:
     bool isRead(long row) const;
     void dropRows();                  // forget every row read
     void dropRow(long row);
-    long readCalls = 0;               // how often the read handler ran
+    mutable long readCalls = 0;       // how often the read handler ran
 
     // Edit buffer.
     long bufferRow() const { return m_bufferRow; }
@@ -53,8 +53,10 @@ public:
 
     bool deleteRows(std::vector<long> rows);
 
-    // Sorting.
+    // Sorting: the order is brought up to date when rows are next asked for
+    // (resort() does it now).
     void resort();
+    void invalidateOrder() { m_orderDirty = true; }
 
     // Runs a window handler; an exception is reported through Error.
     template <class F>
@@ -77,6 +79,7 @@ public:
     // GridObserver
     void columnsChanged(bool structure) override;
     void sortKeysChanged() override;
+    void sortKeyRemoving() override;
 
 private:
     struct SortValue {
@@ -85,13 +88,17 @@ private:
         QString text;
     };
     static SortValue toSortValue(const QVariant& v);
-    const std::vector<SortValue>& sortColumn(int column);
-    void fillSortColumns(const std::vector<int>& columns);
+    const std::vector<SortValue>& sortColumn(int column) const;
+    void fillSortColumns(const std::vector<int>& columns) const;
+    void sortNow() const;
 
+    void ensureOrder() const;
     long m_itemCount = 0;
-    std::vector<long> m_order;   // shown row - 1 -> row index; empty: natural order
+    mutable std::vector<long> m_order;   // shown row - 1 -> row index; empty: natural order
+    mutable bool m_orderDirty = false;
+    mutable std::vector<GridSortKeys::Key> m_sortedBy;   // the keys m_order follows
     std::unordered_map<long, GridRowData> m_rows;   // by row index
-    std::unordered_map<int, std::vector<SortValue>> m_sortCache;
+    mutable std::unordered_map<int, std::vector<SortValue>> m_sortCache;
     long m_bufferRow = 0;
     bool m_dirty = false;
     GridRowData m_buffer;

@@ -273,6 +273,8 @@ void GridSortKeys::Remove(int position)
 {
     if (position < 1 || position > Count())
         outOfRange("sort key");
+    if (m_observer)
+        m_observer->sortKeyRemoving();
     m_keys.erase(m_keys.begin() + (position - 1));
     if (m_observer)
         m_observer->sortKeysChanged();

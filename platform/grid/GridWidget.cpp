@@ -725,6 +725,10 @@ Grid::~Grid()
     m_core->onRowChanged = nullptr;
     m_core->onColumnsChanged = nullptr;
     m_core->onShowError = nullptr;
+    // The table goes first: its last events still reach the grid's state.
+    auto* view = m_view;
+    m_view = nullptr;
+    delete view;
 }
 
 template <class F>
@@ -1367,6 +1371,8 @@ bool Grid::inside(const QWidget* w) const
 
 void Grid::onFocusChanged(QWidget* old, QWidget* now)
 {
+    if (!m_view)
+        return;
     const bool wasIn = inside(old) || m_focusInside;
     const bool isIn = inside(now);
     if (!wasIn && isIn) {
@@ -1403,6 +1409,8 @@ void Grid::SetFocus()
 
 bool Grid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!m_view)
+        return QWidget::eventFilter(watched, event);
     QHeaderView* hh = m_view->horizontalHeader();
     QHeaderView* vh = m_view->verticalHeader();
     if (watched == hh->viewport() || watched == vh->viewport() || watched == hh || watched == vh) {
@@ -1610,7 +1618,7 @@ void Grid::updateSortIndicator()
 
 void Grid::updateColumnScroll()
 {
-    if (m_applying)
+    if (m_applying || !m_view)
         return;
     m_applying = true;
     GridColumns& columns = m_core->columns;

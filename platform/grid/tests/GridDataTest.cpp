@@ -122,6 +122,14 @@ TEST(GridCore, DroppingTieBreakKeysKeepsTheOrderTheyGave)
     EXPECT_EQ(p.shown(core), full);
     EXPECT_EQ(core.columns.Item(3).SortOrder(), 1);
     EXPECT_EQ(core.columns.Item(2).SortOrder(), 0);
+    // The same when nothing looked at the rows before the keys went.
+    core.sortKeys.Clear();
+    core.sortKeys.Add(3, 1);
+    core.sortKeys.Add(2, 1);
+    core.sortKeys.Add(1, 1);
+    core.sortKeys.Remove(3);
+    core.sortKeys.Remove(2);
+    EXPECT_EQ(p.shown(core), full);
     // A second click: level descending; equal levels keep their order.
     core.sortKeys.Clear();
     core.sortKeys.Add(3, -1);
@@ -147,9 +155,10 @@ TEST(GridCore, SortingWithASortValueHandlerReadsNoRows)
     };
     core.setItemCount(1000);
     core.sortKeys.Add(2, 1);
+    EXPECT_EQ(sortReads, 0);   // sorted when the rows are next asked for
+    EXPECT_EQ(core.itemIndex(1), 1000);
     EXPECT_EQ(p.reads, 0);
     EXPECT_EQ(sortReads, 1000);
-    EXPECT_EQ(core.itemIndex(1), 1000);
     EXPECT_EQ(core.rowData(1).Value(2).toDouble(), 1.0);
     EXPECT_EQ(p.reads, 1);
 }

@@ -104,6 +104,9 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void*, REFIID riid
     const std::string path = readInprocServer(rclsid);
     if (path.empty())
         return REGDB_E_CLASSNOTREG;
+    // Held until the class object exists (and counts in its library), so
+    // that another thread's CoFreeUnusedLibraries cannot unload it meanwhile.
+    std::lock_guard lock(serversMutex());
     LoadedServer s;
     HRESULT hr = loadServer(path, s);
     if (FAILED(hr))

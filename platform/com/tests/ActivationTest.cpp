@@ -5,7 +5,9 @@
 #include "ComErrorInfo.h"
 #include "ComMessages.h"
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 using namespace corvana::com;
 
@@ -396,4 +398,25 @@ TEST(ClassIdText, ConvertsBothWays) {
     EXPECT_EQ(c, CLSID_TestCalc);
     EXPECT_EQ(CLSIDFromString(u"7A0E3D51-92C4-4C1B-8B7E-0F5A1C2D3E41", &c), CO_E_CLASSSTRING); // braces required
     EXPECT_EQ(c, GUID_NULL);
+}
+
+TEST_F(Activation, CreationAndUnloadingOnSeveralThreadsDoNotCollide) {
+    registerTestServer();
+    std::atomic<int> failures{0};
+    auto work = [&] {
+        for (int i = 0; i < 200; ++i) {
+            ComPtr<ICalc> calc;
+            if (FAILED(CoCreateInstance(CLSID_TestCalc, nullptr, CLSCTX_ALL, ICalc::iid, calc.putVoid())) ||
+                FAILED(calc->put_Offset(1, i)))
+                ++failures;
+            calc = nullptr;
+            CoFreeUnusedLibraries();
+        }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    CoFreeUnusedLibraries();
+    EXPECT_EQ(loadedServerCount(), 0u);
 }

@@ -413,6 +413,17 @@ public:
             m_grid->endEdit(true);
             return true;
         }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            // The editor places its caret first; the window's handler may
+            // then select the text again.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            static_cast<QObject*>(editor)->event(event);
+            if (m_grid->m_editor == editor)
+                m_grid->raiseMouse(event->type() == QEvent::MouseButtonPress ? MouseDownKind : MouseUpKind, editor,
+                                   mouse);
+            return true;
+        }
         case QEvent::ShortcutOverride:
             return false;
         default:

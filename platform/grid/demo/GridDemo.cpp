@@ -130,7 +130,7 @@ GridDemo::GridDemo(long peakCount, QWidget* parent) : QWidget(parent)
     GridColumns& kc = gexPeaks->Columns();
     kc.Add(QStringLiteral("Trace"), jgexText, jgexEditNone, QStringLiteral("Trace")).setWidth(735);
     kc.Add(QStringLiteral("Frequency"), jgexText, jgexEditNone, QStringLiteral("Frequency")).setWidth(1400);
-    kc.Add(QStringLiteral("Level"), jgexText, jgexEditNone, QStringLiteral("Level")).setWidth(1185);
+    kc.Add(QStringLiteral("Level"), jgexText, jgexEditNone, QStringLiteral("Level")).setWidth(1500);
     gexPeaks->FormatStyles().Add(QStringLiteral("OverLimit")).foreColor = QColor(0xFF, 0, 0);
     GridEvents& ke = gexPeaks->Events();
     ke.UnboundReadData = [this](long row, GridRowData& v) {

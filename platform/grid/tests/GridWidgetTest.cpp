@@ -496,3 +496,102 @@ TEST(GridWidgetSpeed, LongListReadsOnlyTheRowsItShows)
     EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), 1);
     EXPECT_EQ(grid->GetRowData(1).Value(2).toDouble(), 999.0);
 }
+
+TEST_F(GridWidgetTest, CurrentCellHandlerOpensCellsWithTheirTextSelected)
+{
+    // As the table editors do: every cell the user moves to opens at once.
+    grid->Events().RowColChange = [&](long, int) {
+        if (grid->EditMode() == 0 && grid->Columns().ItemByPosition(grid->Col()).EditType() == jgexEditTextBox) {
+            grid->setEditMode(1);
+            grid->setSelStart(0);
+            grid->setSelLength(static_cast<int>(grid->Value(grid->Columns().ItemByPosition(grid->Col()).Index()).toString().size()));
+        }
+    };
+    int downs = 0;
+    grid->Events().MouseDown = [&](int, int, int, int) {
+        ++downs;
+        if (grid->EditMode() == 1) {   // keep the whole text selected
+            grid->setSelStart(0);
+            grid->setSelLength(100);
+        }
+    };
+    clickCell(2, 1);
+    QLineEdit* editor = lineEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedText(), "beta");
+    EXPECT_EQ(grid->SelStart(), 0);
+    EXPECT_EQ(grid->SelLength(), 4);
+    // A press inside the open editor reaches the window after the caret moved.
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(3, editor->height() / 2));
+    EXPECT_EQ(editor->selectedText(), "beta");
+    EXPECT_GE(downs, 2);
+    QTest::keyClicks(editor, "b2");
+    QTest::keyClick(editor, Qt::Key_Down);   // ends the edit and moves down
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(updates, std::vector<long>{2});
+    ASSERT_NE(lineEditor(), nullptr);
+    EXPECT_EQ(lineEditor()->selectedText(), "gamma");
+}
+
+TEST_F(GridWidgetTest, KeysInTheOpenEditorCanBeSwallowedAndDeleteCommitsOnKeyUp)
+{
+    grid->Events().KeyDown = [&](int& code, int) {
+        if (code != 46 && code != 37 && code != 39 && code != 38 && code != 40)
+            code = 0;   // a file cell takes no typed text
+    };
+    grid->Events().KeyPress = [&](int& ascii) { ascii = 0; };
+    grid->Events().KeyUp = [&](int& code, int) {
+        if (code == 46)
+            grid->Update();
+    };
+    QLineEdit* editor = openText(1, 4);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "zz");
+    EXPECT_EQ(editor->text(), "a.lim");
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(updates, std::vector<long>{1});
+    EXPECT_EQ(items[0].file, "");
+}
+
+TEST_F(GridWidgetTest, DropDownGridOffersItsRowsAndTheChosenTextGoesIntoTheCell)
+{
+    Grid inside;
+    inside.Columns().Add("Text", jgexText, jgexEditNone, "Text");
+    inside.Events().UnboundReadData = [](long r, GridRowData& v) { v.setValue(1, r == 1 ? "Manual" : "Auto"); };
+    inside.setItemCount(2);
+    inside.setEnabled(false);   // it only serves as the list
+    GridColumn& name = grid->Columns().Item(1);
+    name.setEditType(jgexEditDropDown);
+    name.setDropDown(&inside);
+    grid->setRow(3);
+    grid->setCol(1);
+    grid->setEditMode(1);
+    auto* combo = qobject_cast<QComboBox*>(grid->editorWidget());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), "Auto");
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(grid->Value(1).toString(), "Auto");
+    QTest::keyClick(combo, Qt::Key_Return);
+    grid->Update();
+    EXPECT_EQ(items[2].name, "Auto");
+}
+
+TEST_F(GridWidgetTest, GeometryIsSetInTwipsAndDropsAreRefused)
+{
+    grid->setRowHeight(255);
+    grid->setColumnHeaderHeight(285);
+    EXPECT_EQ(grid->tableView()->rowHeight(0), 17);
+    EXPECT_EQ(grid->tableView()->horizontalHeader()->height(), 19);
+    EXPECT_EQ(grid->RowHeight(), 255);
+    EXPECT_EQ(grid->Height(), grid->height() * 15);
+    grid->setRowHeaders(false);
+    EXPECT_FALSE(grid->tableView()->verticalHeader()->isVisible());
+    EXPECT_FALSE(grid->acceptDrops());
+    EXPECT_FALSE(grid->tableView()->viewport()->acceptDrops());
+    grid->setRedraw(false);
+    EXPECT_FALSE(grid->tableView()->updatesEnabled());
+    grid->setRedraw(true);
+    EXPECT_TRUE(grid->tableView()->updatesEnabled());
+}

@@ -97,6 +97,15 @@ int main(int argc, char** argv)
         chart.DrawTo(p, size);
     });
 
+    // The same on one thread only.
+    qputenv("CORVANA_CHART_THREADS", "1");
+    const double fullOneThread = MedianMs(runs, [&](int) {
+        xa.SetRange(fMin, fMax, true);
+        QPainter p(&image);
+        chart.DrawTo(p, size);
+    });
+    qunsetenv("CORVANA_CHART_THREADS");
+
     // A repaint with nothing changed (an expose): no re-mapping.
     const double expose = MedianMs(runs, [&](int) {
         QPainter p(&image);
@@ -142,6 +151,7 @@ int main(int argc, char** argv)
     });
 
     std::printf("full repaint 3840x2160, 6 x %d points + 1503 symbols: %.2f ms median (goal < 10 ms)\n", points, full);
+    std::printf("the same, curves drawn on one thread:                %.2f ms median\n", fullOneThread);
     std::printf("repaint with nothing changed (expose):               %.2f ms median\n", expose);
     std::printf("bare drawPolyline of the same points (floor):        %.2f ms median\n", floor);
     std::printf("of which clearing the image:                         %.2f ms median\n", clear);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace corvana::chart {
 
@@ -498,34 +499,85 @@ void DirectLine(const DirectTarget& t, const QRect& clip, quint32 color, int x0,
     }
 }
 
-void DirectPolyline(const DirectTarget& t, const QPolygonF& run, QRect clip, quint32 color)
+void DirectPolyline(const DirectTarget& t, const QPolygonF& run, const QRect& clip, quint32 color)
 {
-    clip &= t.bounds;
-    if (clip.isEmpty())
-        return;
     if (run.size() == 1) {
         DirectLine(t, clip, color, int(run[0].x()), int(run[0].y()), int(run[0].x()), int(run[0].y()), true);
         return;
     }
-    for (qsizetype i = 1; i < run.size(); ++i)
-        DirectLine(t, clip, color, int(run[i - 1].x()), int(run[i - 1].y()), int(run[i].x()), int(run[i].y()),
-                   i + 1 == run.size());
+    const double l = clip.left(), r = clip.right();
+    for (qsizetype i = 1; i < run.size(); ++i) {
+        const QPointF& a = run[i - 1];
+        const QPointF& b = run[i];
+        if (std::max(a.x(), b.x()) < l || std::min(a.x(), b.x()) > r)
+            continue; // wholly in another slice of columns
+        DirectLine(t, clip, color, int(a.x()), int(a.y()), int(b.x()), int(b.y()), i + 1 == run.size());
+    }
 }
 
-void PaintSeries(QPainter& p, const MappedSeries& m, const QRect& plot, const QRect& control)
+// Curves that go the direct way, in drawing order.
+struct DirectJob {
+    const MappedSeries* series;
+    QRect clip;
+    quint32 color;
+};
+
+// Draws the jobs in vertical slices of columns, one thread per slice: the
+// slices share no pixel, and within a slice the curves keep their order.  A
+// full-screen chart of dense traces is bound by memory, and several cores
+// fetch it faster than one.
+void DrawDirectJobs(const DirectTarget& t, const std::vector<DirectJob>& jobs)
+{
+    if (jobs.empty())
+        return;
+    QRect area;
+    qsizetype points = 0;
+    for (const DirectJob& j : jobs) {
+        area |= j.clip & t.bounds;
+        for (const auto& run : j.series->runs)
+            points += run.size();
+    }
+    if (area.isEmpty())
+        return;
+    // CORVANA_CHART_THREADS caps the slices (1 draws on the calling thread).
+    bool capped = false;
+    const int cap = qEnvironmentVariableIntValue("CORVANA_CHART_THREADS", &capped);
+    const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int slices = points < 20000 ? 1 : std::clamp(capped ? cap : hw, 1, 4);
+    auto draw = [&](int x0, int x1) {
+        const QRect slice(x0, area.top(), x1 - x0, area.height());
+        for (const DirectJob& j : jobs) {
+            const QRect clip = j.clip & t.bounds & slice;
+            if (clip.isEmpty())
+                continue;
+            for (const auto& run : j.series->runs)
+                DirectPolyline(t, run, clip, j.color);
+        }
+    };
+    if (slices == 1) {
+        draw(area.left(), area.right() + 1);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const int w = area.width();
+    for (int k = 1; k < slices; ++k)
+        workers.emplace_back(draw, area.left() + w * k / slices, area.left() + w * (k + 1) / slices);
+    draw(area.left(), area.left() + w / slices);
+    for (auto& th : workers)
+        th.join();
+}
+
+bool DirectEligible(const ChartSeries& s)
+{
+    return !s.Filled() && s.LineMode() != 0 && s.Pen().Style() == 0 && s.Pen().Width() <= 1;
+}
+
+void PaintSeries(QPainter& p, const MappedSeries& m, const QRect& plot)
 {
     const ChartSeries& s = *m.series;
     if (m.runs.empty())
         return;
     const QPen pen = ToQPen(s.Pen());
-    DirectTarget direct;
-    if (!s.Filled() && s.LineMode() != 0 && pen.style() == Qt::SolidLine && s.Pen().Width() <= 1 &&
-        DirectTargetOf(p, direct)) {
-        const quint32 color = 0xFF000000u | (pen.color().rgb() & 0xFFFFFFu);
-        for (const auto& run : m.runs)
-            DirectPolyline(direct, run, s.Clip() ? plot : control, color);
-        return;
-    }
     p.save();
     if (s.Clip())
         p.setClipRect(plot);
@@ -712,11 +764,25 @@ void ChartControl::DrawTo(QPainter& painter, const QSize& size) const
     if (!plot.isEmpty()) {
         PaintGrid(c);
         PaintLines(c);
+        // Curves in order: limit lines, then traces.  Runs of curves that can
+        // be written straight into the image go together.
         const QRect control(QPoint(0, 0), logical);
-        for (const auto& s : m_cache->limits)
-            PaintSeries(painter, s, plot, control);
-        for (const auto& s : m_cache->traces)
-            PaintSeries(painter, s, plot, control);
+        DirectTarget direct;
+        const bool canDirect = DirectTargetOf(painter, direct);
+        std::vector<DirectJob> jobs;
+        for (const auto* list : {&m_cache->limits, &m_cache->traces}) {
+            for (const auto& s : *list) {
+                if (canDirect && DirectEligible(*s.series)) {
+                    const QColor col = ToQColor(s.series->Pen().Color());
+                    jobs.push_back({&s, s.series->Clip() ? plot : control, 0xFF000000u | (col.rgb() & 0xFFFFFFu)});
+                    continue;
+                }
+                DrawDirectJobs(direct, jobs);
+                jobs.clear();
+                PaintSeries(painter, s, plot);
+            }
+        }
+        DrawDirectJobs(direct, jobs);
         PaintSymbols(c);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::NoBrush);

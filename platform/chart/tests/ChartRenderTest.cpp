@@ -310,3 +310,38 @@ TEST(ChartLayout, ReadoutRowsThatWouldReachIntoThePlotAreLeftOut)
     EXPECT_EQ(image.pixelColor(45, 2), QColor(0, 255, 0));         // row 0 shows
     EXPECT_NE(image.pixelColor(45, 30 + rowH), QColor(0, 255, 0)); // no row inside the plot
 }
+
+TEST(ChartThreads, SlicedDrawingPaintsExactlyWhatOneThreadPaints)
+{
+    ChartWidget chart;
+    chart.resize(1600, 400);
+    chart.Layout().PlotRect().Position().Set(10, 10);
+    chart.Layout().PlotRect().Size().Set(1580, 370);
+    chart.Plot().Axes().Item(1).SetRange(1, 6000, true);
+    chart.Plot().Axes().Item(2).SetRange(0, 100, false);
+    for (int c = 0; c < 4; ++c) {
+        std::vector<QPointF> pts;
+        for (int i = 1; i <= 6000; ++i)
+            pts.emplace_back(i, (i * (7 + c)) % 97 == 0 ? 9E+99 : 20 + 15 * c + ((i * 37 + c * 11) % 23));
+        ChartSeries& s = chart.Plot().AddSeries(QString::number(c + 1));
+        s.Pen().SetColor(0x201000u * (c + 1) + 0x40);
+        s.SetData(pts);
+    }
+    auto render = [&](const char* threads) {
+        qputenv("CORVANA_CHART_THREADS", threads);
+        QImage img(1600, 400, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&img);
+        chart.DrawTo(p, img.size());
+        p.end();
+        qunsetenv("CORVANA_CHART_THREADS");
+        return img;
+    };
+    const QImage one = render("1");
+    const QImage four = render("4");
+    int curvePixels = 0;
+    for (int y = 11; y < 379; ++y)
+        for (int x = 11; x < 1589; ++x)
+            curvePixels += one.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(curvePixels, 20000);
+    EXPECT_TRUE(one == four);
+}

@@ -51,9 +51,9 @@ GridRowData GridCore::readFresh(long row)
 
 const GridRowData& GridCore::rowData(long row)
 {
+    const long index = itemIndex(row);   // brings the order up to date first
     if (m_bufferRow == row && m_bufferRow != 0)
         return m_buffer;
-    const long index = itemIndex(row);
     auto it = m_rows.find(index);
     if (it == m_rows.end() || it->second.ColumnCount() != columns.Count())
         it = m_rows.insert_or_assign(index, readFresh(row)).first;
@@ -85,6 +85,7 @@ GridRowData& GridCore::buffer(long row)
         GridRowData copy = (row >= 1 && row <= m_itemCount) ? rowData(row) : GridRowData(columns.Count(), itemIndex(row), &columns);
         m_buffer = copy;
         m_bufferRow = row;
+        m_bufferItem = itemIndex(row);
         m_dirty = false;
     }
     if (m_buffer.ColumnCount() != columns.Count())
@@ -95,6 +96,7 @@ GridRowData& GridCore::buffer(long row)
 void GridCore::discard()
 {
     m_bufferRow = 0;
+    m_bufferItem = 0;
     m_dirty = false;
     m_buffer = GridRowData();
 }
@@ -109,10 +111,10 @@ bool GridCore::commit()
         return true;
     }
     GridRowData values = m_buffer;
+    const long index = m_bufferItem;
     discard();
     bool ok = true;
     if (row <= m_itemCount) {
-        const long index = itemIndex(row);
         ok = guarded([&] {
             if (events.UnboundUpdate)
                 events.UnboundUpdate(index, values);
@@ -347,6 +349,12 @@ void GridCore::sortNow() const
     // the order it gave.
     std::stable_sort(m_order.begin(), m_order.end(), compare);
     m_sortedBy = keys;
+    // A pending edit stays with its row wherever the row went.
+    if (m_bufferRow >= 1 && m_bufferRow <= m_itemCount) {
+        const auto it = std::find(m_order.begin(), m_order.end(), m_bufferItem);
+        if (it != m_order.end())
+            m_bufferRow = static_cast<long>(it - m_order.begin()) + 1;
+    }
 }
 
 } // namespace corvana

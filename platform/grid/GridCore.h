@@ -99,7 +99,8 @@ private:
     mutable std::vector<GridSortKeys::Key> m_sortedBy;   // the keys m_order follows
     std::unordered_map<long, GridRowData> m_rows;   // by row index
     mutable std::unordered_map<int, std::vector<SortValue>> m_sortCache;
-    long m_bufferRow = 0;
+    mutable long m_bufferRow = 0;   // shown row of the buffer; follows its row when the order changes
+    long m_bufferItem = 0;          // row index of the buffered row
     bool m_dirty = false;
     GridRowData m_buffer;
 };

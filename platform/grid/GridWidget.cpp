@@ -820,9 +820,9 @@ void Grid::readShownRows()
 
 void Grid::Refetch()
 {
-    const long bufferRow = m_core->bufferRow();
-    const bool keepBuffer = m_editor && bufferRow != 0;
-    if (!keepBuffer)
+    // A pending edit of a row is kept (the window commits it with Update);
+    // everything else is read again.
+    if (!m_editor && !m_core->dirty())
         m_core->discard();
     m_core->dropRows();
     if (!m_core->sortKeys.keys().empty())

@@ -31,7 +31,7 @@ void RecordingGrid::setItemCount(long count)
 void RecordingGrid::Refetch()
 {
     calls << QStringLiteral("Refetch");
-    if (!m_editing)
+    if (!m_editing && !m_core.dirty())
         m_core.discard();
     m_core.dropRows();
     if (!m_core.sortKeys.keys().empty())

@@ -234,3 +234,27 @@ TEST(GridCore, AddNewCountsTheRowOnceAndDeleteRaisesPerSelectedRow)
     EXPECT_EQ(core.itemCount(), 2);
     EXPECT_EQ(core.rowData(2).Value(1).toString(), "c");
 }
+
+TEST(GridCore, PendingEditFollowsItsRowWhenTheOrderChanges)
+{
+    GridCore core;
+    Peaks p;
+    p.rows = {{1, 300, 50}, {2, 100, 40}, {3, 200, 45}};
+    p.attach(core);
+    std::vector<long> updated;
+    core.events.UnboundUpdate = [&](long r, GridRowData& v) {
+        updated.push_back(r);
+        p.rows.at(static_cast<size_t>(r - 1))[2] = v.Value(3).toDouble();
+    };
+    core.setItemCount(3);
+    core.buffer(1).setValue(3, 99.0);   // row 1 shows item 1
+    core.markDirty();
+    core.sortKeys.Add(2, 1);            // by frequency: item 1 moves to row 3
+    EXPECT_EQ(core.itemIndex(3), 1);
+    EXPECT_EQ(core.bufferRow(), 3);
+    EXPECT_EQ(core.rowData(3).Value(3).toDouble(), 99.0);
+    EXPECT_EQ(core.rowData(1).Value(3).toDouble(), 40.0);
+    EXPECT_TRUE(core.commit());
+    EXPECT_EQ(updated, std::vector<long>{1});
+    EXPECT_EQ(p.rows[0][2], 99.0);
+}

@@ -129,6 +129,8 @@ TEST_F(GridWidgetTest, TypedCellIsHandedBackOnceWhenTheRowIsCommitted)
     EXPECT_EQ(afterEdit, std::vector<int>{1});
     EXPECT_TRUE(updates.empty());   // still in the row's edit buffer
     EXPECT_EQ(shown(2, 1), "delta");
+    grid->Refetch();   // a re-read keeps the row's pending edit
+    EXPECT_EQ(shown(2, 1), "delta");
     grid->Update();
     grid->Update();
     EXPECT_EQ(updates, std::vector<long>{2});
@@ -145,8 +147,9 @@ TEST_F(GridWidgetTest, LeavingTheRowOrTheGridCommitsIt)
     EXPECT_EQ(updates, std::vector<long>{1});
     EXPECT_EQ(grid->Row(), 3);
 
-    int lost = 0;
+    int lost = 0, got = 0;
     grid->Events().LostFocus = [&] { ++lost; };
+    grid->Events().GotFocus = [&] { ++got; };
     editor = openText(3, 1);
     QTest::keyClicks(editor, "y");
     other->setFocus();   // the edit is accepted and the row committed
@@ -154,6 +157,9 @@ TEST_F(GridWidgetTest, LeavingTheRowOrTheGridCommitsIt)
     EXPECT_EQ(updates, (std::vector<long>{1, 3}));
     EXPECT_EQ(items[2].name, "y");
     EXPECT_EQ(lost, 1);
+    grid->SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(got, 1);
 }
 
 TEST_F(GridWidgetTest, NewRowLineRaisesAddNewOnceAndStaysInView)

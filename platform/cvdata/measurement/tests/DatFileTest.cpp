@@ -1,1 +1,195 @@
-#include <gtest/gtest.h>
+// The measurement file: save and load give equal values; a damaged file
+// loads nothing.
+#include <QFile>
+
+#include "DatCodec.h"
+#include "MeasurementFixture.h"
+
+using namespace cvmeas;
+using namespace cvmeas::test;
+
+namespace {
+
+void expectSameContent(CvMeasurement& a, CvMeasurement& b)
+{
+    ASSERT_EQ(a.TraceCount(), b.TraceCount());
+    EXPECT_EQ(a.frequencies(), b.frequencies());
+    for (int t = 1; t <= a.TraceCount(); ++t) {
+        const auto& x = a.traceLevels(t);
+        const auto& y = b.traceLevels(t);
+        ASSERT_EQ(x.size(), y.size());
+        EXPECT_EQ(0, std::memcmp(x.data(), y.data(), x.size() * sizeof(double))) << "bit-exact levels";
+    }
+    for (int c = 1; c <= a.ColumnCount(); ++c)
+        EXPECT_EQ(a.TracePointCount(c), b.TracePointCount(c));
+    const CvScanData da = a.ScanData(), db = b.ScanData();
+    EXPECT_EQ(0, std::memcmp(da.values.data(), db.values.data(), da.values.size() * sizeof(double)));
+    auto pa = a.PeakList(), pb = b.PeakList();
+    ASSERT_EQ(pa->Count(), pb->Count());
+    EXPECT_EQ(a.PeakListMode(), b.PeakListMode());
+    for (int32_t i = 1; i <= pa->Count(); ++i) {
+        EXPECT_EQ(pa->Item(i)->Trace(), pb->Item(i)->Trace());
+        EXPECT_DOUBLE_EQ(pa->Item(i)->Frequency(), pb->Item(i)->Frequency());
+        EXPECT_DOUBLE_EQ(pa->Item(i)->Value(), pb->Item(i)->Value());
+        EXPECT_EQ(pa->Item(i)->Comment(), pb->Item(i)->Comment());
+        EXPECT_DOUBLE_EQ(pa->Item(i)->Limit(), pb->Item(i)->Limit());
+    }
+    EXPECT_EQ(a.PeakListSortColumn(), b.PeakListSortColumn());
+    EXPECT_EQ(a.PeakListSortOrder(), b.PeakListSortOrder());
+    EXPECT_EQ(a.LevelUnit(), b.LevelUnit());
+    EXPECT_EQ(a.StartFrequency(), b.StartFrequency());
+    EXPECT_EQ(a.StopFrequency(), b.StopFrequency());
+    EXPECT_EQ(a.LimitLines()->Count(), b.LimitLines()->Count());
+    EXPECT_EQ(a.Traces()->Item(2)->Detector(), b.Traces()->Item(2)->Detector());
+    auto sa = a.AnalysisSettings(), sb = b.AnalysisSettings();
+    EXPECT_EQ(sa->PeakSearchMode(), sb->PeakSearchMode());
+    EXPECT_EQ(sa->MaxPeaks(), sb->MaxPeaks());
+    EXPECT_DOUBLE_EQ(sa->PeakExcursion(), sb->PeakExcursion());
+    EXPECT_DOUBLE_EQ(sa->AcceptanceMargin(), sb->AcceptanceMargin());
+    EXPECT_DOUBLE_EQ(sa->TuneMeasurementTime(), sb->TuneMeasurementTime());
+    for (int k = 0; k <= 5; ++k)
+        EXPECT_EQ(a.ReportText(k, 0), b.ReportText(k, 0));
+    EXPECT_EQ(a.ReportTestInfo(), b.ReportTestInfo());
+    for (int r = 1; r <= a.ReportTestInfo(); ++r) {
+        EXPECT_EQ(a.ReportText(6, r), b.ReportText(6, r));
+        EXPECT_EQ(a.ReportText(7, r), b.ReportText(7, r));
+    }
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(a.ReportInclude(i), b.ReportInclude(i));
+    EXPECT_DOUBLE_EQ(a.ReportGraphHeight(), b.ReportGraphHeight());
+    EXPECT_EQ(a.ReportGraphAutoSize(), b.ReportGraphAutoSize());
+    EXPECT_EQ(a.HasReference(), b.HasReference());
+    EXPECT_EQ(a.ScanMode(), b.ScanMode());
+    EXPECT_DOUBLE_EQ(a.YAxisMinimum(), b.YAxisMinimum());
+}
+
+} // namespace
+
+class DatFileTest : public MeasurementTest {
+protected:
+    // A measurement with everything a file holds: data, reference, final
+    // results with comments, report and analysis settings.
+    void fill()
+    {
+        scan();
+        m->CopyTraceToReference();
+        ASSERT_GE(m->PeakList()->Count(), 2);
+        ASSERT_EQ(m->InitialiseFinalMeasurement(), 1);
+        m->FinalStepState(2, m->PeakList()->Item(2)->Frequency());
+        ASSERT_TRUE(m->MeasureFinalEntry(1, 0));
+        m->FinalList()->Item(1)->setComment(QStringLiteral("cable \"A\"; moved\nback"));
+        m->CommitFinalEntry(2);
+        m->TerminateFinalMeasurement();
+        m->setPeakListSortColumn(3);
+        m->setPeakListSortOrder(-1);
+        m->setReportText(2, 0, QStringLiteral("Radiated emission, 10 m"));
+        m->setReportText(4, 0, QStringLiteral("Page #PAGE of #NUMPAGES"));
+        m->setReportTestInfo(2);
+        m->setReportText(6, 1, QStringLiteral("EUT"));
+        m->setReportText(7, 1, QStringLiteral("Power supply PSU-12 \\ rev B"));
+        m->setReportText(6, 2, QStringLiteral("Operator"));
+        m->setReportText(7, 2, QStringLiteral("Müller, Ωmega"));
+        m->setReportInclude(5, 1);
+        m->setReportGraphHeight(12.5);
+        m->setReportGraphAutoSize(false);
+        m->AnalysisSettings()->setPeakExcursion(4.5);
+        m->AnalysisSettings()->setMaxPeaks(17);
+        m->setScanMode(1);
+    }
+};
+
+TEST_F(DatFileTest, SaveThenLoadGivesEqualValues)
+{
+    fill();
+    const QString file = dir.filePath("result.dat");
+    ASSERT_TRUE(m->Save(file));
+    EXPECT_EQ(m->FileName(), file);
+    EXPECT_FALSE(m->Modified());
+
+    CvMeasurement loaded;
+    ASSERT_TRUE(loaded.Load(file)) << (loaded.Errors()->Count() ? loaded.Errors()->Item(1)->Description().toStdString() : "");
+    EXPECT_EQ(loaded.FileName(), file);
+    EXPECT_FALSE(loaded.Modified());
+    EXPECT_TRUE(loaded.HasPrescan());
+    expectSameContent(*m, loaded);
+    EXPECT_EQ(loaded.PeakList()->Item(2)->Comment(), "cable \"A\"; moved\nback");
+
+    // Writing the loaded measurement gives the same file.
+    const QString again = dir.filePath("again.dat");
+    ASSERT_TRUE(loaded.Save(again));
+    QFile f1(file), f2(again);
+    ASSERT_TRUE(f1.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f1.readAll(), f2.readAll());
+}
+
+TEST_F(DatFileTest, RescueCopyKeepsNameAndUnsavedState)
+{
+    fill();
+    const QString named = dir.filePath("named.dat");
+    ASSERT_TRUE(m->Save(named));
+    m->setReportText(3, 0, QStringLiteral("changed"));
+    ASSERT_TRUE(m->Modified());
+    bool ok = false;
+    m->Save(dir.filePath("FR_20240115-0930.dat"), false, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(m->FileName(), named);
+    EXPECT_TRUE(m->Modified());
+    CvMeasurement rescue;
+    EXPECT_TRUE(rescue.Load(dir.filePath("FR_20240115-0930.dat")));
+    EXPECT_EQ(rescue.ReportText(3, 0), "changed");
+}
+
+TEST_F(DatFileTest, DiscardChangesGoesBackToTheSavedFile)
+{
+    fill();
+    ASSERT_TRUE(m->Save(dir.filePath("a.dat")));
+    const int32_t peaks = m->PeakList()->Count();
+    m->DeletePeak(1);
+    m->setReportText(2, 0, QStringLiteral("other"));
+    m->DiscardChanges();
+    EXPECT_FALSE(m->Modified());
+    EXPECT_EQ(m->PeakList()->Count(), peaks);
+    EXPECT_EQ(m->ReportText(2, 0), "Radiated emission, 10 m");
+}
+
+TEST_F(DatFileTest, DamagedFilesLoadNothingAndLeaveAnError)
+{
+    fill();
+    const QByteArray good = DatCodec::encode(*m);
+    auto flipInData = [&] {
+        QByteArray b = good;
+        const qsizetype at = b.indexOf("column \"level\" 2 \"") + 40;
+        b[at] = b[at] == 'A' ? 'B' : 'A';
+        return b;
+    };
+    struct Case { const char* what; QByteArray bytes; int32_t number; } cases[] = {
+        {"empty", QByteArray(), err::FileFormat},
+        {"other kind", QByteArray("CorvanaData 1 set\nend\n"), err::FileFormat},
+        {"newer version", QByteArray(good).replace("CorvanaData 1 dat", "CorvanaData 7 dat"), err::FileVersion},
+        {"truncated", good.left(good.size() / 2), err::FileFormat},
+        {"no end", good.left(good.lastIndexOf("end")), err::FileFormat},
+        {"flipped data", flipInData(), err::FileFormat},
+        {"unknown record", QByteArray(good).replace("scanmode", "scanmood"), err::FileFormat},
+        {"bad number", QByteArray(good).replace("testinfo 2", "testinfo x"), err::FileFormat},
+        {"range out of order", QByteArray(good).replace("range 30000000 ", "range 930000000 "), err::FileFormat},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir.filePath("bad.dat");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        CvMeasurement target;
+        target.setPlan(radiatedPlan(1e6));
+        EXPECT_FALSE(target.Load(file)) << c.what;
+        ASSERT_EQ(target.Errors()->Count(), 1) << c.what;
+        EXPECT_EQ(target.Errors()->Item(1)->Number(), c.number) << c.what;
+        EXPECT_TRUE(target.Errors()->Item(1)->Description().startsWith(file)) << c.what;
+        EXPECT_EQ(target.frequencies().size(), 201u) << "unchanged: " << c.what;
+        EXPECT_EQ(target.FileName(), "");
+    }
+    CvMeasurement missing;
+    EXPECT_FALSE(missing.Load(dir.filePath("nothing.dat")));
+    EXPECT_EQ(missing.Errors()->Item(1)->Number(), err::FileNotFound);
+}

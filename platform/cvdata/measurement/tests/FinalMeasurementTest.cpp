@@ -1,1 +1,136 @@
-#include <gtest/gtest.h>
+// The final measurement as the wizard drives it, and tuning.
+#include "MeasurementFixture.h"
+
+using namespace cvmeas;
+using namespace cvmeas::test;
+
+TEST_F(MeasurementTest, FinalMeasurementSequence)
+{
+    scan();
+    auto peaks = m->PeakList();
+    ASSERT_GE(peaks->Count(), 2);
+    const double prescanFrequency = peaks->Item(1)->Frequency();
+    const double prescanLevel = peaks->Item(1)->Value();
+
+    rec.events.clear();
+    ASSERT_EQ(m->InitialiseFinalMeasurement(), 1);
+    EXPECT_EQ(m->PeakListMode(), 2);
+    EXPECT_EQ(rec.count("PeakListChanged"), 1);
+    EXPECT_EQ(m->AvailableActions(), 0) << "no prescan while the final measurement holds the receiver";
+    // Every entry counts as not measured: no final level yet.
+    for (int32_t i = 1; i <= peaks->Count(); ++i)
+        EXPECT_GE(peaks->Item(i)->Value(), kUndefinedValue);
+    EXPECT_TRUE(m->SetupFinalMeasurement(0));
+
+    m->FinalStepState(1, prescanFrequency);
+    EXPECT_EQ(rec.count("FinalListChanged"), 1);
+    auto rows = m->FinalList();
+    ASSERT_EQ(rows->Count(), 1);
+    EXPECT_GE(rows->Item(1)->Value(), kUndefinedValue);
+
+    EXPECT_TRUE(m->MeasureFinalEntry(1, 0));
+    EXPECT_EQ(rec.count("FinalListChanged"), 2);
+    EXPECT_EQ(rec.count("Progress2"), 1);
+    const double finalLevel = m->FinalList()->Item(1)->Value();
+    ASSERT_LT(finalLevel, kUndefinedValue);
+    // Trace 1 scans with the peak detector and re-measures with quasi-peak.
+    EXPECT_LE(finalLevel, prescanLevel + 1.0);
+
+    m->FinalList()->Item(1)->setComment(QStringLiteral("antenna vertical"));
+    m->CommitFinalEntry(1);
+    EXPECT_EQ(rec.count("PeakListChanged"), 2);
+    EXPECT_DOUBLE_EQ(peaks->Item(1)->Value(), finalLevel);
+    EXPECT_EQ(peaks->Item(1)->Comment(), "antenna vertical");
+    EXPECT_GE(peaks->Item(2)->Value(), kUndefinedValue) << "entry 2 not measured yet";
+
+    m->TerminateFinalMeasurement();
+    EXPECT_EQ(m->PeakListMode(), 2) << "results stay shown";
+    EXPECT_EQ(m->AvailableActions(), action::Start);
+
+    m->ClearFinalResults();
+    EXPECT_GE(peaks->Item(1)->Value(), kUndefinedValue);
+}
+
+TEST_F(MeasurementTest, CancelledFinalMeasurementReturnsToThePrescanList)
+{
+    scan();
+    ASSERT_GT(m->PeakList()->Count(), 0);
+    const double level = m->PeakList()->Item(1)->Value();
+    ASSERT_EQ(m->InitialiseFinalMeasurement(), 1);
+    m->TerminateFinalMeasurement();
+    EXPECT_EQ(m->PeakListMode(), 1);
+    EXPECT_DOUBLE_EQ(m->PeakList()->Item(1)->Value(), level);
+}
+
+TEST_F(MeasurementTest, LisnMeasurementGivesOneFinalRowPerPhase)
+{
+    Plan p = radiatedPlan();
+    p.ranges = {p.ranges[0]};
+    p.ranges[0].start = 150e3;
+    p.ranges[0].stop = 30e6;
+    p.ranges[0].step = 20e3;
+    p.ranges[0].bandwidth = 9e3;
+    p.lisnPhases = 0b11; // N and L1
+    m->setPlan(p);
+    EXPECT_TRUE(m->IsLisnMeasurement());
+    scan();
+    auto peaks = m->PeakList();
+    ASSERT_GT(peaks->Count(), 0);
+    const int32_t phase = peaks->Item(1)->LisnPhase();
+    EXPECT_TRUE(phase == 1 || phase == 2) << phase;
+
+    ASSERT_EQ(m->InitialiseFinalMeasurement(), 1);
+    m->FinalStepState(1, peaks->Item(1)->Frequency());
+    auto rows = m->FinalList();
+    ASSERT_EQ(rows->Count(), 2);
+    EXPECT_EQ(rows->Item(1)->LisnPhase(), 1);
+    EXPECT_EQ(rows->Item(2)->LisnPhase(), 2);
+    EXPECT_TRUE(m->MeasureFinalEntry(1, 0));
+    EXPECT_TRUE(m->MeasureFinalEntry(2, 0));
+    const double a = rows->Item(1)->Value(), b = rows->Item(2)->Value();
+    EXPECT_NE(a, b) << "the phases read differently";
+    m->CommitFinalEntry(1);
+    EXPECT_DOUBLE_EQ(peaks->Item(1)->Value(), std::max(a, b));
+    EXPECT_EQ(peaks->Item(1)->LisnPhase(), a > b ? 1 : 2);
+}
+
+TEST_F(MeasurementTest, LostConnectionFailsTheFinalMeasurement)
+{
+    scan();
+    ASSERT_EQ(m->InitialiseFinalMeasurement(), 1);
+    m->FinalStepState(1, m->PeakList()->Item(1)->Frequency());
+    sim().injectLostConnection(0);
+    EXPECT_FALSE(m->MeasureFinalEntry(1, 0));
+    EXPECT_FALSE(device->Connected());
+    EXPECT_THROW(m->FinalStepState(99, 1e6), corvana::CorvanaError);
+}
+
+TEST_F(MeasurementTest, TuningReadsTheTracesAtAFrequency)
+{
+    scan();
+    const double f = m->PeakList()->Item(1)->Frequency();
+    bool ok = false;
+    m->TuneTo(f, 0, ok);
+    ASSERT_TRUE(ok);
+    const QVariantList status = m->MeasurementStatus().toList();
+    ASSERT_EQ(status.size(), 4);
+    EXPECT_DOUBLE_EQ(status[0].toDouble(), f);
+    EXPECT_GE(status[1].toDouble() + 1e-9, status[2].toDouble()) << "peak reads at least the quasi-peak";
+
+    EXPECT_TRUE(m->SetupTuning(1, f, 120000, 10, 0, 1, QVariant(0), 0.05, 1, 1));
+    m->TuneTo(f, 1, ok);
+    ASSERT_TRUE(ok);
+    const QVariantList readings = m->TuningReadings().toList();
+    ASSERT_EQ(readings.size(), 3) << "prescan and final detector";
+    EXPECT_GE(readings[1].toDouble() + 1e-9, readings[2].toDouble());
+    EXPECT_TRUE(m->SetupTuning(1, f, 120000, 10, 0, 1, QVariant(0), 0.05, 0, 1));
+    m->TuneTo(f, 1, ok);
+    EXPECT_EQ(m->TuningReadings().toList().size(), 2) << "prescan detector only";
+
+    EXPECT_GE(m->MinMeasurementTime(2, 100e6, 1), 0.1) << "quasi-peak needs time to settle";
+    EXPECT_LT(m->MinMeasurementTime(1, 100e6, 0), 1e-3);
+    EXPECT_EQ(m->InputAttenuationAt(f), 10);
+    EXPECT_EQ(m->ResolutionBandwidthAt(f), 120000);
+    EXPECT_EQ(m->DemodulationList()->Count(), 3);
+    EXPECT_EQ(m->PreampModeListAt(10, 0, f)->Count(), 1) << "no preamplifier without the preselector";
+}

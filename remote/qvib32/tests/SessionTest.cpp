@@ -388,3 +388,52 @@ TEST_F(SimSession, CloseEndsAReadBlockedWithoutTimeLimit)
 }
 
 }  // namespace
+
+namespace {
+
+// A device that needs no connection, for the list's own rules.
+struct IdleDevice : InstrumentDevice {
+    using InstrumentDevice::InstrumentDevice;
+    WriteResult Write(const void*, std::uint32_t, std::uint32_t&, bool) override { return WriteResult::Done; }
+    bool Read(void*, std::uint32_t, std::uint32_t&, bool*) override { return true; }
+    bool QuerySrq(std::int16_t&) override { return true; }
+    bool WaitForSrq(std::int16_t&) override { return true; }
+    bool SerialPoll(std::uint8_t&) override { return true; }
+    bool SetRemote(bool) override { return true; }
+    bool GoToLocal() override { return true; }
+    bool Clear() override { return true; }
+    void Close() override {}
+};
+
+TEST(SessionList, HandlesCountUpWrapToOneAndSkipLiveOnes)
+{
+    SessionList list;
+    EXPECT_EQ(list.TakeHandle(), 1);
+    EXPECT_EQ(list.TakeHandle(), 2);
+    list.Add(std::make_shared<IdleDevice>(1, "a"));
+    list.SetNextHandle(32766);
+    EXPECT_EQ(list.TakeHandle(), 32766);
+    EXPECT_EQ(list.TakeHandle(), 32767);
+    EXPECT_EQ(list.TakeHandle(), 2) << "wraps past the live handle 1, never to -1 or below";
+    EXPECT_FALSE(list.Find(-1));
+    EXPECT_EQ(list.Find(1)->name(), "a");
+    EXPECT_EQ(list.FindByName("a")->ud(), 1);
+    EXPECT_FALSE(list.FindByName("A")) << "names compare exactly";
+    list.Add(std::make_shared<IdleDevice>(5, "b"));
+    EXPECT_EQ(list.TakeAll().front()->name(), "b") << "newest first";
+    EXPECT_FALSE(list.Find(1));
+}
+
+TEST(SessionSettings, TimeoutAndEndOnWrite)
+{
+    IdleDevice d(1, "x");
+    EXPECT_EQ(d.timeout(), 5000);
+    EXPECT_EQ(d.SetTimeout(-3000), 5000);
+    EXPECT_EQ(d.timeout(), 5000) << "a negative timeout is not taken";
+    EXPECT_EQ(d.SetTimeout(0), 5000);
+    EXPECT_EQ(d.timeout(), 0);
+    EXPECT_TRUE(d.SetEndOnWrite(false));
+    EXPECT_FALSE(d.endOnWrite());
+}
+
+}  // namespace

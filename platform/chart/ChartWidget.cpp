@@ -15,14 +15,41 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent)
 
 void ChartWidget::OnChanged(const char*, const QString&)
 {
+    m_bufferValid = false;
     update(); // Qt folds every update before the next paint into one
+}
+
+void ChartWidget::resizeEvent(QResizeEvent* event)
+{
+    m_bufferValid = false;
+    QWidget::resizeEvent(event);
+}
+
+void ChartWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) { // the tables measure with the font
+        m_bufferValid = false;
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 void ChartWidget::paintEvent(QPaintEvent*)
 {
     ++m_paints;
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (!m_bufferValid || m_buffer.size() != pixels) {
+        if (m_buffer.size() != pixels) {
+            m_buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_buffer.setDevicePixelRatio(dpr);
+        }
+        QPainter bp(&m_buffer);
+        DrawTo(bp, size());
+        m_bufferValid = true;
+    }
     QPainter p(this);
-    DrawTo(p, size());
+    p.drawImage(0, 0, m_buffer);
 }
 
 void ChartWidget::mousePressEvent(QMouseEvent* event)

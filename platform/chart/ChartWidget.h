@@ -2,6 +2,7 @@
 // The chart as a widget: the surface the measurement window places on itself.
 #include "Chart.h"
 
+#include <QImage>
 #include <QWidget>
 
 namespace corvana::chart {
@@ -26,9 +27,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     int m_paints = 0;
+    // The chart as last drawn: an expose only copies it, and drawing into an
+    // image lets dense curves take the direct pixel path.
+    QImage m_buffer;
+    bool m_bufferValid = false;
 };
 
 } // namespace corvana::chart

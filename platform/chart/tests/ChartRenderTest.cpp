@@ -258,6 +258,19 @@ TEST_F(RenderFixture, MouseGesturesRaiseTheEventsOfWhatLiesBeneath)
                                        "PlotContextMenu", "PlotMouseDown", "ChartFocus"}));
 }
 
+TEST_F(RenderFixture, TheWidgetShowsTheChartAndFollowsChanges)
+{
+    ChartSeries& s = Trace("1", {{0, 50}, {100, 50}});
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    QImage shot = chart.grab().toImage();
+    EXPECT_TRUE(IsColor(shot, At(50, 50), kBlue));
+    s.SetData(std::vector<QPointF>{{0, 20}, {100, 20}});
+    shot = chart.grab().toImage();
+    EXPECT_FALSE(IsColor(shot, At(50, 50), kBlue));
+    EXPECT_TRUE(IsColor(shot, At(50, 20), kBlue));
+}
+
 TEST_F(RenderFixture, RealMouseAndFocusReachTheSink)
 {
     Trace("1", {{0, 50}, {100, 50}});

@@ -72,15 +72,14 @@ int16_t withFolderBuffer(QString& folder, F call)
 
 clsNlsSupport::clsNlsSupport()
 {
-    m_units = modUtility::HasUnitsFormatterFactory() ? modUtility::CreateUnitsFormatter() : nullptr;
+    m_units = modUtility::CreateUnitsFormatter();
     SharedState& s = shared();
     if (!s.initialised) {
         s.initialised = true;
         s.language = 0;
         s.unicode = library()->OsSupportsUnicode() != 0;
         s.mikroMode = false;
-        if (m_units)
-            m_units->SetUnicodeMode(s.unicode);
+        m_units->setUnicodeMode(s.unicode);
     }
 }
 

@@ -5,7 +5,7 @@
 //
 // The language state is shared by every instance in the process; only the
 // first instance asks the library whether Unicode is supported.
-#include "IUnitsFormatter.h"
+#include "modUnits.h"
 
 #include <QString>
 #include <array>
@@ -50,8 +50,8 @@ public:
     QString nlsConvertToUniCodeChars(const QString& text) const;
     QString nlsConvertToNoneUniCodeChars(const QString& text) const;
 
-    // This instance's units formatter (null when none is installed).
-    std::shared_ptr<modUtility::IUnitsFormatter> units() const { return m_units; }
+    // This instance's units formatter.
+    std::shared_ptr<cvdata::ICvUnits> units() const { return m_units; }
 
     // Test seams: the library in use (nullptr restores the linked one), a
     // fresh process-wide state, and the ids asked for while a language was
@@ -65,5 +65,5 @@ private:
     bool FindLanguage(int32_t lcid);
 
     QString m_folder;
-    std::shared_ptr<modUtility::IUnitsFormatter> m_units;
+    std::shared_ptr<cvdata::ICvUnits> m_units;
 };

@@ -1,7 +1,7 @@
 #include "modEnumTexts.h"
 
 #include "CorvanaError.h"
-#include "IUnitsFormatter.h"
+#include "modUnits.h"
 #include "modLanguage.h"
 
 #include <array>

@@ -2,10 +2,12 @@
 
 #include "CommonDialog.h"
 #include "CorvanaError.h"
+#include "Grid.h"
 #include "ToolbarButtons.h"
 #include "clsNlsSupport.h"
 #include "modDocTypes.h"
 #include "modRegistry.h"
+#include "modUnits.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,12 +32,6 @@ namespace {
 
 int32_t g_textDisplayMode = 0;
 std::unique_ptr<clsNlsSupport> g_nls;
-
-std::vector<GridAdapter>& gridAdapters()
-{
-    static std::vector<GridAdapter> adapters;
-    return adapters;
-}
 
 // A decimal whole number in 32 bits, blanks around it allowed.
 std::optional<int32_t> parseWhole(const QString& text)
@@ -69,16 +65,18 @@ bool hasTag(const QObject* o)
 
 const char* const kMissing = "Missing language file entry ( Resource ID:%1 )";
 
-void loadGridTexts(ITextGrid& grid)
+void loadGridTexts(corvana::IGrid& grid)
 {
-    for (int c = 0; c < grid.ColumnCount(); ++c) {
+    corvana::GridColumns& columns = grid.Columns();
+    for (int c = 1; c <= columns.Count(); ++c) {
+        corvana::GridColumn& column = columns.Item(c);
         QString caption;
-        if (const auto id = parseWhole(grid.ColumnTag(c)))
+        if (const auto id = parseWhole(column.Tag()))
             caption = LoadResText(*id, {}, false);
         const int colon = caption.indexOf(QLatin1Char(':'));
         if (colon > 0)
             caption = caption.left(colon);
-        grid.SetColumnCaption(c, caption);
+        column.setCaption(caption);
     }
     EqualizeGridColumns(grid);
 }
@@ -96,11 +94,9 @@ bool loadObjectTexts(QObject* o)
     if (auto* w = qobject_cast<QWidget*>(o)) {
         if (w->isWindow())
             return false;
-        for (const GridAdapter& adapter : gridAdapters()) {
-            if (std::unique_ptr<ITextGrid> grid = adapter(w)) {
-                loadGridTexts(*grid);
-                return false;
-            }
+        if (auto* grid = dynamic_cast<corvana::IGrid*>(w)) {
+            loadGridTexts(*grid);
+            return false;
         }
     }
     if (auto* a = qobject_cast<QAction*>(o)) {
@@ -163,16 +159,6 @@ void walk(QObject* parent)
 }
 
 } // namespace
-
-void RegisterGridAdapter(GridAdapter adapter)
-{
-    gridAdapters().push_back(std::move(adapter));
-}
-
-void ClearGridAdaptersForTests()
-{
-    gridAdapters().clear();
-}
 
 int32_t TextDisplayMode()
 {
@@ -262,17 +248,18 @@ void LoadButtonTexts(QAction* button)
     }
 }
 
-void EqualizeGridColumns(ITextGrid& grid)
+void EqualizeGridColumns(corvana::IGrid& grid)
 {
-    const int n = grid.ColumnCount();
+    corvana::GridColumns& columns = grid.Columns();
+    const int n = columns.Count();
     if (n <= 0)
         return;
     int64_t total = 0;
-    for (int c = 0; c < n; ++c)
-        total += grid.ColumnWidth(c);
+    for (int c = 1; c <= n; ++c)
+        total += columns.Item(c).Width();  // hidden columns too
     const int width = static_cast<int>(std::nearbyint(static_cast<double>(total) / n));  // halves to even
-    for (int c = 0; c < n; ++c)
-        grid.SetColumnWidth(c, width);
+    for (int c = 1; c <= n; ++c)
+        columns.Item(c).setWidth(width);
 }
 
 int32_t SetLanguageOptions(int32_t lcid, const QString& folder, QString& errText)
@@ -283,12 +270,11 @@ int32_t SetLanguageOptions(int32_t lcid, const QString& folder, QString& errText
     if (modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MIKROMODE"), QStringLiteral("0"))
         == QLatin1String("1"))
         NlsSupport().setNlsMikroMode(true);
-    if (auto units = ModuleUnitsFormatter()) {
-        units->SetMicroMode(false);
-        if (modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MIKROMODE"), QStringLiteral("0"))
-            == QLatin1String("1"))
-            units->SetMicroMode(true);
-    }
+    const auto units = ModuleUnitsFormatter();
+    units->setMicroMode(false);
+    if (modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MIKROMODE"), QStringLiteral("0"))
+        == QLatin1String("1"))
+        units->setMicroMode(true);
     // The number at the start of the setting ("3 (debug)" reads as 3).
     const QString gui = modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("GUI Text"), QStringLiteral("1"));
     int i = 0;

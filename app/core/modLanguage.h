@@ -9,35 +9,20 @@
 //   menu item (QAction) or menu (QMenu)                   dynamic property "helpContextId"
 //   tab of a QTabBar                                      the tab's data (tabData)
 //   item of a QListWidget                                 Qt::UserRole
-//   grid column                                           the grid's column tag (ITextGrid)
+//   grid column (corvana::Grid)                           the column's Tag
 // QComboBox lists are emptied; a CommonDialog gets the data folder.
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
 
 class QAction;
 class QWidget;
 class clsNlsSupport;
+namespace corvana {
+class IGrid;
+}
 
 namespace modUtility {
-
-// A grid as the text walk sees it (columns counted from 0, widths in twips).
-class ITextGrid {
-public:
-    virtual ~ITextGrid() = default;
-    virtual int ColumnCount() const = 0;
-    virtual QString ColumnTag(int column) const = 0;
-    virtual void SetColumnCaption(int column, const QString& caption) = 0;
-    virtual int ColumnWidth(int column) const = 0;
-    virtual void SetColumnWidth(int column, int width) = 0;
-};
-
-// Recognises a grid widget: returns a view of it, or null for other widgets.
-using GridAdapter = std::function<std::unique_ptr<ITextGrid>(QWidget*)>;
-void RegisterGridAdapter(GridAdapter adapter);
-void ClearGridAdaptersForTests();
 
 // The text of an id.  `params` holds the values of %1%, %2% ... separated
 // by "|".  "\c" becomes the copyright sign and "\n" a line break.  With
@@ -51,7 +36,7 @@ void LoadFormTexts(QWidget* form, bool reserved = false);
 // CorvanaError when a tag is not a number.
 void LoadButtonTexts(QAction* button);
 // Gives every column the same width (the total shared out evenly).
-void EqualizeGridColumns(ITextGrid& grid);
+void EqualizeGridColumns(corvana::IGrid& grid);
 
 // Loads the language and applies "MIKROMODE" and "GUI Text"; 0 loaded,
 // 2 not loaded (errText tells why).

@@ -1,6 +1,6 @@
 #include "modStartup.h"
 
-#include "IUnitsFormatter.h"
+#include "modUnits.h"
 #include "clsApp.h"
 #include "clsInstanceLink.h"
 #include "modEnumTexts.h"

@@ -146,9 +146,6 @@ TEST_F(EnumTexts, YAxisModeLosesAmpersandsAndOverflowsAreRaised)
     } catch (const corvana::CorvanaError& e) {
         EXPECT_EQ(e.number(), 6);
     }
-    SetUnitsFormatterFactory({});
-    EXPECT_THROW(GetBandwidthText(1), corvana::CorvanaError);
-    EXPECT_THROW(GetUnitText(1), corvana::CorvanaError);
 }
 
 TEST(ListItems, KeyedCollection)

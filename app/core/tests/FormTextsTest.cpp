@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include "GridWidget.h"
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -26,28 +26,30 @@ using namespace modUtility;
 
 namespace {
 
-// A grid as the windows use it: column tags and widths in twips.
-class FixtureGrid : public QTableWidget {
-public:
-    FixtureGrid(QWidget* parent, std::vector<QString> tags, std::vector<int> widths)
-        : QTableWidget(0, static_cast<int>(tags.size()), parent), tags(std::move(tags)), widths(std::move(widths))
-    {
+// A grid with columns of the given tags and widths (twips).
+corvana::Grid* makeGrid(QWidget* parent, const std::vector<QString>& tags, const std::vector<int>& widths)
+{
+    auto* grid = new corvana::Grid(parent);
+    for (size_t i = 0; i < tags.size(); ++i) {
+        corvana::GridColumn& c = grid->Columns().Add("design");
+        c.setTag(tags[i]);
+        c.setWidth(widths[i]);
     }
-    std::vector<QString> tags;
-    std::vector<int> widths;
-    QString caption(int c) const { return horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString(); }
-};
+    return grid;
+}
 
-class FixtureGridView : public ITextGrid {
-public:
-    explicit FixtureGridView(FixtureGrid* g) : g(g) {}
-    int ColumnCount() const override { return static_cast<int>(g->tags.size()); }
-    QString ColumnTag(int c) const override { return g->tags[size_t(c)]; }
-    void SetColumnCaption(int c, const QString& t) override { g->setHorizontalHeaderItem(c, new QTableWidgetItem(t)); }
-    int ColumnWidth(int c) const override { return g->widths[size_t(c)]; }
-    void SetColumnWidth(int c, int w) override { g->widths[size_t(c)] = w; }
-    FixtureGrid* g;
-};
+std::vector<int> widths(corvana::IGrid& grid)
+{
+    std::vector<int> out;
+    for (int c = 1; c <= grid.Columns().Count(); ++c)
+        out.push_back(grid.Columns().Item(c).Width());
+    return out;
+}
+
+QString caption(corvana::IGrid& grid, int column)
+{
+    return grid.Columns().Item(column).Caption();
+}
 
 struct Fixture {
     QWidget form;
@@ -65,7 +67,7 @@ struct Fixture {
     QAction *btnNew, *btnHelp, *btnSep, *btnDrop, *btnPlace, *itemA, *itemB;
     QComboBox* cmbUnit;
     QListWidget* lstChoice;
-    FixtureGrid* gexPeakList;
+    corvana::Grid* gexPeakList;
     QDialog* childWindow;
     QLabel* lblChild;
     QLabel* lblWord;
@@ -123,7 +125,7 @@ struct Fixture {
             auto* item = new QListWidgetItem("design", lstChoice);
             item->setData(Qt::UserRole, id);
         }
-        gexPeakList = new FixtureGrid(&form, {"600", "601", "abc"}, {1000, 1000, 1001});
+        gexPeakList = makeGrid(&form, {"600", "601", "abc"}, {1000, 1000, 1001});
 
         childWindow = new QDialog(&form);  // a window of its own: not walked
         lblChild = new QLabel("child", childWindow);
@@ -150,19 +152,9 @@ protected:
             t[id] = "T" + std::to_string(id);
         t[600] = "Frequency:Hz;kHz;MHz;";
         t[601] = ":Level";
-        RegisterGridAdapter([](QWidget* w) -> std::unique_ptr<ITextGrid> {
-            if (auto* g = dynamic_cast<FixtureGrid*>(w))
-                return std::make_unique<FixtureGridView>(g);
-            return nullptr;
-        });
         for (int i = 0; i < 3; ++i)
             IncrementDocCounter(dtMeasurement);
         clsNlsSupport::ClearMissingTextIds();
-    }
-    void TearDown() override
-    {
-        ClearGridAdaptersForTests();
-        LanguageTest::TearDown();
     }
 };
 
@@ -215,10 +207,10 @@ TEST_F(FormTexts, EveryModeSetsEveryKindOfControl)
 
         const QString col0 = mode == 1 ? "Frequency" : mode == 2 ? "(600)" : mode == 3 ? "(600)Frequency" : "";
         const QString col1 = mode == 1 ? ":Level" : mode == 2 ? "(601)" : mode == 3 ? "(601)" : "";
-        EXPECT_EQ(f.gexPeakList->caption(0), col0);
-        EXPECT_EQ(f.gexPeakList->caption(1), col1);
-        EXPECT_EQ(f.gexPeakList->caption(2), "");  // a tag that is not a number
-        EXPECT_EQ(f.gexPeakList->widths, (std::vector<int>{1000, 1000, 1000}));
+        EXPECT_EQ(caption(*f.gexPeakList, 1), col0);
+        EXPECT_EQ(caption(*f.gexPeakList, 2), col1);
+        EXPECT_EQ(caption(*f.gexPeakList, 3), "");  // a tag that is not a number
+        EXPECT_EQ(widths(*f.gexPeakList), (std::vector<int>{1000, 1000, 1000}));
 
         EXPECT_EQ(f.lblChild->text(), "child");
         EXPECT_EQ(f.lblWord->text(), "word");
@@ -258,16 +250,14 @@ TEST_F(FormTexts, WindowWithoutTagKeepsItsCaptionAndEqualWidthsRound)
         int each;
     };
     for (const Case& c : {Case{{1000, 1000, 1001}, 1000}, Case{{1, 2}, 2}, Case{{1, 4}, 2}, Case{{3, 4}, 4}, Case{{0}, 0}}) {
-        FixtureGrid g(nullptr, std::vector<QString>(c.in.size()), c.in);
-        FixtureGridView view(&g);
-        EqualizeGridColumns(view);
-        for (int w : g.widths)
-            EXPECT_EQ(w, c.each);
+        std::unique_ptr<corvana::Grid> g(makeGrid(nullptr, std::vector<QString>(c.in.size()), c.in));
+        g->Columns().Item(1).setVisible(false);  // hidden columns share too
+        EqualizeGridColumns(*g);
+        EXPECT_EQ(widths(*g), std::vector<int>(c.in.size(), c.each));
     }
-    FixtureGrid empty(nullptr, {}, {});
-    FixtureGridView view(&empty);
-    EqualizeGridColumns(view);  // nothing to share
-    EXPECT_TRUE(empty.widths.empty());
+    corvana::Grid empty;
+    EqualizeGridColumns(empty);  // nothing to share
+    EXPECT_EQ(empty.Columns().Count(), 0);
 }
 
 } // namespace

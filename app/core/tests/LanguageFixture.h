@@ -2,12 +2,12 @@
 // Shared pieces of the language-layer tests: a language library double that
 // counts what it is asked, a units formatter double, and a fixture that
 // starts every test from a fresh language state with English loaded.
-#include "IUnitsFormatter.h"
 #include "MessageBoxService.h"
 #include "clsNlsSupport.h"
 #include "modDocTypes.h"
 #include "modLanguage.h"
 #include "modStartup.h"
+#include "modUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -88,19 +88,27 @@ public:
     }
 };
 
-class FakeUnits : public modUtility::IUnitsFormatter {
+// A units formatter that shows what it was asked.
+class FakeUnits : public cvdata::ICvUnits {
 public:
     static inline int formatCalls = 0;
     static inline bool lastMicro = false;
     static inline bool lastUnicode = false;
-    QString FormatValue(double value, int& precision, const QString& unit, bool flag) override
+    double UndefinedValue() const override { return 9e100; }
+    QString FormatValue(double value, int32_t precision, const QString& unit, bool flag) const override
     {
         ++formatCalls;
         return QStringLiteral("%1 %2 [p%3%4]").arg(value).arg(unit).arg(precision).arg(flag ? "t" : "");
     }
-    QString UnitName(int code) override { return QStringLiteral("unit%1").arg(code); }
-    void SetMicroMode(bool on) override { lastMicro = on; }
-    void SetUnicodeMode(bool on) override { lastUnicode = on; }
+    double ParseValue(const QString&, const QString&) const override { return 0; }
+    int32_t UnitCode(const QString&) const override { return 0; }
+    QString UnitName(int32_t code) const override { return QStringLiteral("unit%1").arg(code); }
+    double ConvertValue(double value, int32_t) const override { return value; }
+    double AxisValue(double value) const override { return value; }
+    bool MicroMode() const override { return lastMicro; }
+    void setMicroMode(bool on) override { lastMicro = on; }
+    bool UnicodeMode() const override { return lastUnicode; }
+    void setUnicodeMode(bool on) override { lastUnicode = on; }
 };
 
 class LanguageTest : public ::testing::Test {
@@ -117,7 +125,7 @@ protected:
         clsNlsSupport::SetLibraryForTests(lib);
         clsNlsSupport::ResetSharedStateForTests();
         modUtility::ReleaseUtilityGlobals();
-        modUtility::SetUnitsFormatterFactory([] { return std::make_shared<FakeUnits>(); });
+        modUtility::SetUnitsFactoryForTests([] { return std::make_shared<FakeUnits>(); });
         modUtility::ResetDocCountersForTests();
         FakeUnits::formatCalls = 0;
         QString folder = QStringLiteral("/opt/corvana");
@@ -130,7 +138,7 @@ protected:
         modUtility::ReleaseUtilityGlobals();
         clsNlsSupport::SetLibraryForTests(nullptr);
         clsNlsSupport::ResetSharedStateForTests();
-        modUtility::SetUnitsFormatterFactory({});
+        modUtility::SetUnitsFactoryForTests({});
         modUtility::SetTextDisplayMode(0);
         corvana::setMessageBoxService(previousBoxes);
     }

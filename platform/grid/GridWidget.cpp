@@ -683,8 +683,6 @@ Grid::Grid(QWidget* parent) : QWidget(parent), m_core(std::make_unique<GridCore>
     disconnect(vh, &QHeaderView::sectionEntered, m_view, nullptr);
     disconnect(hh, &QHeaderView::sectionPressed, m_view, nullptr);
     disconnect(hh, &QHeaderView::sectionEntered, m_view, nullptr);
-    hh->installEventFilter(this);
-    vh->installEventFilter(this);
     hh->viewport()->installEventFilter(this);
     vh->viewport()->installEventFilter(this);
 
@@ -1424,12 +1422,12 @@ bool Grid::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     QHeaderView* hh = m_view->horizontalHeader();
     QHeaderView* vh = m_view->verticalHeader();
-    if (watched == hh->viewport() || watched == vh->viewport() || watched == hh || watched == vh) {
+    if (watched == hh->viewport() || watched == vh->viewport()) {
         auto* w = static_cast<QWidget*>(watched);
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (watched == hh->viewport() || watched == hh)
+            if (watched == hh->viewport())
                 m_headerPressed = true;
             raiseMouse(MouseDownKind, w, mouse);
             if (watched == vh->viewport() && mouse->button() == Qt::LeftButton) {

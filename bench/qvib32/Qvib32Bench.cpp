@@ -168,6 +168,7 @@ int main(int argc, char** argv)
     // "query" or "bulk" runs one part only
     const std::string only = argc > 1 ? argv[1] : "";
     qvibsim::Simulator sim;
+    sim.setRecording(false);  // the simulator's test bookkeeping is not what we measure
     std::string error;
     if (!sim.startAnywhere(&error)) {
         std::fprintf(stderr, "simulator: %s\n", error.c_str());

@@ -215,6 +215,7 @@ struct Simulator::Impl {
     std::uint32_t nextId = 0x51560001;
     int nextConnection = 1;
     int srqHoldMs = 800;
+    bool recording = true;
     Misbehaviour misbehaviour;
     Instrument instrument;
     std::vector<Record> records;
@@ -231,7 +232,8 @@ struct Simulator::Impl {
     void record(Record r)
     {
         std::lock_guard<std::mutex> g(lock);
-        records.push_back(std::move(r));
+        if (recording)
+            records.push_back(std::move(r));
         changed.notify_all();
     }
     Misbehaviour currentMisbehaviour() const
@@ -383,6 +385,12 @@ void Simulator::raiseSrq(std::uint8_t statusBits)
     d->changed.notify_all();
 }
 
+void Simulator::setRecording(bool on)
+{
+    std::lock_guard<std::mutex> g(d->lock);
+    d->recording = on;
+}
+
 std::vector<Record> Simulator::records() const
 {
     std::lock_guard<std::mutex> g(d->lock);
@@ -515,18 +523,20 @@ void Simulator::Impl::serveData(Connection& c)
             finish(c, RecordKind::DataClosed, true);
             return;
         }
-        Record r;
-        r.kind = RecordKind::DataMessage;
-        r.connection = c.number;
-        r.header = h;
-        r.bytes = bytes;
-        r.payload = payload;
         {
             std::lock_guard<std::mutex> g(lock);
-            records.push_back(std::move(r));
+            if (recording) {
+                Record r;
+                r.kind = RecordKind::DataMessage;
+                r.connection = c.number;
+                r.header = h;
+                r.bytes = bytes;
+                r.payload = payload;
+                records.push_back(std::move(r));
+                changed.notify_all();
+            }
             if (h.flags & qvib::kFlagRen)
                 instrument.remote = true;
-            changed.notify_all();
         }
         message.append(payload.begin(), payload.end());
         if (!(h.flags & qvib::kFlagEnd))
@@ -663,7 +673,8 @@ std::string Simulator::Impl::execute(const std::string& message, bool& binary)
     binary = false;
     std::vector<std::string> answers;
     std::lock_guard<std::mutex> g(lock);
-    deviceMessages.push_back(message);
+    if (recording)
+        deviceMessages.push_back(message);
     Instrument& in = instrument;
     for (std::size_t from = 0; from <= message.size();) {
         std::size_t to = message.find(';', from);

@@ -86,6 +86,10 @@ public:
     // bit of control replies is set until a serial poll reads it.
     void raiseSrq(std::uint8_t statusBits = 0);
 
+    // Recording is on by default; a long-running simulator (the qvibsim
+    // program, benchmarks) turns it off so that memory does not grow.
+    void setRecording(bool on);
+
     std::vector<Record> records() const;
     void clearRecords();
     // Waits until pred holds for the records (true) or the time is up.

@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts
 
     qvibsim::Simulator simulator;
+    simulator.setRecording(false);
     std::string error;
     if (!simulator.start(address, qvib::kDefaultPort, &error)) {
         std::fprintf(stderr, "qvibsim: %s\n", error.c_str());

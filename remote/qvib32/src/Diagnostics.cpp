@@ -8,16 +8,18 @@
 namespace qvib {
 namespace {
 
+// Never destroyed: sessions still open when the library unloads write their
+// close diagnostics after other statics are gone.
 std::mutex& SinkLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 DiagnosticSink& Sink()
 {
-    static DiagnosticSink sink;
-    return sink;
+    static auto* sink = new DiagnosticSink;
+    return *sink;
 }
 
 bool DebugEnabled()

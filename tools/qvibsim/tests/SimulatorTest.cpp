@@ -102,6 +102,14 @@ TEST(Simulator, HandshakePairingAndCommands)
     EXPECT_EQ(records.front().kind, qvibsim::RecordKind::DataMessage);
     EXPECT_EQ(records.front().header.sequence, 1);
 
+    // with recording off, nothing more is kept
+    sim.clearRecords();
+    sim.setRecording(false);
+    EXPECT_EQ(s.Query("*OPC?"), "1\n");
+    s.Control(ControlOperation::QuerySrq);
+    EXPECT_TRUE(sim.records().empty());
+    EXPECT_TRUE(sim.deviceMessages().empty());
+
     // a second control connection with a used id is turned away
     const int stray = ConnectTo(sim.address());
     ::send(stray, id, 4, 0);

@@ -279,37 +279,63 @@ QString LabelOf(const ChartAxis& a, const axis::Tick& t)
     return a.LabelFormat().FormatValue(t.value, t.step, a.LabelDecimals());
 }
 
-// Places labels by priority; a label that would touch a placed one is left
-// out, and once a level loses a label to a collision the finer levels are not
-// tried (a "4 MHz" without its "5 MHz" would puzzle the reader).
+// Places labels by priority.  The first level (decades, or every step of a
+// linear axis) is placed label by label, leaving out one that would touch a
+// placed label.  Each finer level (5s, then 2s, then the rest) is placed
+// whole or not at all, and after a level that does not fit none finer is
+// tried: a "4 MHz" without its "5 MHz", or a "300 kHz" beside a gap, would
+// puzzle the reader.
 template <class RectOf>
 void PlaceLabels(QPainter& p, const std::vector<axis::Tick>& ticks, const ChartAxis& a, RectOf rectOf,
                  const QRect& allowed, int gap)
 {
-    std::vector<size_t> order;
-    for (size_t i = 0; i < ticks.size(); ++i)
-        if (ticks[i].labelPriority >= 0)
-            order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t x, size_t y) { return ticks[x].labelPriority < ticks[y].labelPriority; });
+    struct Label {
+        QRect rect;
+        QString text;
+    };
     std::vector<QRect> placed;
-    int crowdedLevel = std::numeric_limits<int>::max();
-    for (size_t i : order) {
-        if (ticks[i].labelPriority > crowdedLevel)
-            break;
-        const QString text = LabelOf(a, ticks[i]);
-        if (text.isEmpty())
-            continue;
-        const QRect r = rectOf(ticks[i], text);
-        if (!allowed.contains(r))
-            continue;
+    auto collides = [&](const QRect& r) {
         const QRect grown = r.adjusted(-gap, -1, gap, 1);
-        if (std::any_of(placed.begin(), placed.end(), [&](const QRect& o) { return o.intersects(grown); })) {
-            crowdedLevel = ticks[i].labelPriority;
+        return std::any_of(placed.begin(), placed.end(), [&](const QRect& o) { return o.intersects(grown); });
+    };
+    int maxLevel = -1;
+    for (const auto& t : ticks)
+        maxLevel = std::max(maxLevel, t.labelPriority);
+    for (int level = 0; level <= maxLevel; ++level) {
+        std::vector<Label> labels;
+        for (const auto& t : ticks) {
+            if (t.labelPriority != level)
+                continue;
+            QString text = LabelOf(a, t);
+            if (text.isEmpty())
+                continue;
+            const QRect r = rectOf(t, text);
+            if (allowed.contains(r))
+                labels.push_back({r, std::move(text)});
+        }
+        if (level == 0) {
+            for (auto& l : labels)
+                if (!collides(l.rect)) {
+                    placed.push_back(l.rect);
+                    p.drawText(l.rect, Qt::AlignCenter, l.text);
+                }
             continue;
         }
-        placed.push_back(r);
-        p.drawText(r, Qt::AlignCenter, text);
+        const size_t before = placed.size();
+        bool fits = true;
+        for (const auto& l : labels) {
+            if (collides(l.rect)) {
+                fits = false;
+                break;
+            }
+            placed.push_back(l.rect); // also checks the level's labels against each other
+        }
+        if (!fits) {
+            placed.resize(before);
+            break;
+        }
+        for (const auto& l : labels)
+            p.drawText(l.rect, Qt::AlignCenter, l.text);
     }
 }
 

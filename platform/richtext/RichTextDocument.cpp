@@ -21,28 +21,6 @@ namespace richtext {
 
 namespace {
 
-// The layout device: 1440 dots per inch, so a layout unit is a twip.
-QPaintDevice* twipDevice()
-{
-    static QImage device = [] {
-        QImage img(1, 1, QImage::Format_RGB32);
-        const int dpm = int(std::lround(1440.0 / 0.0254));
-        img.setDotsPerMeterX(dpm);
-        img.setDotsPerMeterY(dpm);
-        return img;
-    }();
-    return &device;
-}
-
-void prepare(QTextDocument* doc, double width, double height)
-{
-    if (!doc)
-        return;
-    doc->documentLayout()->setPaintDevice(twipDevice());
-    doc->setDocumentMargin(0);
-    doc->setPageSize(QSizeF(width, height));
-}
-
 // Puts the page number (or the page count) into the fields of a header or footer.
 std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument& part, int page, int pages)
 {
@@ -96,11 +74,6 @@ void RichTextDocument::loadRtf(const QByteArray& rtf, const QString& title)
     m_body = std::move(content.body);
     m_header = std::move(content.header);
     m_footer = std::move(content.footer);
-    const double width = std::max(1440 / 4, m_page.bodyWidth());
-    const double height = std::max(1440 / 4, m_page.bodyHeight());
-    prepare(m_body.get(), width, height);
-    prepare(m_header.get(), width, 1e9);
-    prepare(m_footer.get(), width, 1e9);
     m_modified = false;
     emit changed();
 }

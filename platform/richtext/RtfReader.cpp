@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 
 #include <QColor>
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <variant>
@@ -108,6 +110,8 @@ struct Flow {
     bool pageBreakPending = false;
     bool used = false;
 };
+
+constexpr int kRowsPerPiece = 25;
 
 enum class Dest { Text, Skip, FontTable, ColorTable, StyleSheet, Picture, FieldInst };
 enum Target { Body = 0, Header = 1, Footer = 2, TargetCount = 3 };
@@ -348,6 +352,11 @@ RtfContent Parser::run()
         if (t != Body && !f.used)
             continue;
         auto doc = std::make_unique<QTextDocument>();
+        // Page size and layout device before the content, so that the
+        // content is laid out once, on the twip device.
+        doc->setDocumentMargin(0);
+        doc->setPageSize(QSizeF(std::max(240, m_page.bodyWidth()), t == Body ? std::max(240, m_page.bodyHeight()) : 1e9));
+        doc->documentLayout()->setPaintDevice(twipDevice());
         build(f, *doc);
         if (t == Body)
             out.body = std::move(doc);
@@ -909,8 +918,11 @@ void Parser::insertRuns(QTextCursor& cur, const Para& p, QTextDocument& doc)
 void Parser::build(Flow& f, QTextDocument& doc)
 {
     doc.setUndoRedoEnabled(false);
-    doc.setDocumentMargin(0);
     QTextCursor cur(&doc);
+    // One edit block: the layout hears of the whole content once, instead of
+    // laying the document out again after every insertion.
+    QTextCursor editBlock(&doc);
+    editBlock.beginEditBlock();
     bool freshBlock = true; // the cursor stands in an empty block nobody has used
     for (const Block& b : f.blocks) {
         if (const Para* p = std::get_if<Para>(&b)) {
@@ -930,9 +942,23 @@ void Parser::build(Flow& f, QTextDocument& doc)
         if (cols == 0)
             continue;
         cols = std::min<size_t>(cols, 63);
-        const int rows = int(std::min<size_t>(t.rows.size(), 100000));
-        if (!freshBlock)
-            cur.insertBlock();
+        const int allRows = int(std::min<size_t>(t.rows.size(), 100000));
+        // Qt lays long tables out in time that grows faster than their length:
+        // a long table is built as a stack of short ones joined by blocks of
+        // no height, which looks the same and pages the same.
+        for (int firstRow = 0; firstRow < allRows; firstRow += kRowsPerPiece) {
+        const int rows = std::min(kRowsPerPiece, allRows - firstRow);
+        if (!freshBlock) {
+            QTextBlockFormat joint;
+            if (firstRow > 0) {
+                joint.setLineHeight(0, QTextBlockFormat::FixedHeight);
+                QTextCharFormat tiny;
+                tiny.setFontPointSize(1);
+                cur.insertBlock(joint, tiny);
+            } else {
+                cur.insertBlock();
+            }
+        }
         const RowDef& def = t.rows.front().def;
         QTextTableFormat tf;
         tf.setBorderCollapse(true);
@@ -955,7 +981,7 @@ void Parser::build(Flow& f, QTextDocument& doc)
         QTextTable* table = cur.insertTable(rows, int(cols), tf);
         std::vector<int> vStart(cols, -1);
         for (int r = 0; r < rows; ++r) {
-            const Row& row = t.rows[size_t(r)];
+            const Row& row = t.rows[size_t(firstRow + r)];
             int hStart = -1;
             for (size_t c = 0; c < cols; ++c) {
                 QTextTableCell cell = table->cellAt(r, int(c));
@@ -1012,11 +1038,26 @@ void Parser::build(Flow& f, QTextDocument& doc)
         }
         cur = QTextCursor(&doc);
         cur.movePosition(QTextCursor::End);
+        freshBlock = false;
+        }
         freshBlock = true;
     }
+    editBlock.endEditBlock();
 }
 
 } // namespace
+
+QPaintDevice* twipDevice()
+{
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        const int dpm = int(std::lround(1440.0 / 0.0254));
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return &device;
+}
 
 RtfContent readRtf(const QByteArray& rtf)
 {
@@ -1024,6 +1065,8 @@ RtfContent readRtf(const QByteArray& rtf)
         RtfContent out;
         out.body = std::make_unique<QTextDocument>();
         out.body->setDocumentMargin(0);
+        out.body->setPageSize(QSizeF(out.page.bodyWidth(), out.page.bodyHeight()));
+        out.body->documentLayout()->setPaintDevice(twipDevice());
         out.body->setPlainText(QString::fromLatin1(rtf));
         return out;
     }

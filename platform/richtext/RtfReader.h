@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 
+class QPaintDevice;
 class QTextDocument;
 
 namespace richtext {
@@ -28,7 +29,11 @@ struct RtfContent {
     int pictureCount = 0;
 };
 
-// Parses `rtf`; the documents it returns are not yet laid out.  Text that is
+// The layout device of every document the reader makes: 1440 dots per
+// inch, so that one layout unit is one twip.
+QPaintDevice* twipDevice();
+
+// Parses `rtf`; the documents it returns are laid out on twipDevice().  Text that is
 // not RTF at all (no "{\rtf" at its start) is read as plain text.
 RtfContent readRtf(const QByteArray& rtf);
 

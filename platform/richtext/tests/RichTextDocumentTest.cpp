@@ -190,3 +190,25 @@ TEST(RichTextDocument, FormatLengthsLayOutInTwips)
     EXPECT_NEAR(layout->blockBoundingRect(b).width(), 1440, 2);
     EXPECT_NEAR(layout->blockBoundingRect(b.next()).left(), 1440, 2);
 }
+
+TEST(ReportTemplate, EnglishTemplateIsAValidPagedDocument)
+{
+    // The template lies under the program folder, where the report window finds it.
+    RichTextDocument doc;
+    ASSERT_TRUE(doc.loadFile(QString(qgetenv("CORVANA_PROGRAM_DIR")) + "/templates/2057/template.rtt"));
+    const QByteArray rtf = doc.rtf();
+    EXPECT_EQ(doc.pageSetup().paperWidth, 11906);
+    EXPECT_EQ(doc.pageSetup().paperHeight, 16838);
+    ASSERT_NE(doc.header(), nullptr);
+    ASSERT_NE(doc.footer(), nullptr);
+    EXPECT_TRUE(doc.footer()->toPlainText().contains("Page 1 of 1"));
+    // Every repeated block is closed, and the scan graph placeholder carries
+    // parameters, so the merge can size the picture to the room left on its page.
+    EXPECT_EQ(rtf.count("%block:"), rtf.count("%blockend%"));
+    EXPECT_TRUE(rtf.contains("%sg_image:unit=cm,"));
+    for (const char* key : {"%block:count=pl_count%", "%pl_frequency:index=*", "%block:count=st_count%",
+                            "%block:count=ti_count%", "%pl_level:index=*,siunit=y_unit"})
+        EXPECT_TRUE(rtf.contains(key)) << key;
+    // Placeholders come in pairs of per cent signs: none is left open.
+    EXPECT_EQ(rtf.count('%') % 2, 0);
+}

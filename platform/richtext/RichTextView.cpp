@@ -3,6 +3,8 @@
 #include "RichTextDocument.h"
 
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -111,6 +113,17 @@ void RichTextView::showPage(int page)
     const double rowHeight = pageSize().height() + kGap;
     verticalScrollBar()->setValue(int((page / m_pages) * rowHeight));
     updateCurrentPage();
+}
+
+bool RichTextView::printWithDialog(QPrinter& printer)
+{
+    if (!m_document)
+        return false;
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, m_document->pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    return m_document->print(printer);
 }
 
 void RichTextView::paintEvent(QPaintEvent*)

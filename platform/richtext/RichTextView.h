@@ -4,6 +4,8 @@
 // view only shows; it never changes the document.
 #include <QAbstractScrollArea>
 
+class QPrinter;
+
 namespace richtext {
 
 class RichTextDocument;
@@ -29,6 +31,11 @@ public:
     void showPage(int page);
     // Where page `page` is drawn, in viewport coordinates.
     QRectF pageRect(int page) const;
+
+    // Asks for a printer with the print dialog and prints the document
+    // there; false when the user cancels or printing fails.  `printer`
+    // carries the choices the dialog starts from (tests preset a PDF file).
+    bool printWithDialog(QPrinter& printer);
 
 signals:
     void currentPageChanged(int page);

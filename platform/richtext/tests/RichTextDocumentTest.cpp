@@ -1,7 +1,11 @@
 #include "RichTextDocument.h"
 #include "RichTextView.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QPrintDialog>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -211,4 +215,29 @@ TEST(ReportTemplate, EnglishTemplateIsAValidPagedDocument)
         EXPECT_TRUE(rtf.contains(key)) << key;
     // Placeholders come in pairs of per cent signs: none is left open.
     EXPECT_EQ(rtf.count('%') % 2, 0);
+}
+
+TEST(RichTextView, PrintDialogPrintsOrCancels)
+{
+    QTemporaryDir tmp;
+    RichTextDocument doc;
+    doc.loadRtf(report(10));
+    RichTextView view;
+    view.setDocument(&doc);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(tmp.path() + "/dialog.pdf");
+    auto answer = [](bool accept) {
+        QTimer::singleShot(0, [accept] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible())
+                    accept ? d->accept() : d->reject();
+        });
+    };
+    answer(false);
+    EXPECT_FALSE(view.printWithDialog(printer));
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/dialog.pdf"));
+    answer(true);
+    EXPECT_TRUE(view.printWithDialog(printer));
+    EXPECT_TRUE(QFile::exists(tmp.path() + "/dialog.pdf"));
 }

@@ -1,0 +1,112 @@
+// The shipped English catalogue holds a text for every id the application
+// core asks for, over the values the data component offers.
+#include "CvFactory.h"
+#include "ICvFrequencyList.h"
+#include "ICvReceiver.h"
+#include "ICvScanSetup.h"
+#include "MessageBoxService.h"
+#include "Paths.h"
+#include "clsApp.h"
+#include "clsNlsSupport.h"
+#include "modDocTypes.h"
+#include "modEnumTexts.h"
+#include "modLanguage.h"
+#include "modStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace modUtility;
+
+namespace {
+
+std::vector<int32_t> values(const std::shared_ptr<cvdata::ICvList>& list)
+{
+    std::vector<int32_t> out;
+    for (int32_t i = 1; i <= list->Count(); ++i)
+        out.push_back(list->Item(i)->Value().toInt());
+    return out;
+}
+
+class Catalogue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = corvana::setMessageBoxService(boxes);
+        clsNlsSupport::SetLibraryForTests(nullptr);
+        clsNlsSupport::ResetSharedStateForTests();
+        ReleaseUtilityGlobals();
+        QString err;
+        ASSERT_EQ(SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0) << err.toStdString();
+        SetTextDisplayMode(1);
+        clsNlsSupport::ClearMissingTextIds();
+    }
+    void TearDown() override
+    {
+        ReleaseUtilityGlobals();
+        clsNlsSupport::ResetSharedStateForTests();
+        SetTextDisplayMode(0);
+        corvana::setMessageBoxService(previous);
+    }
+    std::shared_ptr<corvana::RecordingMessageBoxService> boxes = std::make_shared<corvana::RecordingMessageBoxService>();
+    std::shared_ptr<corvana::IMessageBoxService> previous;
+};
+
+TEST_F(Catalogue, EnglishCoversEveryCoreText)
+{
+    const auto setup = cvdata::NewScanSetup();
+    for (int32_t v : values(setup->StepModeList()))
+        GetStepModeText(v);
+    for (int32_t v : values(setup->TriggerModeList()))
+        GetTriggerModeText(v);
+    for (int32_t v : values(setup->XAxisTypeList()))
+        GetXAxisTypeText(v);
+    for (int32_t v : values(setup->YAxisModeList()))
+        EXPECT_FALSE(GetYAxisModeText(v).contains('&'));
+    for (int32_t v : values(setup->TransducerTypeList()))
+        GetTransducerTypeText(v);
+    for (int32_t v : values(setup->PreampList()))
+        GetPreampText(v);
+    for (int32_t v : values(setup->PreselectorList()))
+        GetPreselectorText(v);
+    for (int32_t v : values(setup->AttenuationList()))
+        if (v < 0)
+            GetAttenuationText(v);
+    for (int32_t v : values(setup->DetectorList()))
+        GetDetectorsText(v);
+    GetDetectorsText(0x3FF);
+    GetBitListText(0x7F);  // the seven LISN phase columns
+    for (int32_t v : values(cvdata::NewReceiver()->CommunicationMethods()))
+        GetRemoteMethodText(v);
+    for (int32_t c = 0; c <= cvdata::NewFrequencyList()->DetectorCodes(); ++c)
+        GetFreqListEnumText(c);
+    for (int32_t v : {0, 1})
+        GetInterpolationText(v), GetSearchModeText(v), GetTuneToMarkerModeText(v);
+    for (int32_t v : {0, 1, 2})
+        GetDemodulationText(v);
+    for (int32_t v : {1, 2, 3})
+        GetMarkerEnumText(v);
+    for (int32_t v : {1, 2})
+        GetPeakListEnumText(v);
+    GetBooleanText(true);
+    GetBooleanText(false);
+    EXPECT_EQ(GetMeasTimeText(-1), "Auto");
+
+    for (int32_t kind = dtReport; kind <= dtReportTemplate; ++kind) {
+        EXPECT_FALSE(GetDocTypeName(kind).isEmpty()) << kind;
+        EXPECT_TRUE(GetDocTypeQtFilter(kind).endsWith("(*." + GetDocTypeExtension(kind) + ")")) << kind;
+    }
+    for (const char* tag : {"10011", "10012", "10013", "10014", "10015", "10016", "10018"})
+        EXPECT_TRUE(LoadResText(QString(tag).toInt(), "7", false).endsWith(" 7")) << tag;
+
+    clsApp app;
+    EXPECT_FALSE(app.FileDescription().isEmpty());
+    EXPECT_TRUE(app.LegalCopyright().contains(QChar(169)));
+    EXPECT_FALSE(LoadResText(12436, "1.00", false).isEmpty());
+
+    EXPECT_EQ(clsNlsSupport::MissingTextIds(), std::vector<int32_t>{});
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+} // namespace

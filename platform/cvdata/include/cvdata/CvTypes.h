@@ -74,9 +74,12 @@ inline constexpr int32_t ReceiverBusy = 1042;
 inline constexpr int32_t Communication = 1043;     // %1% method, %2% address
 } // namespace err
 
-// Throws our one error type with a data-component source.
+// Throws our one error type with a data-component source.  The description is
+// one text parameter, so a comma in it (a file name, a key) becomes U+201A.
 [[noreturn]] inline void Raise(int32_t number, const QString& description, const QString& source) {
-    throw corvana::CorvanaError(number, description, QStringLiteral("XCvData.") + source);
+    QString d = description;
+    d.replace(QLatin1Char(','), QChar(0x201A));
+    throw corvana::CorvanaError(number, d, QStringLiteral("XCvData.") + source);
 }
 
 } // namespace cvdata

@@ -33,6 +33,13 @@
 //     cell font      0 the chart font, 1 its bold face
 //     tick style     0 no ticks, 1-3 major ticks, 4 major and minor ticks
 //     AxisFormat     see AxisFormat::Init
+// - Events (`SetEventSink`): a press of any button on the plot raises
+//   PlotMouseDown; a left press on a selectable trace curve then raises
+//   CurveClick (x in chart pixels); a left double-click on one raises
+//   CurveDoubleClick; the context-menu gesture raises ElementContextMenu on a
+//   symbol (it wins over a curve beneath), CurveContextMenu on a selectable
+//   trace curve and PlotContextMenu elsewhere on the plot; gaining the focus
+//   raises ChartFocus.  Limit curves raise nothing.
 // - Every change schedules one repaint; any number of calls before the event
 //   loop runs again give a single paint.
 #include <QColor>

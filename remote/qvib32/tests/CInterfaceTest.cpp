@@ -247,6 +247,10 @@ TEST_F(Api, FileTransfers)
     const std::string empty = TempPath("empty.bin");
     std::ofstream(empty).close();
     EXPECT_EQ(Call([&](auto* s, auto* e, auto* c) { return QVDLLibwrtf(ud, empty.c_str(), s, e, c); }), kDone);
+    const auto emptyMessage = DataMessages(sim, 1);
+    ASSERT_EQ(emptyMessage.size(), 1u);
+    EXPECT_EQ(emptyMessage[0].header.length, 0u);
+    EXPECT_EQ(emptyMessage[0].header.flags & 0x80, 0x80) << "an empty file is one empty message with END";
     const std::string twoK = TempPath("2k.bin");
     std::ofstream(twoK, std::ios::binary) << std::string(2048, 'F');
     sim.clearRecords();

@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -124,23 +125,30 @@ int main(int argc, char** argv)
     });
     const double readsPerPage = double(reads - readsBefore) / runs;
 
-    QElapsedTimer t;
-    t.start();
-    grid.SortKeys().Clear();
-    grid.SortKeys().Add(3, corvana::jgexSortDescending);
-    grid.Refetch();
-    gv->repaint();
-    const double gridSort = double(t.nsecsElapsed()) / 1e6;
-    t.restart();
-    // The baseline sorts the same rows with a proxy-free stable sort of indices.
+    // Sorting is timed five times each way; the best run counts, as the
+    // machine is shared.
+    double gridSort = 1e9, plainSort = 1e9;
     std::vector<long> order(kRows);
-    for (long i = 0; i < kRows; ++i)
-        order[static_cast<size_t>(i)] = i;
-    std::stable_sort(order.begin(), order.end(), [&](long a, long b) {
-        return peaks[static_cast<size_t>(a)].level > peaks[static_cast<size_t>(b)].level;
-    });
-    pv->repaint();
-    const double plainSort = double(t.nsecsElapsed()) / 1e6;
+    for (int run = 0; run < 5; ++run) {
+        const int direction = run % 2 ? corvana::jgexSortAscending : corvana::jgexSortDescending;
+        QElapsedTimer t;
+        t.start();
+        grid.SortKeys().Clear();
+        grid.SortKeys().Add(3, direction);
+        grid.Refetch();
+        gv->repaint();
+        gridSort = std::min(gridSort, double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        // The baseline: a stable sort of row numbers by the level itself.
+        for (long i = 0; i < kRows; ++i)
+            order[static_cast<size_t>(i)] = i;
+        std::stable_sort(order.begin(), order.end(), [&](long a, long b) {
+            const double x = peaks[static_cast<size_t>(a)].level, y = peaks[static_cast<size_t>(b)].level;
+            return direction < 0 ? x > y : x < y;
+        });
+        pv->repaint();
+        plainSort = std::min(plainSort, double(t.nsecsElapsed()) / 1e6);
+    }
 
     std::printf("grid of %ld unbound rows, %d runs each\n", kRows, runs);
     std::printf("repaint          grid %7.3f ms   plain table %7.3f ms   ratio %.2f   goal < 16 ms: %s\n", gridPaint,

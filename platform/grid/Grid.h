@@ -9,8 +9,13 @@
 //   that `GetRowData` asks for).  Rows are counted from 1; the handler fills
 //   `GridRowData::setValue(column, value)` and, where the shown text differs
 //   from the value, `setCellText` / `setCellStyle`.  `Refetch()` drops what
-//   the grid read and reads the shown rows again at once; `RefreshRow(r)`
-//   does the same for one row.
+//   the grid read and reads the shown rows again at once (a hidden grid when
+//   it is shown); a row's pending edit stays until `Update()`.
+//   `RefreshRow(r)` does the same for one row.  Long lists also answer
+//   `SortValue(row, column)`, so that sorting reads no rows; with
+//   `SortKeys()` the grid shows rows in key order (stable, so keys removed
+//   after a sort keep the order they gave) and `GetRowData(r).RowIndex()`
+//   names the row index behind shown row r.
 // * Editing goes through a per-row edit buffer.  Starting a cell edit raises
 //   `BeforeColEdit` (set `Cancel.Value` to refuse); ending it raises
 //   `BeforeColUpdate` (row, column, old text; Cancel keeps the editor open

@@ -329,25 +329,55 @@ void GridCore::sortNow() const
     for (const auto& k : keys)
         if (k.column >= 1 && k.column <= columns.Count())
             cols.emplace_back(&sortColumn(k.column), k.direction);
-    auto compare = [&cols](long a, long b) {
-        for (const auto& [values, direction] : cols) {
-            const SortValue& x = (*values)[static_cast<size_t>(a - 1)];
-            const SortValue& y = (*values)[static_cast<size_t>(b - 1)];
-            int c = 0;
-            if (x.kind != y.kind)
-                c = x.kind < y.kind ? -1 : 1;
-            else if (x.kind == 1)
-                c = x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
-            else if (x.kind == 2)
-                c = x.text.compare(y.text, Qt::CaseInsensitive);
+    if (cols.empty())
+        return;
+    auto compareValues = [](const SortValue& x, const SortValue& y) {
+        if (x.kind != y.kind)
+            return x.kind < y.kind ? -1 : 1;
+        if (x.kind == 1)
+            return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+        if (x.kind == 2)
+            return x.text.compare(y.text, Qt::CaseInsensitive);
+        return 0;
+    };
+    // The first key travels with the row, so that most comparisons read
+    // memory in order; the others are looked up on a tie.
+    struct Entry {
+        double number;
+        int kind;
+        long index;
+    };
+    const auto& firstValues = *cols.front().first;
+    std::vector<Entry> entries;
+    entries.reserve(m_order.size());
+    for (long index : m_order) {
+        const SortValue& v = firstValues[static_cast<size_t>(index - 1)];
+        entries.push_back({v.number, v.kind, index});
+    }
+    const int firstDirection = cols.front().second;
+    auto compare = [&](const Entry& a, const Entry& b) {
+        int c = 0;
+        if (a.kind != b.kind)
+            c = a.kind < b.kind ? -1 : 1;
+        else if (a.kind == 1)
+            c = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        else if (a.kind == 2)
+            c = compareValues(firstValues[static_cast<size_t>(a.index - 1)], firstValues[static_cast<size_t>(b.index - 1)]);
+        if (c != 0)
+            return firstDirection < 0 ? c > 0 : c < 0;
+        for (size_t k = 1; k < cols.size(); ++k) {
+            const auto& values = *cols[k].first;
+            c = compareValues(values[static_cast<size_t>(a.index - 1)], values[static_cast<size_t>(b.index - 1)]);
             if (c != 0)
-                return direction < 0 ? c > 0 : c < 0;
+                return cols[k].second < 0 ? c > 0 : c < 0;
         }
         return false;
     };
     // Stable from the order shown, so that dropping a tie-break key keeps
     // the order it gave.
-    std::stable_sort(m_order.begin(), m_order.end(), compare);
+    std::stable_sort(entries.begin(), entries.end(), compare);
+    for (size_t i = 0; i < entries.size(); ++i)
+        m_order[i] = entries[i].index;
     m_sortedBy = keys;
     // A pending edit stays with its row wherever the row went.
     if (m_bufferRow >= 1 && m_bufferRow <= m_itemCount) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 namespace corvana::chart {
@@ -586,8 +587,14 @@ void DrawDirectJobs(const DirectTarget& t, const std::vector<DirectJob>& jobs)
     }
     std::vector<std::thread> workers;
     const int w = area.width();
-    for (int k = 1; k < slices; ++k)
-        workers.emplace_back(draw, area.left() + w * k / slices, area.left() + w * (k + 1) / slices);
+    for (int k = 1; k < slices; ++k) {
+        const int x0 = area.left() + w * k / slices, x1 = area.left() + w * (k + 1) / slices;
+        try {
+            workers.emplace_back(draw, x0, x1);
+        } catch (const std::system_error&) {
+            draw(x0, x1); // no thread to be had: this one draws the slice
+        }
+    }
     draw(area.left(), area.left() + w / slices);
     for (auto& th : workers)
         th.join();

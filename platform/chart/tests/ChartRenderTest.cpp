@@ -358,3 +358,37 @@ TEST(ChartThreads, SlicedDrawingPaintsExactlyWhatOneThreadPaints)
     EXPECT_GT(curvePixels, 20000);
     EXPECT_TRUE(one == four);
 }
+
+TEST(ChartLayout, DemoChartShowsLabelsLegendsAndReadout)
+{
+    RecordingChart chart;
+    chart.resize(1280, 720);
+    demo::BuildDemoScene(chart, 1280, 720);
+    QImage img(1280, 720, QImage::Format_RGB32);
+    QPainter p(&img);
+    chart.DrawTo(p, img.size());
+    p.end();
+    const QRect plot = chart.PlotRectPixels();
+    auto count = [&](const QRect& r, auto pred) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += pred(img.pixelColor(x, y));
+        return n;
+    };
+    auto dark = [](const QColor& c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; };
+    // A level label inside the plot, just above the 50 grid line.
+    const int y50 = chart.PixelOf(1e6, 50).y();
+    EXPECT_GT(count(QRect(plot.left() + 6, y50 - 14, 24, 13), dark), 5);
+    // A frequency label under the plot at 1 MHz.
+    const int x1M = chart.PixelOf(1e6, 50).x();
+    EXPECT_GT(count(QRect(x1M - 25, plot.bottom() + 6, 50, 18), dark), 5);
+    // The first limit line's title in its colour in the legend's row 1.
+    const ChartObject& legend = chart.Objects().Item("LIMIT_ID");
+    const QRect lr = chart.ObjectRectPixels(legend);
+    const QRect row1(lr.left(), lr.top() + legend.RowHeight(), lr.width(), legend.RowHeight());
+    EXPECT_GT(count(row1, [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }), 5);
+    // The active marker's header has its grey background.
+    const QRect mr = chart.ObjectRectPixels(chart.Objects().Item("MARKERS"));
+    EXPECT_GT(count(QRect(mr.left(), mr.top(), 40, 10), [](const QColor& c) { return c == QColor(0xF0, 0xF0, 0xF0); }), 50);
+}

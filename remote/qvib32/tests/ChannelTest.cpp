@@ -170,6 +170,16 @@ TEST_F(PairChannel, GatheredWriteSendsEveryBuffer)
     EXPECT_EQ(got, "HEAD" + body);
 }
 
+TEST_F(PairChannel, WriteToAPeerThatStopsReadingTimesOut)
+{
+    const std::vector<char> big(64 << 20, 'w');  // far more than the socket buffers hold
+    iovec v{const_cast<char*>(big.data()), big.size()};
+    std::uint32_t sent = 0;
+    EXPECT_FALSE(channel->WriteDataTimed(&v, 1, sent, 100));
+    EXPECT_GT(sent, 0u);
+    EXPECT_LT(sent, big.size());
+}
+
 TEST_F(PairChannel, WriteToAResetPeerReportsTheShortCount)
 {
     linger l{1, 0};

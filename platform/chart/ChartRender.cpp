@@ -497,6 +497,8 @@ void DirectLine(const DirectTarget& t, const QRect& clip, quint32 color, int x0,
                 std::swap(a, z);
             a = std::max(a, top);
             z = std::min(z, b);
+            if (a > z)
+                return;
             quint32* px = t.bits + qsizetype(a + t.offset.y()) * t.stride + x + t.offset.x();
             for (int y = a; y <= z; ++y, px += t.stride)
                 *px = color;

@@ -56,28 +56,18 @@ private:
     int m_fd;
 };
 
-void writeAll(int fd, const char* data, size_t size, const QString& path)
+void writeAll(int fd, const char* data, size_t size, const QByteArray& path)
 {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throwErrno(errno, path, {});
+            throwErrno(errno, QFile::decodeName(path), {});
         }
         data += n;
         size -= size_t(n);
     }
-}
-
-void requireRegular(int fd, const QString& path)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throwErrno(errno, path, {});
-    if (!S_ISREG(st.st_mode))
-        throw CorvanaError(kErrPathFileAccess,
-                           QStringLiteral("Path/File access error (%1: not a regular file)").arg(path));
 }
 
 constexpr int kOpenAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
@@ -96,7 +86,7 @@ void createWithHeader(const QString& folder, const QString& path, const QByteArr
         throwErrno(errno, folder, {}, true);
     Fd tmp(tfd);
     try {
-        writeAll(tmp.get(), header.constData(), size_t(header.size()), path);
+        writeAll(tmp.get(), header.constData(), size_t(header.size()), enc(path));
     } catch (...) {
         ::unlink(tmpl.constData());
         throw;
@@ -125,7 +115,7 @@ void createWithHeader(const QString& folder, const QString& path, const QByteArr
             throwErrno(errno, path, {});
         }
         Fd f(fd);
-        writeAll(f.get(), header.constData(), size_t(header.size()), path);
+        writeAll(f.get(), header.constData(), size_t(header.size()), target);
         if (created)
             *created = true;
         return;
@@ -164,31 +154,36 @@ void throwErrno(int err, const QString& path, const QString& source, bool pathIs
                        source);
 }
 
-qint64 appendLine(const QString& folder, const QByteArray& name, const QByteArray& header, const QByteArray& line,
-                  bool* created)
+QByteArray filePath(const QString& folder, const QByteArray& name)
+{
+    return enc(joinPath(folder, name));
+}
+
+qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& header, const QByteArray& line,
+                  bool wantOffset, bool* created)
 {
     if (created)
         *created = false;
-    const QString path = joinPath(folder, name);
-    const QByteArray p = enc(path);
     int fd = ::open(p.constData(), kOpenAppend);
     if (fd < 0 && errno == ENOENT) {
         // Missing file, or missing folder: create what is missing.
         if (!folderExists(folder))
             createFolder(folder);
-        createWithHeader(folder, path, header, created);
+        createWithHeader(folder, QFile::decodeName(p), header, created);
         fd = ::open(p.constData(), kOpenAppend);
     }
     if (fd < 0)
-        throwErrno(errno, path, {});
+        throwErrno(errno, QFile::decodeName(p), {});
     Fd f(fd);
-    requireRegular(f.get(), path);
+    // No symbolic link (O_NOFOLLOW), no FIFO to block on (O_NONBLOCK), no
+    // folder (O_WRONLY fails on one); the file is not checked further, as
+    // every check is a system call per entry.
     // One write with O_APPEND: the line lands whole at the end even when
     // another process appends to the same file.
-    writeAll(f.get(), line.constData(), size_t(line.size()), path);
-    const off_t end = ::lseek(f.get(), 0, SEEK_CUR);
+    writeAll(f.get(), line.constData(), size_t(line.size()), p);
+    const off_t end = wantOffset ? ::lseek(f.get(), 0, SEEK_CUR) : off_t(-1);
     if (::close(f.release()) != 0)
-        throwErrno(errno, path, {});
+        throwErrno(errno, QFile::decodeName(p), {});
     return end < 0 ? 0 : qint64(end) - line.size() + 1;
 }
 
@@ -254,7 +249,7 @@ void replaceFile(const QString& path, const QByteArray& contents)
     }
     Fd f(fd);
     try {
-        writeAll(f.get(), contents.constData(), size_t(contents.size()), path);
+        writeAll(f.get(), contents.constData(), size_t(contents.size()), target);
         if (::close(f.release()) != 0)
             throwErrno(errno, path, {});
     } catch (...) {

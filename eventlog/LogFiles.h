@@ -11,10 +11,13 @@ namespace quillet::files {
 // Appends one line (which ends with CR LF) to folder/name.  A missing file
 // is created holding header first; two processes appending at once never
 // see a file without its header and never split a line.  A missing folder
-// is created (one level).  Returns the 1-based position of the line's first
-// byte in the file.
-qint64 appendLine(const QString& folder, const QByteArray& name, const QByteArray& header,
-                  const QByteArray& line, bool* created = nullptr);
+// is created (one level).  With wantOffset, returns the 1-based position of
+// the line's first byte in the file (else 0: it costs a system call).
+// path is the file's full name as the system takes it (see filePath).
+qint64 appendLine(const QString& folder, const QByteArray& path, const QByteArray& header,
+                  const QByteArray& line, bool wantOffset, bool* created = nullptr);
+// folder + name as the system takes it.
+QByteArray filePath(const QString& folder, const QByteArray& name);
 
 // The whole file (a regular file, not a symbolic link).
 QByteArray readWholeFile(const QString& path);

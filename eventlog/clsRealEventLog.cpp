@@ -53,7 +53,48 @@ QString quoteValue(const QString& s)
     return s;
 }
 
-// Every CR LF inside a field becomes a lone CR: an entry stays one line.
+// Appends the text as UTF-8, every CR LF turned into a lone CR so that an
+// entry stays one line.  (One pass, no temporary: this runs per field.)
+void appendField(QByteArray& out, const QString& s)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    qsizetype at = out.size();
+    out.resize(at + n * 3);
+    char* o = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+                ++i; // CR LF -> CR
+            o[at++] = char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD; // a lone surrogate
+        }
+        if (c < 0x800) {
+            o[at++] = char(0xC0 | (c >> 6));
+            o[at++] = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            o[at++] = char(0xE0 | (c >> 12));
+            o[at++] = char(0x80 | ((c >> 6) & 0x3F));
+            o[at++] = char(0x80 | (c & 0x3F));
+        } else {
+            // four bytes: the resize allowed three per UTF-16 unit, and this
+            // character took two units
+            o[at++] = char(0xF0 | (c >> 18));
+            o[at++] = char(0x80 | ((c >> 12) & 0x3F));
+            o[at++] = char(0x80 | ((c >> 6) & 0x3F));
+            o[at++] = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(at);
+}
+
 QByteArray toField(const QString& s)
 {
     QByteArray b = s.toUtf8();
@@ -128,6 +169,7 @@ QString valueToText(const QVariant& v)
     case QMetaType::Float:
         return formatDouble(double(v.toFloat()), 7);
     case QMetaType::Int:
+        return QString::number(*static_cast<const int*>(v.constData()));
     case QMetaType::Short:
     case QMetaType::Long:
     case QMetaType::LongLong:
@@ -178,7 +220,8 @@ LogStamp SystemClock()
     return s;
 }
 
-clsRealEventLog::clsRealEventLog() : m_clock(SystemClock), m_pump(defaultPump)
+clsRealEventLog::clsRealEventLog()
+    : m_clock(SystemClock), m_pump(defaultPump), m_logFolder(&modEventLog::LogFolder())
 {
     m_startDay = m_endDay = detail::julianDay1899();
 }
@@ -289,15 +332,16 @@ void clsRealEventLog::Append(int32_t eEvent, const QString& vSource, const QStri
     if (vValue)
         value = quoteValue(detail::valueToText(*vValue));
 
-    const QByteArray src8 = toField(source), desc8 = toField(description), val8 = toField(value);
-    QByteArray line;
-    line.reserve(32 + src8.size() + desc8.size() + val8.size());
+    QByteArray& line = m_line;
+    line.clear();
+    line.reserve(32 + 3 * (source.size() + description.size() + value.size()));
     // dd/mm/yyyy,HH:MM:SS.hh,   (fixed separators whatever the locale)
     char stamp[24];
-    const int y = now.date.year();
-    put2(stamp, now.date.day());
+    int y = 0, mo = 0, d = 0;
+    now.date.getDate(&y, &mo, &d);
+    put2(stamp, d);
     stamp[2] = '/';
-    put2(stamp + 3, now.date.month());
+    put2(stamp + 3, mo);
     stamp[5] = '/';
     put2(stamp + 6, y / 100);
     put2(stamp + 8, y % 100);
@@ -314,16 +358,26 @@ void clsRealEventLog::Append(int32_t eEvent, const QString& vSource, const QStri
     std::string_view name = detail::eventName(eEvent);
     line.append(name.data(), qsizetype(name.size()));
     line.append(',');
-    line.append(src8);
+    appendField(line, source);
     line.append(',');
-    line.append(desc8);
+    appendField(line, description);
     line.append(',');
-    line.append(val8);
+    appendField(line, value);
     line.append("\r\n", 2);
 
-    const QByteArray file = detail::buildFilename(now.date, hour);
+    // The file name is made once per hour and folder.
+    const QString& stored = *m_logFolder;
+    const qint64 fileHour = now.date.toJulianDay() * 24 + hour;
+    if (m_fileCache.hour != fileHour || m_fileCache.folder != stored || m_fileCache.path.isEmpty()) {
+        m_fileCache.folder = stored;
+        m_fileCache.hour = fileHour;
+        m_fileCache.name = detail::buildFilename(now.date, hour);
+        m_fileCache.resolved = logFolder();
+        m_fileCache.path = files::filePath(m_fileCache.resolved, m_fileCache.name);
+    }
+    const QByteArray file = m_fileCache.name;
     bool created = false;
-    const qint64 offset = files::appendLine(logFolder(), file, kHeader, line, &created);
+    const qint64 offset = files::appendLine(m_fileCache.resolved, m_fileCache.path, kHeader, line, m_endOfLog, &created);
     if (created)
         m_listing.reset();
 
@@ -342,14 +396,22 @@ void clsRealEventLog::AddFilterChoice(FilterChoiceTypes kind, const QString& tex
 {
     QSet<QString>& set = kind == fctSource ? m_sourceSet : m_descriptionSet;
     QString& list = kind == fctSource ? m_sourceChoices : m_descriptionChoices;
-    if (text.isEmpty() || set.contains(text))
+    QString& last = kind == fctSource ? m_lastSource : m_lastDescription;
+    // The same text as last time (often the very same string data) is known.
+    if (text.isEmpty() || (text.size() == last.size() && (text.constData() == last.constData() || text == last)))
         return;
+    if (set.contains(text)) {
+        last = text;
+        return;
+    }
     // The set only caches what the list is known to hold; the list decides.
     if (list.contains(',' + text + ',')) {
         set.insert(text);
+        last = text;
         return;
     }
     set.insert(text);
+    last = text;
     list += text + ',';
     SaveFilterChoices();
 }
@@ -377,6 +439,8 @@ void clsRealEventLog::LoadFilterChoices()
         m_sourceChoices = m_descriptionChoices = QStringLiteral(",");
         m_sourceSet.clear();
         m_descriptionSet.clear();
+        m_lastSource.clear();
+        m_lastDescription.clear();
         return;
     }
     const QByteArray data = files::readWholeFile(name);
@@ -393,6 +457,8 @@ void clsRealEventLog::LoadFilterChoices()
     m_descriptionChoices = QString::fromUtf8(line2);
     m_sourceSet.clear();
     m_descriptionSet.clear();
+    m_lastSource.clear();
+    m_lastDescription.clear();
 }
 
 QString clsRealEventLog::FilterChoicesFile() const

@@ -166,6 +166,7 @@ private:
 
     LogClock m_clock;
     MessagePump m_pump;
+    QString* m_logFolder; // the thread's log folder (modEventLog)
     bool m_inPump = false;
     std::vector<Listener*> m_listeners;
 
@@ -175,7 +176,15 @@ private:
     QString m_sourceChoices = QStringLiteral(",");
     QString m_descriptionChoices = QStringLiteral(",");
     QSet<QString> m_sourceSet, m_descriptionSet;
+    QString m_lastSource, m_lastDescription; // the last text seen, known in the list
     Fields m_split; // reused by Append
+    QByteArray m_line; // reused by Append
+    // The file of the hour last written, as the system takes its name.
+    struct {
+        QString folder, resolved; // as stored, and with the default applied
+        qint64 hour = -1;
+        QByteArray name, path;
+    } m_fileCache;
 
     // view settings
     LimitModes m_dateMode = lmAny, m_timeMode = lmAny, m_valueMode = lmAny;

@@ -24,7 +24,9 @@ class View;
 class Delegate;
 } // namespace gridimpl
 
+// Find a window's grids with findChildren<corvana::Grid*>().
 class Grid : public QWidget, public IGrid {
+    Q_OBJECT
 public:
     explicit Grid(QWidget* parent = nullptr);
     ~Grid() override;

@@ -600,4 +600,7 @@ TEST_F(GridWidgetTest, GeometryIsSetInTwipsAndDropsAreRefused)
     EXPECT_FALSE(grid->tableView()->updatesEnabled());
     grid->setRedraw(true);
     EXPECT_TRUE(grid->tableView()->updatesEnabled());
+    // A window finds its grids among its controls, and nothing else.
+    EXPECT_EQ(window.findChildren<Grid*>().size(), 1);
+    EXPECT_EQ(qobject_cast<Grid*>(other), nullptr);
 }

@@ -109,9 +109,8 @@ QString formatDouble(double d, int digits)
         return QStringLiteral("NaN");
     if (std::isinf(d))
         return d > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*G", digits, d);
-    return QString::fromLatin1(buf);
+    // Always a point as the decimal separator, whatever the locale.
+    return QString::number(d, 'G', digits);
 }
 
 QString formatDate(const QDate& d)

@@ -328,3 +328,22 @@ TEST_F(ViewerTest, MissingFileOfARowFails)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewerTest, LineLongerThanSixteenBitsKeepsItsLength)
+{
+    writeFixtureLog();
+    eng->DisplayRows(2);
+    eng->Refresh(false);
+    const QString big(40000, QChar('x'));
+    eng->Append(etInfo, "s", big);
+    const QVariant len = eng->DisplayData(dcLength, 1);
+    EXPECT_EQ(len.toInt(), 40000 + QByteArray("21/03/2026,12:00:00.00,Info,s,,\r\n").size());
+    eng->PrevRow(); // pages from the long row's position
+    EXPECT_EQ(shown(), QStringList({"e13", "e12"}));
+    eng->NextRow();
+    EXPECT_EQ(eng->DisplayData(dcDescription, 1).toString(), big);
+}
+
+} // namespace

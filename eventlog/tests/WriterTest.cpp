@@ -40,11 +40,16 @@ TEST_F(WriterTest, LineFormatTable)
         {"empty value", "s", "d", QVariant(QString()), "s,d,"},
         {"integer value", "s", "d", QVariant(380), "s,d,380"},
         {"double value with a point", "s", "d", QVariant(2.5), "s,d,2.5"},
+        {"large double", "s", "d", QVariant(1e20), "s,d,1E+20"},
+        {"single precision", "s", "d", QVariant(0.1f), "s,d,0.1"},
+        {"date and time", "s", "d", QVariant(QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7))),
+         "s,d,01/03/2026 09:05:07"},
         {"boolean value", "s", "d", QVariant(true), "s,d,True"},
         {"CR LF in value", "s", "d", QVariant(QStringLiteral("a\r\nb")), "s,d,a\rb"},
         {"UTF-8 text", QString::fromUtf8("Prüfling µV"), "d", std::nullopt, "Prüfling µV,d,"},
     };
     configure();
+    QLocale::setDefault(QLocale(QLocale::German)); // a decimal comma changes nothing
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(file("EVENT-20261105-14.CSV"));
@@ -54,6 +59,7 @@ TEST_F(WriterTest, LineFormatTable)
         EXPECT_EQ(ls[0], QByteArray("Date,Time,Event,Source,Description,Value\r"));
         EXPECT_EQ(ls[1], QByteArray("05/11/2026,14:07:33.25,Info,") + c.expected + "\r");
     }
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(WriterTest, NullValueFailsAfterTheChoicesAreKept)

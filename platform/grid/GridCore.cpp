@@ -16,8 +16,8 @@ void GridCore::setItemCount(long count)
     m_sortCache.clear();
     m_sortedBy.clear();
     m_orderDirty = !sortKeys.keys().empty();
-    if (m_bufferRow > shownRows())
-        discard();
+    // New rows: a pending edit no longer names its row.
+    discard();
     if (onRowsReset)
         onRowsReset();
 }

@@ -604,3 +604,47 @@ TEST_F(GridWidgetTest, GeometryIsSetInTwipsAndDropsAreRefused)
     EXPECT_EQ(window.findChildren<Grid*>().size(), 1);
     EXPECT_EQ(qobject_cast<Grid*>(other), nullptr);
 }
+
+TEST_F(GridWidgetTest, RowCommandsOfTheWindowsKeepTheCursor)
+{
+    // Delete Row on the last row leaves the row above it current.
+    grid->setRow(3);
+    grid->setCol(4);
+    long r = grid->Row();
+    const int c = grid->Col();
+    grid->setRowSelected(r, true);
+    grid->Delete();
+    if (r > 1 && r > grid->RowCount())
+        r = r - 1;
+    grid->setRowSelected(r, true);
+    grid->setCol(c);
+    EXPECT_EQ(deleted, std::vector<long>{3});
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->Col(), 4);
+
+    // Insert Row puts an empty row at the cursor and selects it.
+    grid->Update();
+    r = grid->Row();
+    grid->setRowSelected(r, false);
+    items.insert(items.begin() + (r - 1), Item{});
+    grid->setItemCount(0);
+    grid->setItemCount(static_cast<long>(items.size()));
+    grid->Refetch();
+    grid->setRowSelected(r, true);
+    grid->setCol(c);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->Col(), 4);
+    EXPECT_TRUE(grid->RowSelected(2));
+    EXPECT_EQ(shown(2, 1), "");
+    EXPECT_EQ(shown(3, 1), "beta");
+
+    // Reloading keeps the row the window puts back.
+    const long saved = grid->Row();
+    grid->setItemCount(0);
+    grid->setItemCount(static_cast<long>(items.size()));
+    grid->setRow(saved);
+    grid->Refetch();
+    grid->setEditMode(0);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->ItemCount(), 3);
+}

@@ -41,7 +41,8 @@ bool CvDocumentBase::Load(const QString& fileName) {
         addError(err::FileAccess, QStringLiteral("Load"), {shown});
         return false;
     }
-    const QByteArray bytes = f.read(kMaxFileSize + 1);
+    // Read what the file holds, never more than the limit (+1 to see it exceeded).
+    const QByteArray bytes = f.read(std::min<qint64>(f.size(), kMaxFileSize) + 1);
     if (bytes.size() > kMaxFileSize) {
         addError(err::FileFormat, QStringLiteral("Load"), {shown, QStringLiteral("0"), QStringLiteral("file too large")});
         return false;

@@ -300,3 +300,62 @@ TEST_F(DocFiles, AttachDetachAndDevice) {
     EXPECT_EQ(doc->DocumentKind(), CvDocumentKind::FrequencyList);
     EXPECT_EQ(NewDocument(CvDocumentKind::TransducerSet)->DocumentKind(), CvDocumentKind::TransducerSet);
 }
+
+// The five kinds of bad file, for every document kind.
+TEST_F(DocFiles, EveryKindRefusesEveryKindOfBadFile) {
+    struct Kind {
+        const char* ext;
+        std::function<CvPtr<ICvDocument>()> make;
+        QByteArray body;   // one valid record
+        QByteArray outOfRange;
+        QByteArray unquoted;
+    } kinds[] = {
+        {"pkl", [] { return NewFrequencyList(); }, "point 150000 1\n", "point 150000 6\n", "point 150000 one\n"},
+        {"lim", [] { return NewLimitLine(); }, "point 150000 66\n", "point 150000 -1001\n", "title Class B\n"},
+        {"tdf", [] { return NewTransducerFactor(); }, "point 150000 0.5\n", "point 2e12 0.5\n", "title LISN\n"},
+        {"tds", [] { return NewTransducerSet(); }, "breakmode 1\n", "breakmode 2\n", "name LISN\n"},
+        {"set", [] { return NewScanSetup(); }, "triggermode 1\n", "finaltime 1000\n", "teststandard EN 55032\n"},
+    };
+    for (const auto& k : kinds) {
+        const QByteArray head = QByteArray("CorvanaData 1 ") + k.ext + "\n";
+        const QByteArray bad[] = {
+            head + k.body,                                            // truncated
+            QByteArray("\x00\x01garbage\xff", 10),                    // garbage
+            QByteArray("CorvanaData 7 ") + k.ext + "\n" + k.body + "end\n",   // newer version
+            head + k.outOfRange + "end\n",
+            head + k.unquoted + "end\n",
+        };
+        auto doc = k.make();
+        const QString name = QString("good.") + k.ext;
+        ASSERT_TRUE(doc->Load(write(name, head + k.body + "end\n"))) << k.ext;
+        auto ref = k.make();
+        ASSERT_TRUE(ref->Load(path(name)));
+        for (const auto& content : bad) {
+            SCOPED_TRACE(std::string(k.ext) + ": " + content.toStdString());
+            doc->Errors()->Clear();
+            EXPECT_FALSE(doc->Load(write(QString("bad.") + k.ext, content)));
+            ASSERT_EQ(doc->Errors()->Count(), 1);
+            EXPECT_TRUE(doc->Errors()->Item(1)->Description().startsWith(path(QString("bad.") + k.ext) + ","));
+            EXPECT_EQ(doc->FileName(), QDir(dir.path()).absoluteFilePath(name));
+            EXPECT_FALSE(doc->Modified());
+            // Unchanged: it saves to the same text as the untouched copy.
+            ASSERT_TRUE(doc->Save(path("a.out")));
+            ASSERT_TRUE(ref->Save(path("b.out")));
+            EXPECT_EQ(read(path("a.out")), read(path("b.out")));
+            doc->Load(path(name));
+        }
+    }
+}
+
+TEST(CvFactoryTest, CreatesByClassName) {
+    auto units = std::static_pointer_cast<ICvUnits>(CreateObject("XCvData.Units"));
+    EXPECT_EQ(units->UndefinedValue(), 9E+99);
+    auto app = std::static_pointer_cast<ICvApplication>(CreateObject("Application"));
+    app->setAppTitle("Corvana");
+    app->setAppVersion("1.0.7");
+    EXPECT_EQ(app->AppTitle(), "Corvana");
+    EXPECT_EQ(app->AppVersion(), "1.0.7");
+    auto setup = std::static_pointer_cast<ICvScanSetup>(CreateObject("XCvData.ScanSetup"));
+    EXPECT_EQ(setup->DocumentKind(), CvDocumentKind::ScanSetup);
+    EXPECT_EQ(errorNumberOf([] { CreateObject("XCvData.Nothing"); }), err::ObjectMissing);
+}

@@ -47,7 +47,20 @@
 // * `RefusedCellBeep`: when on, a mouse press on the cell whose edit start
 //   was refused last beeps (the grid remembers the cell, the window needn't).
 //   `LoadGridSettings` should restore widths of columns that are `Visible`
-//   and `Sizable` only.
+//   and `Sizable` only.  `HitTest` answers 5 over a cell of a row (the
+//   new-row line too), 7 below the last row, 2 over a column header, 3 over
+//   a row header and 0 elsewhere.
+// * Looks: `AllowEdit`, `RowHeaders`, `ColumnHeaders`, `EmptyRows`,
+//   `RowHeight` and `ColumnHeaderHeight` (twips), `Redraw`, and named
+//   `FormatStyles()` ("Default", "Disabled Row", "Disabled Header",
+//   "RowGroup" and the window's own) for a column (`setFormatStyle`), its
+//   header (`setHeaderStyle`) or one cell (`GridRowData::setCellStyle`).
+//   The first sort key's direction shows on its header.
+// * `setItemCount` starts the rows afresh: a pending row edit is dropped, so
+//   commit with `Update()` first.
+// * A window's own tests can use `RecordingGrid` (target
+//   corvana_grid_testing): it keeps rows like the grid, logs the window's
+//   calls and acts like the user (`userEdit`, `userToggle`, `userKeyDown` …).
 #include "CorvanaError.h"
 
 #include <QColor>

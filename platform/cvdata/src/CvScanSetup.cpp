@@ -361,12 +361,9 @@ public:
         copy->setModified(Modified());
         return copy;
     }
-    void EndEdit() override {
-        m_ranges->items.clear();
-        m_traces->items.clear();
-        m_transducerSet.reset();
-        m_sinks.clear();
-    }
+    // The snapshot keeps its content (a caller may still compare with it);
+    // it only stops notifying.
+    void EndEdit() override { m_sinks.clear(); }
     CvPtr<ICvScanSetup> StoredSetup() const override {
         auto s = stored();
         if (!s) return nullptr;

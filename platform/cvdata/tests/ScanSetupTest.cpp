@@ -158,6 +158,7 @@ TEST_F(SetupFiles, CloneIsIndependent) {
     EXPECT_EQ(c->Ranges()->Item(1)->StopFrequency(), 30e6);
     c->EndEdit();
     EXPECT_EQ(s->Ranges()->Count(), 2);
+    EXPECT_EQ(c->Ranges()->Count(), 1);
 }
 
 TEST(ScanSetupAdjust, ReceiverLimitsAreAppliedAndReported) {

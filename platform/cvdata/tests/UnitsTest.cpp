@@ -1,3 +1,5 @@
+#include <QLocale>
+
 #include "CvFactory.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +129,16 @@ TEST(CvUnitsTest, ConvertAndAxisValues) {
     EXPECT_EQ(u->ConvertValue(u->UndefinedValue(), 9), u->UndefinedValue());
     EXPECT_DOUBLE_EQ(u->AxisValue(1e6), 6.0);
     EXPECT_EQ(u->AxisValue(0), u->UndefinedValue());
+}
+
+TEST(CvUnitsTest, LocaleDecimalCommaReadsAndWrites) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto u = NewUnits();
+    EXPECT_DOUBLE_EQ(u->ParseValue("12,5 cm", "cm"), 12.5);
+    EXPECT_DOUBLE_EQ(u->ParseValue("12.5 cm", "cm"), 12.5);   // the point is always read
+    EXPECT_DOUBLE_EQ(u->ParseValue("1,5 MHZ", "Hz"), 1.5e6);
+    EXPECT_EQ(u->FormatValue(1.5e6, 10, "Hz", false), "1,5 MHz");
+    EXPECT_EQ(u->FormatValue(45.25, 2, "dB", true), "45,25 dB");
+    QLocale::setDefault(before);
 }

@@ -105,7 +105,8 @@ public:
 
     // An independent deep copy (its own ranges, traces, lists and errors).
     virtual CvPtr<ICvScanSetup> Clone() const = 0;
-    // Ends an edit begun with Clone; called on the snapshot, which then holds nothing.
+    // Ends an edit begun with Clone; called on the snapshot, which keeps its
+    // content but raises no more events.
     virtual void EndEdit() = 0;
     // The setup as last loaded or saved (a copy); null for a setup never stored.
     virtual CvPtr<ICvScanSetup> StoredSetup() const = 0;

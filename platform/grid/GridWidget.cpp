@@ -212,6 +212,7 @@ public:
 
     void resetAll(int rows, int columns)
     {
+        ++m_grid->m_resets;
         beginResetModel();
         m_rows = rows;
         m_columns = columns;
@@ -966,35 +967,42 @@ void Grid::onCurrentChanged(const QModelIndex& current, const QModelIndex& previ
         }
         return;
     }
-    if (m_editor) {
-        if (!endEdit(true)) {
-            // The edit was refused: the cell stays current.
-            m_restoring = true;
-            m_view->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::NoUpdate);
-            m_restoring = false;
-            return;
-        }
-    }
     const long lastRow = m_row;
     const int lastCol = m_col;
     long newRow = current.isValid() ? current.row() + 1 : 0;
-    int newColIndex = current.isValid() ? current.column() + 1 : 0;
-    if (m_core->bufferRow() != 0 && m_core->bufferRow() != newRow) {
-        m_core->commit();
+    const int newColIndex = current.isValid() ? current.column() + 1 : 0;
+    const long resets = m_resets;
+    if (m_editor && !endEdit(true) && m_resets == resets) {
+        // The edit was refused: the cell stays current.
         m_restoring = true;
-        refreshShownRow(lastRow);
+        m_view->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::NoUpdate);
         m_restoring = false;
-        // A commit may have changed the rows; keep the target cell.
-        if (newRow > m_model->rows())
-            newRow = m_model->rows();
+        return;
+    }
+    if (m_core->bufferRow() != 0 && m_core->bufferRow() != newRow) {
+        const long committed = m_core->bufferRow();
+        m_core->commit();
+        refreshShownRow(committed);
+    }
+    if (m_resets != resets) {
+        // A handler counted the rows anew meanwhile: the target cell is
+        // set again on the new rows.
+        newRow = std::min<long>(newRow, m_model->rows());
+        if (newRow >= 1 && newColIndex >= 1) {
+            m_restoring = true;
+            setCurrent(newRow, newColIndex);
+            m_restoring = false;
+        }
+    } else {
         const QModelIndex now = m_view->currentIndex();
         if (newRow >= 1 && (!now.isValid() || now.row() != newRow - 1 || now.column() != newColIndex - 1)) {
             m_restoring = true;
             setCurrent(newRow, newColIndex);
             m_restoring = false;
+        } else {
+            m_view->baseCurrentChanged(current, previous);
         }
     }
-    m_view->baseCurrentChanged(current, previous);
     m_row = newRow;
     m_col = positionOfIndex(newColIndex);
     if (lastRow >= 1)

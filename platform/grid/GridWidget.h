@@ -176,6 +176,7 @@ private:
     bool m_applying = false, m_restoring = false, m_inEndEdit = false, m_headerPressed = false;
     bool m_focusInside = false;
     int m_handlerDepth = 0;
+    long m_resets = 0;   // how often the rows were counted anew
 };
 
 } // namespace corvana

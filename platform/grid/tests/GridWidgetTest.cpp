@@ -648,3 +648,35 @@ TEST_F(GridWidgetTest, RowCommandsOfTheWindowsKeepTheCursor)
     EXPECT_EQ(grid->Row(), 2);
     EXPECT_EQ(grid->ItemCount(), 3);
 }
+
+TEST_F(GridWidgetTest, ClickingAwayWhileTheWindowReloadsInItsAfterEditHandler)
+{
+    // The change flow of the scan setup grids: commit, then reload every row.
+    grid->Events().AfterColEdit = [&](int) {
+        grid->Update();
+        grid->setItemCount(0);
+        grid->setItemCount(static_cast<long>(items.size()));
+        grid->Refetch();
+    };
+    std::vector<long> moves;
+    grid->Events().RowColChange = [&](long, int) { moves.push_back(grid->Row()); };
+    QLineEdit* editor = openText(1, 1);
+    QTest::keyClicks(editor, "first");
+    clickCell(3, 4);
+    EXPECT_EQ(updates, std::vector<long>{1});
+    EXPECT_EQ(items[0].name, "first");
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->Col(), 4);
+    EXPECT_EQ(shown(1, 1), "first");
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back(), 3);
+    // And once more from the new-row line.
+    editor = openText(4, 1);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "fourth");
+    clickCell(2, 1);
+    EXPECT_EQ(adds, 1);
+    EXPECT_EQ(grid->ItemCount(), 4);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(shown(4, 1), "fourth");
+}

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 namespace corvana::chart {
 
@@ -551,60 +549,194 @@ struct DirectJob {
     quint32 color;
 };
 
-// Draws the jobs in vertical slices of columns, one thread per slice: the
-// slices share no pixel, and within a slice the curves keep their order.  A
-// full-screen chart of dense traces is bound by memory, and several cores
-// fetch it faster than one.
 void DrawDirectJobs(const DirectTarget& t, const std::vector<DirectJob>& jobs)
 {
-    if (jobs.empty())
-        return;
-    QRect area;
-    qsizetype points = 0;
     for (const DirectJob& j : jobs) {
-        area |= j.clip & t.bounds;
+        const QRect clip = j.clip & t.bounds;
+        if (clip.isEmpty())
+            continue;
         for (const auto& run : j.series->runs)
-            points += run.size();
+            DirectPolyline(t, run, clip, j.color);
     }
-    if (area.isEmpty())
+}
+
+// Everything under the symbols, written straight into the image band by
+// band: background, grid, vertical lines and curves.  A band of rows stays in
+// the processor's cache from its clearing to its last curve, where drawing the
+// whole picture layer after layer would fetch the image from memory again for
+// every layer.
+struct DirectRule {
+    bool vertical;
+    int at;         // x of a vertical rule, y of a horizontal one
+    int from, to;   // its extent along the other axis
+    quint32 color;
+    int style;      // pen style code (patterns for vertical rules)
+    QRect clip;
+};
+
+struct DirectScene {
+    bool built = false;
+    QRect area; // what the background covers, in painter coordinates
+    quint32 background = 0xFFFFFFFF;
+    std::vector<DirectRule> grid;  // under the lines
+    std::vector<DirectRule> lines; // under the curves
+    std::vector<DirectJob> curves;
+};
+
+quint32 Opaque(OleColor c) { return 0xFF000000u | (ToQColor(c).rgb() & 0xFFFFFFu); }
+
+bool OnInPattern(int style, int i)
+{
+    // Qt's patterns for a one-pixel pen: dash 4/2, dot 1/2, dash-dot, dash-dot-dot.
+    static const int dash[] = {4, 2}, dot[] = {1, 2}, dashDot[] = {4, 2, 1, 2}, dashDotDot[] = {4, 2, 1, 2, 1, 2};
+    const int* pat = nullptr;
+    int n = 0;
+    switch (style) {
+    case 1: pat = dot; n = 2; break;
+    case 2: pat = dash; n = 2; break;
+    case 3: pat = dashDot; n = 4; break;
+    case 4: pat = dashDotDot; n = 6; break;
+    default: return true;
+    }
+    int period = 0;
+    for (int k = 0; k < n; ++k)
+        period += pat[k];
+    int pos = i % period;
+    for (int k = 0; k < n; ++k) {
+        if (pos < pat[k])
+            return k % 2 == 0;
+        pos -= pat[k];
+    }
+    return true;
+}
+
+void DrawRule(const DirectTarget& t, const DirectRule& r, const QRect& band)
+{
+    const QRect clip = r.clip & t.bounds & band;
+    if (clip.isEmpty())
         return;
-    // CORVANA_CHART_THREADS caps the slices (1 draws on the calling thread).
-    bool capped = false;
-    const int cap = qEnvironmentVariableIntValue("CORVANA_CHART_THREADS", &capped);
-    const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int slices = points < 20000 ? 1 : std::clamp(capped ? cap : hw, 1, 4);
-    auto draw = [&](int x0, int x1) {
-        const QRect slice(x0, area.top(), x1 - x0, area.height());
-        for (const DirectJob& j : jobs) {
-            const QRect clip = j.clip & t.bounds & slice;
-            if (clip.isEmpty())
-                continue;
-            for (const auto& run : j.series->runs)
+    if (r.vertical) {
+        if (r.at < clip.left() || r.at > clip.right())
+            return;
+        const int y0 = std::max(r.from, clip.top()), y1 = std::min(r.to, clip.bottom());
+        quint32* px = t.bits + qsizetype(y0 + t.offset.y()) * t.stride + r.at + t.offset.x();
+        for (int y = y0; y <= y1; ++y, px += t.stride)
+            if (r.style == 0 || OnInPattern(r.style, y - r.from))
+                *px = r.color;
+        return;
+    }
+    if (r.at < clip.top() || r.at > clip.bottom())
+        return;
+    const int x0 = std::max(r.from, clip.left()), x1 = std::min(r.to, clip.right());
+    quint32* px = t.bits + qsizetype(r.at + t.offset.y()) * t.stride + t.offset.x();
+    for (int x = x0; x <= x1; ++x)
+        if (r.style == 0 || OnInPattern(r.style, x - r.from))
+            px[x] = r.color;
+}
+
+void DrawBand(const DirectTarget& t, const DirectScene& scene, const QRect& band)
+{
+    const QRect fill = scene.area & t.bounds & band;
+    for (int y = fill.top(); y <= fill.bottom(); ++y) {
+        quint32* row = t.bits + qsizetype(y + t.offset.y()) * t.stride + t.offset.x();
+        std::fill(row + fill.left(), row + fill.right() + 1, scene.background);
+    }
+    for (const DirectRule& r : scene.grid)
+        DrawRule(t, r, band);
+    for (const DirectRule& r : scene.lines)
+        DrawRule(t, r, band);
+    for (const DirectJob& j : scene.curves) {
+        const QRect clip = j.clip & t.bounds & band;
+        if (clip.isEmpty())
+            continue;
+        for (const auto& run : j.series->runs) {
+            if (run.size() == 1) {
                 DirectPolyline(t, run, clip, j.color);
-        }
-    };
-    if (slices == 1) {
-        draw(area.left(), area.right() + 1);
-        return;
-    }
-    std::vector<std::thread> workers;
-    const int w = area.width();
-    for (int k = 1; k < slices; ++k) {
-        const int x0 = area.left() + w * k / slices, x1 = area.left() + w * (k + 1) / slices;
-        try {
-            workers.emplace_back(draw, x0, x1);
-        } catch (const std::system_error&) {
-            draw(x0, x1); // no thread to be had: this one draws the slice
+                continue;
+            }
+            const double top = clip.top(), bottom = clip.bottom();
+            for (qsizetype i = 1; i < run.size(); ++i) {
+                const QPointF& a = run[i - 1];
+                const QPointF& b = run[i];
+                if (std::max(a.y(), b.y()) < top || std::min(a.y(), b.y()) > bottom)
+                    continue; // wholly in another band
+                DirectLine(t, clip, j.color, int(a.x()), int(a.y()), int(b.x()), int(b.y()), i + 1 == run.size());
+            }
         }
     }
-    draw(area.left(), area.left() + w / slices);
-    for (auto& th : workers)
-        th.join();
+}
+
+void DrawScene(const DirectTarget& t, const DirectScene& scene)
+{
+    const QRect area = scene.area & t.bounds;
+    constexpr int kBand = 64; // rows: 1 MB at 4K, well inside the cache
+    for (int y = area.top(); y <= area.bottom(); y += kBand)
+        DrawBand(t, scene, QRect(area.left(), y, area.width(), kBand));
 }
 
 bool DirectEligible(const ChartSeries& s)
 {
     return !s.Filled() && s.LineMode() != 0 && s.Pen().Style() == 0 && s.Pen().Width() <= 1;
+}
+
+// The layers under the symbols as direct drawing, when every one of them can
+// be drawn that way (one-pixel pens; solid grid and curves); else false, and
+// the caller paints them with Qt.
+bool BuildDirectScene(const ChartControl& chart, const ChartFrameCache& cache, const QRect& control,
+                      DirectScene& scene)
+{
+    const QRect plot = cache.plot;
+    const ChartAxis& xa = chart.Plot().XAxis();
+    const ChartAxis& ya = chart.Plot().YAxis();
+    auto solidThin = [](const ChartPen& p) { return p.Style() == 0 && p.Width() <= 1; };
+    if ((xa.MinorGrid() && !solidThin(xa.MinorGridPen())) || (ya.MinorGrid() && !solidThin(ya.MinorGridPen())) ||
+        (xa.ShowGrid() && !solidThin(xa.GridPen())) || (ya.ShowGrid() && !solidThin(ya.GridPen())))
+        return false;
+    for (const auto& l : chart.Plot().Lines())
+        if (l->Pen().Width() > 1)
+            return false;
+    for (const auto* list : {&cache.limits, &cache.traces})
+        for (const auto& m : *list)
+            if (!DirectEligible(*m.series))
+                return false;
+
+    scene.area = control;
+    scene.background = Opaque(chart.BackColor());
+    // Grid in Qt's order: minor X, minor Y, major X, major Y.
+    const auto xt = TicksOf(xa, plot.width(), true);
+    const auto yt = TicksOf(ya, plot.height(), false);
+    auto addX = [&](bool major, const ChartPen& pen) {
+        for (const auto& t : xt)
+            if (t.major == major)
+                scene.grid.push_back({true, int(std::lround(cache.xmap.ToPixel(t.value))), plot.top(), plot.bottom(),
+                                      Opaque(pen.Color()), 0, plot});
+    };
+    auto addY = [&](bool major, const ChartPen& pen) {
+        for (const auto& t : yt)
+            if (t.major == major)
+                scene.grid.push_back({false, int(std::lround(cache.ymap.ToPixel(t.value))), plot.left(), plot.right(),
+                                      Opaque(pen.Color()), 0, plot});
+    };
+    if (xa.MinorGrid())
+        addX(false, xa.MinorGridPen());
+    if (ya.MinorGrid())
+        addY(false, ya.MinorGridPen());
+    if (xa.ShowGrid())
+        addX(true, xa.GridPen());
+    if (ya.ShowGrid())
+        addY(true, ya.GridPen());
+    for (const auto& l : chart.Plot().Lines()) {
+        const double x = std::round(cache.xmap.ToPixel(l->X()));
+        if (!std::isfinite(x) || std::abs(x) > 1e6)
+            continue;
+        scene.lines.push_back({true, int(x), plot.top(), plot.bottom(), Opaque(l->Pen().Color()), l->Pen().Style(),
+                               l->Clip() ? plot : control});
+    }
+    for (const auto* list : {&cache.limits, &cache.traces})
+        for (const auto& m : *list)
+            scene.curves.push_back({&m, m.series->Clip() ? plot : control, Opaque(m.series->Pen().Color())});
+    scene.built = true;
+    return true;
 }
 
 void PaintSeries(QPainter& p, const MappedSeries& m, const QRect& plot)
@@ -702,7 +834,7 @@ void PaintSymbols(PaintContext& c)
     c.p.restore();
 }
 
-void PaintLines(PaintContext& c)
+void PaintLines(PaintContext& c, bool lines, bool labels)
 {
     const QRect plot = c.cache.plot;
     for (const auto& l : c.chart.Plot().Lines()) {
@@ -713,8 +845,9 @@ void PaintLines(PaintContext& c)
         if (l->Clip())
             c.p.setClipRect(plot);
         c.p.setPen(ToQPen(l->Pen()));
-        c.p.drawLine(QLineF(x, plot.top(), x, plot.bottom()));
-        if (l->ShowLabel()) {
+        if (lines)
+            c.p.drawLine(QLineF(x, plot.top(), x, plot.bottom()));
+        if (labels && l->ShowLabel()) {
             c.p.setFont(c.font);
             c.p.drawText(QPointF(x + 3, plot.top() + QFontMetrics(c.font).ascent() + 2), l->Name());
         }
@@ -793,23 +926,28 @@ void ChartControl::DrawTo(QPainter& painter, const QSize& size) const
         logical = own;
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRect(QPoint(0, 0), logical), ToQColor(m_backColor));
+    DirectScene scene;
     PaintContext c{*this, *m_cache, painter, logical, Font()};
     const QRect plot = m_cache->plot;
-    if (!plot.isEmpty()) {
+    const QRect control(QPoint(0, 0), logical);
+    DirectTarget direct;
+    const bool canDirect = DirectTargetOf(painter, direct);
+    if (canDirect && !plot.isEmpty() && BuildDirectScene(*this, *m_cache, control, scene)) {
+        DrawScene(direct, scene);
+        PaintLines(c, false, true);
+    } else {
+        painter.fillRect(control, ToQColor(m_backColor));
+    }
+    if (!plot.isEmpty() && !scene.built) {
         PaintGrid(c);
-        PaintLines(c);
+        PaintLines(c, true, true);
         // Curves in order: limit lines, then traces.  Runs of curves that can
         // be written straight into the image go together.
-        const QRect control(QPoint(0, 0), logical);
-        DirectTarget direct;
-        const bool canDirect = DirectTargetOf(painter, direct);
         std::vector<DirectJob> jobs;
         for (const auto* list : {&m_cache->limits, &m_cache->traces}) {
             for (const auto& s : *list) {
                 if (canDirect && DirectEligible(*s.series)) {
-                    const QColor col = ToQColor(s.series->Pen().Color());
-                    jobs.push_back({&s, s.series->Clip() ? plot : control, 0xFF000000u | (col.rgb() & 0xFFFFFFu)});
+                    jobs.push_back({&s, s.series->Clip() ? plot : control, Opaque(s.series->Pen().Color())});
                     continue;
                 }
                 DrawDirectJobs(direct, jobs);
@@ -818,6 +956,8 @@ void ChartControl::DrawTo(QPainter& painter, const QSize& size) const
             }
         }
         DrawDirectJobs(direct, jobs);
+    }
+    if (!plot.isEmpty()) {
         PaintSymbols(c);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::NoBrush);

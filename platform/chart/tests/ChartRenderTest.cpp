@@ -324,41 +324,6 @@ TEST(ChartLayout, ReadoutRowsThatWouldReachIntoThePlotAreLeftOut)
     EXPECT_NE(image.pixelColor(45, 30 + rowH), QColor(0, 255, 0)); // no row inside the plot
 }
 
-TEST(ChartThreads, SlicedDrawingPaintsExactlyWhatOneThreadPaints)
-{
-    ChartWidget chart;
-    chart.resize(1600, 400);
-    chart.Layout().PlotRect().Position().Set(10, 10);
-    chart.Layout().PlotRect().Size().Set(1580, 370);
-    chart.Plot().Axes().Item(1).SetRange(1, 6000, true);
-    chart.Plot().Axes().Item(2).SetRange(0, 100, false);
-    for (int c = 0; c < 4; ++c) {
-        std::vector<QPointF> pts;
-        for (int i = 1; i <= 6000; ++i)
-            pts.emplace_back(i, (i * (7 + c)) % 97 == 0 ? 9E+99 : 20 + 15 * c + ((i * 37 + c * 11) % 23));
-        ChartSeries& s = chart.Plot().AddSeries(QString::number(c + 1));
-        s.Pen().SetColor(0x201000u * (c + 1) + 0x40);
-        s.SetData(pts);
-    }
-    auto render = [&](const char* threads) {
-        qputenv("CORVANA_CHART_THREADS", threads);
-        QImage img(1600, 400, QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&img);
-        chart.DrawTo(p, img.size());
-        p.end();
-        qunsetenv("CORVANA_CHART_THREADS");
-        return img;
-    };
-    const QImage one = render("1");
-    const QImage four = render("4");
-    int curvePixels = 0;
-    for (int y = 11; y < 379; ++y)
-        for (int x = 11; x < 1589; ++x)
-            curvePixels += one.pixel(x, y) != qRgb(255, 255, 255);
-    EXPECT_GT(curvePixels, 20000);
-    EXPECT_TRUE(one == four);
-}
-
 TEST(ChartLayout, DemoChartShowsLabelsLegendsAndReadout)
 {
     RecordingChart chart;
@@ -391,4 +356,52 @@ TEST(ChartLayout, DemoChartShowsLabelsLegendsAndReadout)
     // The active marker's header has its grey background.
     const QRect mr = chart.ObjectRectPixels(chart.Objects().Item("MARKERS"));
     EXPECT_GT(count(QRect(mr.left(), mr.top(), 40, 10), [](const QColor& c) { return c == QColor(0xF0, 0xF0, 0xF0); }), 50);
+}
+
+TEST_F(RenderFixture, BandedDrawingMatchesLayeredDrawing)
+{
+    // All solid one-pixel layers go the banded way; one dashed curve (even an
+    // empty one) sends the whole picture down the layered way.  Same picture.
+    ChartAxis& xa = chart.AxisPair().XAxis();
+    xa.SetRange(1e6, 1e8, true);
+    xa.SetShowGrid(true);
+    xa.SetMinorGrid(1);
+    chart.AxisPair().YAxis().SetShowGrid(true);
+    chart.AxisPair().YAxis().SetGridStep(10);
+    ChartLine& line = chart.Plot().AddLine("1");
+    line.SetX(2e7);
+    line.Pen().SetColor(0xFF);
+    line.SetShowLabel(false);
+    chart.Plot().AddLimitSeries("1").SetData(std::vector<QPointF>{{1e6, 70}, {1e7, 60}, {1e8, 60}});
+    std::vector<QPointF> pts;
+    for (int i = 0; i <= 400; ++i)
+        pts.emplace_back(1e6 * std::pow(100.0, i / 400.0), 30 + (i * 37 % 23));
+    Trace("1", pts);
+    const QImage banded = Render();
+    chart.Plot().AddSeries("9").Pen().SetStyle(2);
+    const QImage layered = Render();
+    int differing = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            differing += banded.pixel(x, y) != layered.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(IsColor(banded, At(2e7, 95), 0xFF)); // the vertical line
+}
+
+TEST_F(RenderFixture, SubrangeBoundaryIsDashed)
+{
+    ChartLine& line = chart.Plot().AddLine("1");
+    line.SetX(50);
+    line.Pen().SetColor(0xFF);
+    line.Pen().SetStyle(2);
+    line.SetShowLabel(false);
+    for (auto format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+        const QImage img = Render({400, 300}, format);
+        const int x = At(50, 0).x();
+        int on = 0, off = 0;
+        for (int y = 22; y < 258; ++y)
+            (IsColor(img, {x, y}, 0xFF) ? on : off) += 1;
+        EXPECT_GT(on, off) << format; // dashes of 4, gaps of 2
+        EXPECT_GT(off, 40) << format;
+    }
 }

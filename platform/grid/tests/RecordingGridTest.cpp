@@ -92,3 +92,26 @@ TEST(RecordingGrid, SwallowedDeleteKeepsTheRowsAndHitTestsUseTheColumnWidths)
     EXPECT_EQ(g.ColFromPoint(1600, 400)->Index(), 2);
     EXPECT_EQ(g.HitTest(100, 285 + 5 * 255), jgexHTEmptyRows);
 }
+
+TEST(RecordingGrid, NewRowLineAddsOnceAndSortedRowsNameTheirRowIndex)
+{
+    RecordingGrid g;
+    Table t;
+    t.attach(g);
+    int adds = 0;
+    g.Events().UnboundAddNew = [&](GridRowData& v) {
+        ++adds;
+        t.names.push_back(v.Value(1).toString());
+        t.flags.push_back(false);
+    };
+    g.setAllowAddNew(true);
+    EXPECT_TRUE(g.userEdit(4, 1, "0"));
+    g.Update();
+    g.Update();
+    EXPECT_EQ(adds, 1);
+    EXPECT_EQ(g.ItemCount(), 4);
+    g.SortKeys().Add(1, jgexSortAscending);
+    EXPECT_EQ(g.GetRowData(1).Value(1).toString(), "0");
+    EXPECT_EQ(g.GetRowData(1).RowIndex(), 4);
+    EXPECT_EQ(g.Columns().Item(1).SortOrder(), jgexSortAscending);
+}

@@ -266,7 +266,6 @@ public:
         if (code != m_unit) { m_unit = code; touch(); }
     }
     int32_t FixedUnit() const override { return m_fixedUnit; }
-    QString FixedUnitText() const override { return m_fixedUnit == unit::None ? QString() : NewUnits()->UnitName(m_fixedUnit); }
 
     int32_t TransducerType() const override { return m_transducerType; }
     void setTransducerType(int32_t type) override {

@@ -242,7 +242,7 @@ TEST_F(SetupFiles, TransducerReferenceFixesUnitAndNotifies) {
     s->setTransducerFile(path("ant.tdf"));
     EXPECT_EQ(sink.n, 1);
     EXPECT_EQ(s->FixedUnit(), unit::dBuV_m);
-    EXPECT_EQ(s->FixedUnitText(), QString("dB") + QChar(0xB5) + "V/m");
+    EXPECT_EQ(s->FixedUnitText(), unit::dBuV_m);   // the change report's name for the code
     EXPECT_EQ(s->IsTransducerSet(), 1);
     EXPECT_TRUE(s->ReloadRequired());
 

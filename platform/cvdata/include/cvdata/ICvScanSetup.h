@@ -63,11 +63,12 @@ public:
     virtual void setTestStandard(const QString& text) = 0;
 
     // Unit chosen for the Y axis; FixedUnit is the code a referenced transducer
-    // fixes (0 none) and FixedUnitText its name ("" none).
+    // fixes (0 none).  FixedUnitText is the name the change report uses for
+    // the same Long code (an alias, not a text).
     virtual int32_t Unit() const = 0;
     virtual void setUnit(int32_t unitCode) = 0;
     virtual int32_t FixedUnit() const = 0;
-    virtual QString FixedUnitText() const = 0;
+    int32_t FixedUnitText() const { return FixedUnit(); }
 
     virtual int32_t TransducerType() const = 0;
     virtual void setTransducerType(int32_t type) = 0;

@@ -194,6 +194,9 @@ QRectF SymbolBounds(const ChartMarker& m, QPointF p)
 
 bool IsMarkerStyle(int style) { return style == 0 || style == 1; }
 
+// Symbols may reach a little over the plot's edge.
+QRect SymbolClip(const QRect& plot) { return plot.adjusted(-20, -40, 20, 20); }
+
 double DistanceToSegment(QPointF p, QPointF a, QPointF b)
 {
     const QPointF d = b - a;
@@ -581,6 +584,12 @@ struct DirectScene {
     std::vector<DirectRule> grid;  // under the lines
     std::vector<DirectRule> lines; // under the curves
     std::vector<DirectJob> curves;
+    struct Cross {
+        QLine line;
+        quint32 color;
+    };
+    std::vector<Cross> crosses; // the strokes of the peak symbols, over the curves
+    QRect crossClip;
 };
 
 quint32 Opaque(OleColor c) { return 0xFF000000u | (ToQColor(c).rgb() & 0xFFFFFFu); }
@@ -664,6 +673,13 @@ void DrawBand(const DirectTarget& t, const DirectScene& scene, const QRect& band
             }
         }
     }
+    const QRect crossClip = scene.crossClip & t.bounds & band;
+    for (const auto& c : scene.crosses) {
+        const QLine& l = c.line;
+        if (std::max(l.y1(), l.y2()) < crossClip.top() || std::min(l.y1(), l.y2()) > crossClip.bottom())
+            continue;
+        DirectLine(t, crossClip, c.color, l.x1(), l.y1(), l.x2(), l.y2(), true);
+    }
 }
 
 void DrawScene(const DirectTarget& t, const DirectScene& scene)
@@ -735,6 +751,17 @@ bool BuildDirectScene(const ChartControl& chart, const ChartFrameCache& cache, c
     for (const auto* list : {&cache.limits, &cache.traces})
         for (const auto& m : *list)
             scene.curves.push_back({&m, m.series->Clip() ? plot : control, Opaque(m.series->Pen().Color())});
+    scene.crossClip = SymbolClip(plot);
+    for (const auto& sym : cache.symbols) {
+        if (sym.marker->Style() != 6)
+            continue;
+        const QRectF b = SymbolBounds(*sym.marker, sym.pos);
+        const int l = int(std::lround(b.left())), r = int(std::lround(b.right()));
+        const int t = int(std::lround(b.top())), bo = int(std::lround(b.bottom()));
+        const quint32 color = Opaque(sym.marker->Color());
+        scene.crosses.push_back({QLine(l, t, r, bo), color});
+        scene.crosses.push_back({QLine(l, bo, r, t), color});
+    }
     scene.built = true;
     return true;
 }
@@ -773,13 +800,13 @@ void PaintSeries(QPainter& p, const MappedSeries& m, const QRect& plot)
     p.restore();
 }
 
-void PaintSymbols(PaintContext& c)
+void PaintSymbols(PaintContext& c, bool crossesDrawn)
 {
     QHash<OleColor, QVector<QLineF>> crosses; // peak symbols, batched per colour
     QVector<OleColor> crossOrder;
     for (const auto& sym : c.cache.symbols) {
         const ChartMarker& m = *sym.marker;
-        if (m.Style() != 6)
+        if (m.Style() != 6 || crossesDrawn)
             continue;
         const QRectF b = SymbolBounds(m, sym.pos);
         auto it = crosses.find(m.Color());
@@ -789,7 +816,7 @@ void PaintSymbols(PaintContext& c)
         }
         *it << QLineF(b.topLeft(), b.bottomRight()) << QLineF(b.bottomLeft(), b.topRight());
     }
-    const QRect symbolClip = c.cache.plot.adjusted(-20, -40, 20, 20); // symbols may reach over the edge a little
+    const QRect symbolClip = SymbolClip(c.cache.plot);
     DirectTarget direct;
     if (DirectTargetOf(c.p, direct)) {
         const QRect clip = symbolClip & direct.bounds;
@@ -958,7 +985,7 @@ void ChartControl::DrawTo(QPainter& painter, const QSize& size) const
         DrawDirectJobs(direct, jobs);
     }
     if (!plot.isEmpty()) {
-        PaintSymbols(c);
+        PaintSymbols(c, scene.built);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(plot.adjusted(0, 0, -1, -1));

@@ -405,3 +405,31 @@ TEST_F(RenderFixture, SubrangeBoundaryIsDashed)
         EXPECT_GT(off, 40) << format;
     }
 }
+
+TEST_F(RenderFixture, PeakSymbolIsTheSameCrossOnEveryPath)
+{
+    ChartMarker& peak = chart.Plot().AddMarker("M0");
+    peak.MoveTo(50, 50);
+    peak.SetStyle(6);
+    peak.SetSizeX(2);
+    peak.SetSizeY(2);
+    peak.SetColor(kRed);
+    const QPoint c = At(50, 50);
+    auto cross = [&](const QImage& img) {
+        QStringList rows;
+        for (int dy = -5; dy <= 5; ++dy) {
+            QString row;
+            for (int dx = -5; dx <= 5; ++dx)
+                row += IsColor(img, c + QPoint(dx, dy), kRed) ? 'x' : '.';
+            rows << row;
+        }
+        return rows;
+    };
+    const QStringList banded = cross(Render());
+    EXPECT_EQ(banded[0], "...........");
+    EXPECT_EQ(banded[1], ".x.......x.");
+    EXPECT_EQ(banded[5], ".....x.....");
+    EXPECT_EQ(banded[9], ".x.......x.");
+    chart.Plot().AddSeries("9").Pen().SetStyle(2); // layered drawing
+    EXPECT_EQ(cross(Render()), banded);
+}

@@ -98,17 +98,13 @@ int main(int argc, char** argv)
     const int runs = 40;
 
     // Full repaint after a change: re-map everything and paint it.
-    const double full = MedianMs(runs, [&](int) {
+    auto repaint = [&](int) {
         xa.SetRange(fMin, fMax, true);
         QPainter p(&image);
         chart.DrawTo(p, size);
-    });
-
-    const double fullCpu = MedianMs(runs, [&](int) {
-        xa.SetRange(fMin, fMax, true);
-        QPainter p(&image);
-        chart.DrawTo(p, size);
-    }, true);
+    };
+    const double full = MedianMs(runs, repaint);
+    const double fullCpu = MedianMs(runs, repaint, true);
 
     // A repaint with nothing changed (an expose): no re-mapping.
     const double expose = MedianMs(runs, [&](int) {
@@ -126,23 +122,15 @@ int main(int argc, char** argv)
             const double y = plotRect.bottom() - pt.y() / 100 * (plotRect.height() - 1);
             pixels[c] << QPointF(std::round(x), std::round(y));
         }
-    const double floor = MedianMs(runs, [&](int) {
+    auto bare = [&](int) {
         QPainter p(&image);
         p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-        for (int c = 0; c < 6; ++c) {
-            p.setPen(QPen(QColor(0, 0, 192), 1));
+        p.setPen(QPen(QColor(0, 0, 192), 1));
+        for (int c = 0; c < 6; ++c)
             p.drawPolyline(pixels[c].constData(), int(pixels[c].size()));
-        }
-    });
-
-    const double floorCpu = MedianMs(runs, [&](int) {
-        QPainter p(&image);
-        p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-        for (int c = 0; c < 6; ++c) {
-            p.setPen(QPen(QColor(0, 0, 192), 1));
-            p.drawPolyline(pixels[c].constData(), int(pixels[c].size()));
-        }
-    }, true);
+    };
+    const double floor = MedianMs(runs, bare);
+    const double floorCpu = MedianMs(runs, bare, true);
     const double clear = MedianMs(runs, [&](int) {
         QPainter p(&image);
         p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
@@ -151,7 +139,7 @@ int main(int argc, char** argv)
     // Pan: a new X range over the same curves, re-mapped for the next paint.
     const double span = std::log10(fMax / fMin) / 4;
     const double pan = MedianMs(200, [&](int i) {
-        const double lo = std::log10(fMin) + span * (1 + std::sin(i * 0.1)) ;
+        const double lo = std::log10(fMin) + span * (1 + std::sin(i * 0.1));
         xa.SetRange(std::pow(10.0, lo), std::pow(10.0, lo + span), true);
         chart.PrepareFrame();
     });
@@ -173,18 +161,10 @@ int main(int argc, char** argv)
 
     // Where the time of a full repaint goes.
     chart.Plot().RemoveMarkers(QString());
-    const double noSymbols = MedianMs(runs, [&](int) {
-        xa.SetRange(fMin, fMax, true);
-        QPainter p(&image);
-        chart.DrawTo(p, size);
-    });
+    const double noSymbols = MedianMs(runs, repaint);
     for (int c = 1; c <= 6; ++c)
         chart.Plot().RemoveSeries(QString::number(c));
-    const double axesOnly = MedianMs(runs, [&](int) {
-        xa.SetRange(fMin, fMax, true);
-        QPainter p(&image);
-        chart.DrawTo(p, size);
-    });
+    const double axesOnly = MedianMs(runs, repaint);
     std::printf("breakdown: without symbols %.2f ms, background and axes alone %.2f ms\n", noSymbols, axesOnly);
     return 0;
 }

@@ -1024,10 +1024,12 @@ bool Grid::startEdit(const QModelIndex& index, int trigger, QEvent* event)
     const long row = index.row() + 1;
     const int colIndex = index.column() + 1;
     const GridColumn& column = m_core->columns.Item(colIndex);
-    if (column.EditType() == jgexEditNone || column.IsCheckBox() || !column.Selectable())
+    if (column.IsCheckBox() || !column.Selectable())
         return false;
     if (m_view->currentIndex() != index)
         setCurrent(row, colIndex);
+    // Asked also of a column that cannot be edited now: the handler may set
+    // its edit type (or value list) for this very cell.
     GridRetBoolean cancel;
     raise([&] {
         if (m_core->events.BeforeColEdit)
@@ -1040,6 +1042,9 @@ bool Grid::startEdit(const QModelIndex& index, int trigger, QEvent* event)
     }
     m_refusedRow = 0;
     m_refusedCol = 0;
+    if (colIndex > m_core->columns.Count() || m_core->columns.Item(colIndex).EditType() == jgexEditNone ||
+        m_view->currentIndex() != index)
+        return false;
     m_editRow = row;
     m_editCol = colIndex;
     m_oldText = m_core->rowData(row).CellText(colIndex);

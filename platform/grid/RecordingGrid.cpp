@@ -132,7 +132,7 @@ bool RecordingGrid::startEdit(int colIndex)
     if (!m_allowEdit || m_row < 1 || colIndex < 1 || colIndex > m_core.columns.Count())
         return false;
     const GridColumn& column = m_core.columns.Item(colIndex);
-    if (column.EditType() == jgexEditNone || column.IsCheckBox() || !column.Selectable())
+    if (column.IsCheckBox() || !column.Selectable())
         return false;
     GridRetBoolean cancel;
     m_core.guarded([&] {
@@ -145,6 +145,8 @@ bool RecordingGrid::startEdit(int colIndex)
         return false;
     }
     m_refusedRow = m_refusedCol = 0;
+    if (colIndex > m_core.columns.Count() || m_core.columns.Item(colIndex).EditType() == jgexEditNone)
+        return false;
     m_editing = true;
     m_editCol = colIndex;
     m_editValue = m_core.rowData(m_row).Value(colIndex);

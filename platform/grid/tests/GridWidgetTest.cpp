@@ -680,3 +680,21 @@ TEST_F(GridWidgetTest, ClickingAwayWhileTheWindowReloadsInItsAfterEditHandler)
     EXPECT_EQ(grid->Row(), 2);
     EXPECT_EQ(shown(4, 1), "fourth");
 }
+
+TEST_F(GridWidgetTest, BeforeEditDecidesTheEditTypeOfTheCell)
+{
+    // As the ranges grid does for its step column: editable or not per cell.
+    GridColumn& name = grid->Columns().Item(1);
+    name.setEditType(jgexEditNone);
+    int asked = 0;
+    grid->Events().BeforeColEdit = [&](int c, GridRetBoolean&) {
+        ++asked;
+        grid->Columns().Item(c).setEditType(grid->Row() == 1 ? jgexEditTextBox : jgexEditNone);
+    };
+    EXPECT_NE(openText(1, 1), nullptr);
+    QTest::keyClick(lineEditor(), Qt::Key_Escape);
+    EXPECT_EQ(openText(2, 1), nullptr);
+    EXPECT_EQ(grid->EditMode(), 0);
+    EXPECT_NE(openText(1, 1), nullptr);
+    EXPECT_EQ(asked, 3);
+}

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <functional>
 #include <thread>
 
 using namespace qvibcomtest;
@@ -212,6 +213,63 @@ TEST_F(ScriptingControlTest, ForwardedMethodsNameTheGroupedInterface) {
               S_OK);
     EXPECT_QVIB_FAILURE(corvana::com::invokeByName(disp.get(), "ibloc", DISPATCH_METHOD, {Variant(ud)}, nullptr),
                         E_HANDLE, 106, IControl::iid);
+}
+
+TEST_F(ScriptingControlTest, EveryMethodOfTheDefaultInterfaceReachesItsImplementation) {
+    ComPtr<IQvib> qvib = create<IQvib>();
+    ASSERT_TRUE(qvib);
+    const SHORT bad = -1; // a handle no connection has
+    Bstr file((m_dir / "data.bin").string());
+    SHORT s = 0;
+    LONG l = 0;
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> vtable;
+        std::vector<Variant> args;
+        WORD flags;
+        IID itf;
+    };
+    const Variant ud = Variant::i2(bad);
+    const std::vector<Case> cases = {
+        {"ibeot", [&] { return qvib->put_ibeot(bad, 1); }, {ud, Variant::i2(1)}, DISPATCH_PROPERTYPUT, IConfig::iid},
+        {"ibtmo", [&] { return qvib->put_ibtmo(bad, 1); }, {ud, Variant::i2(1)}, DISPATCH_PROPERTYPUT, IConfig::iid},
+        {"ibloc", [&] { return qvib->ibloc(bad); }, {ud}, DISPATCH_METHOD, IControl::iid},
+        {"ibonl", [&] { return qvib->ibonl(bad, 0); }, {ud, Variant::i2(0)}, DISPATCH_METHOD, IControl::iid},
+        {"ibrsp", [&] { return qvib->ibrsp(bad, &s); }, {ud}, DISPATCH_METHOD, IControl::iid},
+        {"ibsre", [&] { return qvib->ibsre(bad, 1); }, {ud, Variant::i2(1)}, DISPATCH_METHOD, IControl::iid},
+        {"ibclr", [&] { return qvib->ibclr(bad); }, {ud}, DISPATCH_METHOD, IControl::iid},
+        {"ibwrt", [&] { return qvib->ibwrt(bad, Variant::string("*IDN?")); }, {ud, Variant::string("*IDN?")},
+         DISPATCH_METHOD, IIo::iid},
+        {"ibwrtf", [&] { return qvib->ibwrtf(bad, file.get(), &l); }, {ud, bstrArg(file.get())}, DISPATCH_METHOD,
+         IIo::iid},
+        {"ibrd",
+         [&] {
+             Variant count = Variant::missing();
+             Variant out;
+             return qvib->ibrd(bad, &count, VARIANT_FALSE, &out);
+         },
+         {ud}, DISPATCH_METHOD, IIo::iid},
+        {"ibrdf", [&] { return qvib->ibrdf(bad, file.get(), &l); }, {ud, bstrArg(file.get())}, DISPATCH_METHOD,
+         IIo::iid},
+        {"TestSrq", [&] { return qvib->TestSrq(bad, &s); }, {ud}, DISPATCH_METHOD, ISync::iid},
+        {"WaitSrq", [&] { return qvib->WaitSrq(bad, &s); }, {ud}, DISPATCH_METHOD, ISync::iid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_QVIB_FAILURE(c.vtable(), E_HANDLE, 106, c.itf);
+        Variant result;
+        EXPECT_QVIB_FAILURE(corvana::com::invokeByName(qvib.get(), c.name, c.flags, c.args, &result), E_HANDLE, 106,
+                            c.itf);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "data.bin"));
+
+    Bstr unreachable(refusingAddress());
+    EXPECT_QVIB_FAILURE(qvib->ibfind(unreachable.get(), &s), OLE_E_NOCONNECTION, 102, IControl::iid);
+    EXPECT_EQ(s, -1);
+    Variant result;
+    EXPECT_QVIB_FAILURE(corvana::com::invokeByName(qvib.get(), "ibfind", DISPATCH_METHOD,
+                                                   {bstrArg(unreachable.get())}, &result),
+                        OLE_E_NOCONNECTION, 102, IControl::iid);
 }
 
 } // namespace

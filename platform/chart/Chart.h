@@ -13,7 +13,13 @@
 // - Colours are &HBBGGRR values (`OleColor`), as the design's tables give them.
 // - Everything is in pixels of the control.  You place the plot rectangle
 //   (`Layout().PlotRect()`) and the pixel-placed text tables yourself; the
-//   chart never lays them out.
+//   chart never lays them out.  Pixel column `left` of the plot shows the
+//   X minimum and column `left + width - 1` the maximum (likewise bottom to
+//   top for Y).  A table placed in pixels hangs from its position: (X, Y) is
+//   its bottom-left corner, so the unit label and the marker readout form a
+//   band above the plot; rows that would reach into the plot are not drawn.
+// - `DrawTo(painter, size)` paints into any device (a size other than the
+//   control's scales the picture); `ExportPicture` writes a PNG.
 // - A level (Y) of 9E+99 or more is "no value": the curve breaks there.  On
 //   a logarithmic axis a value of 0 or less breaks it the same way.
 // - Peak symbols: remove them with `Plot().RemoveMarkers("M")` (one call, one

@@ -80,6 +80,7 @@ clsNlsSupport::clsNlsSupport()
         s.unicode = library()->OsSupportsUnicode() != 0;
         s.mikroMode = false;
         m_units->setUnicodeMode(s.unicode);
+        modUtility::SetUnitsUnicodeMode(s.unicode);
     }
 }
 
@@ -208,6 +209,7 @@ void clsNlsSupport::SetLibraryForTests(std::shared_ptr<INlsLibrary> lib)
 void clsNlsSupport::ResetSharedStateForTests()
 {
     shared() = SharedState{};
+    modUtility::ResetUnitsModesForTests();
 }
 
 std::vector<int32_t> clsNlsSupport::MissingTextIds()

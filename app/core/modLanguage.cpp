@@ -270,11 +270,11 @@ int32_t SetLanguageOptions(int32_t lcid, const QString& folder, QString& errText
     if (modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MIKROMODE"), QStringLiteral("0"))
         == QLatin1String("1"))
         NlsSupport().setNlsMikroMode(true);
-    const auto units = ModuleUnitsFormatter();
-    units->setMicroMode(false);
+    ModuleUnitsFormatter();
+    SetUnitsMicroMode(false);
     if (modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MIKROMODE"), QStringLiteral("0"))
         == QLatin1String("1"))
-        units->setMicroMode(true);
+        SetUnitsMicroMode(true);
     // The number at the start of the setting ("3 (debug)" reads as 3).
     const QString gui = modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("GUI Text"), QStringLiteral("1"));
     int i = 0;

@@ -6,13 +6,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace modUtility {
 
 using UnitsFactory = std::function<std::shared_ptr<cvdata::ICvUnits>()>;
 
-// A new units formatter of the data component.
+// A new units formatter of the data component, set to the micro and Unicode
+// modes the language settings chose (they hold for every formatter of the
+// program, not only for the one they were first given to).
 std::shared_ptr<cvdata::ICvUnits> CreateUnitsFormatter();
+void SetUnitsMicroMode(bool on);
+void SetUnitsUnicodeMode(bool on);
+void ResetUnitsModesForTests();
 // The module-wide formatter (made on first use).
 std::shared_ptr<cvdata::ICvUnits> ModuleUnitsFormatter();
 void ReleaseModuleUnitsFormatter();

@@ -11,7 +11,11 @@
 #include "modDocTypes.h"
 #include "modEnumTexts.h"
 #include "modLanguage.h"
+#include "modRegistry.h"
 #include "modStartup.h"
+#include "modUnits.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +111,28 @@ TEST_F(Catalogue, EnglishCoversEveryCoreText)
 
     EXPECT_EQ(clsNlsSupport::MissingTextIds(), std::vector<int32_t>{});
     EXPECT_TRUE(boxes->shown.empty());
+}
+
+// The number families through the data component's own formatter, and the
+// plain micro prefix switched by the language settings.
+TEST_F(Catalogue, FormatterFamiliesAndMicroMode)
+{
+    EXPECT_EQ(GetBandwidthText(-9000), "9 kHz (3dB)");
+    EXPECT_EQ(GetBandwidthText(120000), "120 kHz (6dB)");
+    EXPECT_EQ(GetAttenuationText(10), "10 dB");
+    EXPECT_EQ(GetMeasTimeText(0.001), "1 ms");
+    EXPECT_EQ(GetUnitText(cvdata::unit::dBuV), QString("dB%1V").arg(QChar(0x03BC)));
+
+    QTemporaryDir settings;
+    qputenv("ProgramData", settings.path().toUtf8());
+    modRegistry::WriteSetting("Options", "MIKROMODE", "1");
+    QString err;
+    ASSERT_EQ(SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0);
+    EXPECT_EQ(ModuleUnitsFormatter()->UnitName(cvdata::unit::dBuV), "dBuV");
+    EXPECT_EQ(GetUnitText(cvdata::unit::dBuV), "dBuV");  // a new formatter follows the setting too
+    EXPECT_EQ(GetMeasTimeText(0.000002), "2 us");
+    EXPECT_EQ(NlsSupport().nlsGetSpecChar(0), "u");
+    qunsetenv("ProgramData");
 }
 
 } // namespace

@@ -198,7 +198,7 @@ private:
     QString spell(const QString& unitText) const {
         QString s = normaliseMicro(unitText);
         if (m_micro) return s;
-        const QChar mu = m_unicode ? kGreekMu : kMicroSign;
+        const QChar mu = kMicroSign;   // Latin-1 as well, so the same in both modes
         // Only a "u" that is a prefix: before V, A, s, W or at "dBu".
         for (int i = 0; i < s.size(); ++i) {
             if (s[i] != QLatin1Char('u')) continue;
@@ -210,7 +210,7 @@ private:
         return s;
     }
     bool m_micro = false;
-    bool m_unicode = false;
+    bool m_unicode = true;
 };
 
 } // namespace

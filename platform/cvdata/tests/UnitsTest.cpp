@@ -112,8 +112,10 @@ TEST(CvUnitsTest, UnitCodesNamesAndMicroModes) {
     EXPECT_EQ(u->UnitName(0), "");
     EXPECT_EQ(u->UnitName(999), "");
     for (int32_t c = 1; c <= unit::Last; ++c) EXPECT_EQ(u->UnitCode(u->UnitName(c)), c);
-    u->setUnicodeMode(true);
-    EXPECT_EQ(u->UnitName(unit::dBuV), "dB" + greekMu + "V");
+    EXPECT_TRUE(u->UnicodeMode());
+    u->setUnicodeMode(false);
+    EXPECT_FALSE(u->UnicodeMode());
+    EXPECT_EQ(u->UnitName(unit::dBuV), "dB" + mu + "V");   // Latin-1 in both modes
     u->setMicroMode(true);
     EXPECT_EQ(u->UnitName(unit::dBuV), "dBuV");
     EXPECT_EQ(u->FormatValue(20e-6, 0, "s", false), "20 us");

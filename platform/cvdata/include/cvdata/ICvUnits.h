@@ -47,8 +47,10 @@ public:
     // Axis value of a frequency on a logarithmic axis: log10(f).
     virtual double AxisValue(double value) const = 0;
 
-    // MicroMode True writes the micro prefix as a plain "u"; UnicodeMode False
-    // writes the Latin-1 micro sign U+00B5 instead of the Greek mu U+03BC.
+    // MicroMode True writes the micro prefix as a plain "u", else as the micro
+    // sign U+00B5.  UnicodeMode (default True) tells whether the system shows
+    // Unicode; every text the formatter writes is Latin-1, so it is kept and
+    // reported but changes no output.  Reading accepts "u", U+00B5 and U+03BC.
     virtual bool MicroMode() const = 0;
     virtual void setMicroMode(bool on) = 0;
     virtual bool UnicodeMode() const = 0;

@@ -9,6 +9,7 @@ namespace {
 
 const QChar kMicroSign(0x00B5);   // MICRO SIGN
 const QChar kGreekMu(0x03BC);     // GREEK SMALL LETTER MU
+const QChar kGreekCapitalMu(0x039C);   // what upper-casing makes of both
 
 // Unit names by code, written with "u" for micro; the formatter swaps in the
 // micro sign the modes ask for.
@@ -26,6 +27,7 @@ bool isPrefixable(const QString& u) {
 QString normaliseMicro(QString s) {
     s.replace(kMicroSign, QLatin1Char('u'));
     s.replace(kGreekMu, QLatin1Char('u'));
+    s.replace(kGreekCapitalMu, QLatin1Char('u'));
     return s;
 }
 
@@ -47,7 +49,7 @@ double prefixFactor(QChar c, const QString& base, bool* ok) {
     switch (c.unicode()) {
     case 'p': return 1e-12;
     case 'n': case 'N': return 1e-9;
-    case 'u': case 'U': case 0x00B5: case 0x03BC: return 1e-6;
+    case 'u': case 'U': case 0x00B5: case 0x03BC: case 0x039C: return 1e-6;
     case 'm': return base == u"Hz" ? 1e6 : 1e-3;
     case 'M': return base == u"s" ? 1e-3 : 1e6;
     case 'k': case 'K': return 1e3;

@@ -42,6 +42,8 @@ TEST(CvUnitsTest, ParseTable) {
         {"45.2 dBuV", "dBuV", 45.2},
         {"45.2 dB" + mu + "V", "dBuV", 45.2},
         {"45.2 DBUV", "dB" + greekMu + "V", 45.2},
+        {("45.2 dB" + mu + "V").toUpper(), "dB" + mu + "V", 45.2},   // editors upper-case level texts
+        {("10 " + mu + "V").toUpper(), "V", 10e-6},
         {"12.5 cm", "cm", 12.5},
         {"5 %", "%", 5},
         {"2 MHz", "MHz", 2},            // a prefixed unit text reads in that unit

@@ -10,7 +10,7 @@ namespace cvdata::detail {
 namespace {
 
 inline constexpr int32_t kMaxSetRanges = 20;
-inline constexpr int32_t kMaxFactorFiles = 10;
+inline constexpr int32_t kMaxFactorFiles = 4;
 
 class CvSetRange final : public ICvSetRange {
 public:
@@ -84,7 +84,6 @@ public:
     void setUnit(int32_t code) override {
         if (code != unit::None && !allowedUnit(code)) {
             addError(err::ValueRefused, QStringLiteral("Unit"), {QStringLiteral("unit"), QString::number(code)});
-            notify();
             return;
         }
         if (code != m_unit) { m_unit = code; touch(); }
@@ -131,7 +130,6 @@ public:
             }
         }
         m_cache.clear();
-        if (others) notify();
         return others;
     }
 
@@ -157,6 +155,12 @@ public:
     }
 
     bool Validate(bool) override {
+        m_validating = true;
+        const bool ok = validate();
+        m_validating = false;
+        return ok;
+    }
+    bool validate() {
         bool ok = true;
         const int32_t n = m_ranges->Count();
         if (n == 0) {
@@ -202,7 +206,6 @@ public:
                 }
             }
         }
-        if (!ok) notify();
         return ok;
     }
 
@@ -283,6 +286,12 @@ private:
         CvPtr<ICvTransducerFactor> result;
         if (f->Load(path)) result = f;
         m_cache.insert(path, result);
+        if (!result && !m_validating) {
+            // Found while the set is in use (a scan asks for factors): the
+            // editor learns of it through Notify.
+            addError(err::TransducerFile, QStringLiteral("FactorAt"), {path});
+            notify();
+        }
         return result;
     }
     void notify() {
@@ -297,6 +306,7 @@ private:
     CvPtr<CvSetRangeList> m_ranges;
     QHash<QString, CvPtr<ICvTransducerFactor>> m_cache;
     std::vector<ICvTransducerSetEvents*> m_sinks;
+    bool m_validating = false;
 };
 
 } // namespace

@@ -264,7 +264,8 @@ TEST_F(DocFiles, TransducerSetRoundTripSumAndAdjust) {
     ASSERT_EQ(br->FactorFiles()->Count(), 2);
     EXPECT_EQ(br->FactorFiles()->Item(2)->FileName(), path("cable.tdf"));
 
-    // An overlapping second range moves the first one's stop; Notify tells the editor.
+    // An overlapping second range moves the first one's stop; the caller reads
+    // the adjustment from Errors, no event.
     struct Sink : ICvTransducerSetEvents {
         int n = 0;
         void Notify() override { ++n; }
@@ -273,8 +274,18 @@ TEST_F(DocFiles, TransducerSetRoundTripSumAndAdjust) {
     back->Ranges()->Add(20e6, 1e9)->FactorFiles()->Add(path("cable.tdf"));
     EXPECT_TRUE(back->UpdateRange(2, 1));
     EXPECT_EQ(back->Ranges()->Item(1)->StopFrequency(), 20e6);
+    EXPECT_EQ(back->Errors()->Item(1)->Number(), err::ValueAdjusted);
+    EXPECT_EQ(sink.n, 0);
+    // A factor file gone while a scan asks for factors is reported through Notify.
+    back->Errors()->Clear();
+    ASSERT_TRUE(QFile::remove(path("cable.tdf")));
+    EXPECT_EQ(back->FactorAt(100e6), kUndefinedValue);
     EXPECT_EQ(sink.n, 1);
+    EXPECT_EQ(back->Errors()->Item(1)->Number(), err::TransducerFile);
     back->Unadvise(&sink);
+    back->Reset();
+    back->FactorAt(100e6);
+    EXPECT_EQ(sink.n, 1);
 }
 
 TEST_F(DocFiles, TransducerSetWithMissingFactorLoadsAndReportsIt) {

@@ -121,7 +121,7 @@ TEST_F(SetupFiles, RoundTripKeepsEveryField) {
     auto s = richSetup(path("qp.lim"), path("av.lim"), path("ant.tdf"));
     s->Errors()->Clear();
     ASSERT_TRUE(s->Validate());
-    ASSERT_TRUE(s->Save(path("rich.set")));
+    ASSERT_TRUE(s->Save(path("rich.set"), 0));   // the editor passes 0 as second argument
     auto back = NewScanSetup();
     ASSERT_TRUE(back->Load(path("rich.set"), 0));
     EXPECT_EQ(back->Errors()->Count(), 0);

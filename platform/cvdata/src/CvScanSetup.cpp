@@ -633,6 +633,27 @@ private:
             if (m_ranges->items[i].get() == &r) index = int32_t(i + 1);
         const QString row = QStringLiteral("range %1 ").arg(index);
         auto& v = r.v;
+        // Values handed over as "no value" take the receiver's defaults silently.
+        bool filled = false;
+        auto fillInt = [&](int32_t& field, int32_t value) {
+            if (field == kUndefinedLong) { field = value; filled = true; }
+        };
+        auto fillDouble = [&](double& field, double value) {
+            if (IsUndefined(field) || std::isnan(field)) { field = value; filled = true; }
+        };
+        const int32_t cisprRbw = CisprBandwidth(IsUndefined(v.start) ? m.minFrequency : v.start);
+        fillInt(v.rbw, m_mode == 0 ? cisprRbw : nearest(bandwidths(), -cisprRbw));
+        fillInt(v.att, -1);
+        fillInt(v.preamp, 0);
+        fillInt(v.points, 1001);
+        fillInt(v.copied, 0);
+        fillInt(v.preselector, m.preselector ? 1 : 0);
+        fillInt(v.input, 1);
+        fillDouble(v.step, std::abs(double(v.rbw)) / 2);
+        fillDouble(v.stepPercent, 0.5);
+        fillDouble(v.time, m_mode == 0 ? 1e-3 : -1);
+        fillDouble(v.ref, 80);
+        if (filled) m_reload = true;
         auto fix = [&](auto& field, auto value, RF which, const char* what) {
             if (field == value) return;
             adjusted(row + QString::fromLatin1(what), double(field), double(value), which == written);
@@ -645,7 +666,9 @@ private:
             const int32_t cispr = CisprBandwidth(v.start);
             fix(v.rbw, m_mode == 0 ? cispr : nearest(bws, -cispr), RF::Rbw, "resolution bandwidth");
         } else if (!contains(bws, v.rbw)) {
-            fix(v.rbw, nearest(bws, m_mode == 0 ? std::abs(v.rbw) : -std::abs(v.rbw)), RF::Rbw, "resolution bandwidth");
+            const int64_t mag = std::llabs(int64_t(v.rbw));
+            const int32_t wanted = int32_t(std::min<int64_t>(mag, INT32_MAX));
+            fix(v.rbw, nearest(bws, m_mode == 0 ? wanted : -wanted), RF::Rbw, "resolution bandwidth");
         }
         const double bw = std::abs(double(v.rbw));
         if (m_stepMode == -1) fix(v.step, bw / 2, RF::Step, "step frequency");

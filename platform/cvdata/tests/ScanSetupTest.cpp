@@ -359,3 +359,29 @@ TEST(ReceiverTest, UnknownSettingsAreRecordedAndOldValuesKept) {
     r->Device()->setConnected(true);   // the simulation answers on any method
     EXPECT_TRUE(r->Device()->Connected());
 }
+
+TEST(ScanSetupAdjust, NoValueArgumentsTakeTheReceiverDefaults) {
+    auto s = NewScanSetup();
+    const double U = kUndefinedValue;
+    const int32_t L = ToLong(U);
+    EXPECT_EQ(L, kUndefinedLong);
+    s->Errors()->Clear();
+    // A range typed into the new-row line: only its start is known.
+    auto r = s->Ranges()->Add(30e6, U, U, U, L, U, L, L, L, L, U, L, L);
+    EXPECT_EQ(s->Errors()->Count(), 0);
+    EXPECT_EQ(r->StartFrequency(), 30e6);
+    EXPECT_EQ(r->StopFrequency(), U);
+    EXPECT_EQ(r->ResolutionBandwidth(), 120000);
+    EXPECT_EQ(r->StepFrequency(), 60000);
+    EXPECT_EQ(r->MeasurementTime(), 1e-3);
+    EXPECT_EQ(r->RfAttenuation(), -1);
+    EXPECT_EQ(r->Input(), 1);
+    EXPECT_EQ(r->SweepPoints(), 1001);
+    EXPECT_TRUE(s->ReloadRequired());
+    // Values no receiver takes are brought into range, never trusted.
+    s->setAutoResolutionBandwidth(false);
+    r->setResolutionBandwidth(INT32_MIN);
+    EXPECT_EQ(r->ResolutionBandwidth(), 1000000);
+    EXPECT_EQ(ToLong(-2.5), -3);
+    EXPECT_EQ(ToLong(1e12), kUndefinedLong);
+}

@@ -25,6 +25,18 @@ inline constexpr double kUndefinedValue = 9E+99;
 
 inline bool IsUndefined(double v) { return v >= kUndefinedValue; }
 
+// "No value" for a Long member (a range's bandwidth, attenuation, preamplifier,
+// sweep points, preselector or input): the component fills in its default.
+inline constexpr int32_t kUndefinedLong = INT32_MAX;
+
+// A Double as a Long the way callers hand the no-value mark to Long members:
+// rounded, saturated, and the no-value mark (or NaN) gives kUndefinedLong.
+inline int32_t ToLong(double v) {
+    if (!(v == v) || IsUndefined(v) || v >= 2147483646.5) return kUndefinedLong;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
 // A block of scan data: rows are points, column 0 the frequency in Hz, then
 // one level column per trace and per reference trace (9E+99 = no value).
 struct CvScanData {

@@ -682,7 +682,11 @@ void CvMeasurement::tick()
         m_subrangesDirty = true;
         if (m_callBack) {
             const int32_t cols = 1 + 2 * m_plan.traceCount();
-            CvScanData block(int32_t(done), cols, int32_t(from));
+            CvScanData block;
+            block.firstPoint = int32_t(from);
+            block.rows = int32_t(done);
+            block.columns = cols;
+            block.values.resize(done * size_t(cols));
             for (size_t i = 0; i < done; ++i) {
                 double* row = &block.values[i * size_t(cols)];
                 row[0] = m_freq[from + i];
@@ -693,7 +697,7 @@ void CvMeasurement::tick()
                 }
             }
             m_callBack->FileChanged(filechanged::TraceData,
-                                    QVariantList{int32_t(from), int32_t(from + done - 1), QVariant::fromValue(block)});
+                                    QVariantList{int32_t(from), int32_t(from + done - 1), QVariant::fromValue(std::move(block))});
         }
     }
     if (done < count) {
@@ -750,11 +754,14 @@ size_t CvMeasurement::measureBlock(size_t from, size_t count)
                 traceDets[size_t(t)].push_back(int(it - dets.begin()));
             }
     }
-    std::vector<std::vector<double>> out(dets.size(), std::vector<double>(count));
+    // Scratch kept between blocks: fresh large buffers per block would cost
+    // page faults and clearing on every tick.
+    m_scratch.resize(dets.size() * count);
+    m_scratchOverload.resize(count);
     std::vector<double*> outPtr(dets.size());
     for (size_t k = 0; k < dets.size(); ++k)
-        outPtr[k] = out[k].data();
-    std::vector<uint8_t> ovl(count);
+        outPtr[k] = m_scratch.data() + k * count;
+    auto& ovl = m_scratchOverload;
     const std::vector<int> phases = phaseBits(m_plan.lisnPhases);
     const bool maxHold = m_scanMode == 2 && m_passesDone > 0;
 
@@ -1461,7 +1468,6 @@ void CvMeasurement::Save(const QString& fileName, bool flag, bool& result)
         // document's name and its unsaved state as they were.
         m_fileName = fileName;
         m_modified = false;
-        m_savedImage = DatCodec::encode(*this);
     }
 }
 
@@ -1471,14 +1477,10 @@ bool CvMeasurement::Load(const QString& fileName)
         recordError(err::ReceiverBusy, QStringLiteral("Load"), fileName);
         return false;
     }
-    QByteArray image;
-    if (!DatCodec::readFile(fileName, image, *m_errors))
-        return false;
-    if (!DatCodec::decode(*this, image, fileName, *m_errors))
+    if (!DatCodec::load(*this, fileName, *m_errors))
         return false;
     m_fileName = fileName;
     m_modified = false;
-    m_savedImage = image;
     return true;
 }
 
@@ -1486,10 +1488,9 @@ void CvMeasurement::DiscardChanges()
 {
     if (m_run != Run::Idle)
         return;
-    if (!m_savedImage.isEmpty()) {
-        CvErrors scratch;
-        DatCodec::decode(*this, m_savedImage, m_fileName, scratch);
-    } else {
+    // Back to the file as saved; a measurement never saved loses its data.
+    CvErrors scratch;
+    if (m_fileName.isEmpty() || !DatCodec::load(*this, m_fileName, scratch)) {
         resetData();
         m_peaks->clearQuiet();
         m_peakState->mode = 1;

@@ -245,6 +245,8 @@ private:
     QEventLoop* m_loop = nullptr;
     QTimer* m_timer = nullptr;
     QDateTime m_measDate;
+    std::vector<double> m_scratch;
+    std::vector<uint8_t> m_scratchOverload;
 
     // Y axis.
     int32_t m_yMode = 0;
@@ -280,9 +282,6 @@ private:
     double m_graphHeight = 10.0;
     bool m_graphAutoSize = true;
     double m_graphHeightAuto = -1.0;
-
-    // Snapshot for DiscardChanges: the file as last loaded or saved.
-    QByteArray m_savedImage;
 };
 
 } // namespace cvmeas

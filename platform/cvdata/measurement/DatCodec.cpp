@@ -1,5 +1,6 @@
 #include "DatCodec.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
@@ -27,7 +28,7 @@ constexpr size_t kMaxPoints = 50'000'000;
 
 class Writer {
 public:
-    Writer() { m_out.reserve(1 << 16); m_out += "CorvanaData 1 dat\n"; }
+    explicit Writer(QIODevice& dev) : m_dev(dev) { m_out.reserve(1 << 16); m_out += "CorvanaData 1 dat\n"; }
     Writer& rec(const char* keyword) { endLine(); m_out += keyword; m_open = true; return *this; }
     Writer& num(double v)
     {
@@ -61,14 +62,92 @@ public:
         m_out += '"';
         return *this;
     }
-    Writer& raw(const QByteArray& b) { m_out += " \""; m_out += b; m_out += '"'; return *this; }
-    QByteArray finish() { endLine(); m_out += "end\n"; return std::move(m_out); }
+    // Raw bytes as a quoted base64 text, streamed in pieces.
+    Writer& bytes(const void* data, size_t n, uint64_t& sum);
+    bool finish()
+    {
+        endLine();
+        m_out += "end\n";
+        flush();
+        return m_ok;
+    }
 
 private:
-    void endLine() { if (m_open) m_out += '\n'; m_open = false; }
+    void flush()
+    {
+        if (!m_out.isEmpty()) {
+            m_ok = m_ok && m_dev.write(m_out) == m_out.size();
+            m_out.clear();
+        }
+    }
+    void endLine() { if (m_open) m_out += '\n'; m_open = false; if (m_out.size() > (1 << 16)) flush(); }
+    QIODevice& m_dev;
     QByteArray m_out;
     bool m_open = false;
+    bool m_ok = true;
 };
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+size_t base64Encode(const unsigned char* in, size_t n, char* out)
+{
+    size_t o = 0, i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
+        out[o++] = kBase64[v >> 18];
+        out[o++] = kBase64[(v >> 12) & 63];
+        out[o++] = kBase64[(v >> 6) & 63];
+        out[o++] = kBase64[v & 63];
+    }
+    if (i < n) {
+        uint32_t v = uint32_t(in[i]) << 16;
+        if (i + 1 < n)
+            v |= uint32_t(in[i + 1]) << 8;
+        out[o++] = kBase64[v >> 18];
+        out[o++] = kBase64[(v >> 12) & 63];
+        out[o++] = i + 1 < n ? kBase64[(v >> 6) & 63] : '=';
+        out[o++] = '=';
+    }
+    return o;
+}
+
+// Decodes standard base64 (with padding) into exactly `n` bytes; false on
+// any other character, length or padding.
+bool base64Decode(QByteArrayView in, unsigned char* out, size_t n)
+{
+    static const auto table = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<unsigned char>(kBase64[i])] = int8_t(i);
+        return t;
+    }();
+    const size_t len = size_t(in.size());
+    if (len != (n + 2) / 3 * 4)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    size_t o = 0;
+    for (size_t i = 0; i < len; i += 4) {
+        const int a = table[p[i]], b = table[p[i + 1]];
+        const bool last = i + 4 == len;
+        const int c = (last && p[i + 2] == '=') ? 0 : table[p[i + 2]];
+        const int d = (last && p[i + 3] == '=') ? 0 : table[p[i + 3]];
+        if ((a | b | c | d) < 0)
+            return false;
+        const uint32_t v = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+        if (o < n) out[o++] = uint8_t(v >> 16);
+        if (o < n) out[o++] = uint8_t(v >> 8);
+        if (o < n) out[o++] = uint8_t(v);
+    }
+    // Padding must match the byte count exactly.
+    const size_t pad = (3 - n % 3) % 3;
+    for (size_t k = 0; k < 2; ++k) {
+        const bool isPad = p[len - 1 - k] == '=';
+        if (isPad != (k < pad))
+            return false;
+    }
+    return o == n;
+}
 
 uint64_t checksum(uint64_t h, const void* data, size_t n)
 {
@@ -86,11 +165,21 @@ uint64_t checksum(uint64_t h, const void* data, size_t n)
     return h;
 }
 
-QByteArray doublesBase64(const double* v, size_t n, uint64_t& sum)
+Writer& Writer::bytes(const void* data, size_t n, uint64_t& sum)
 {
-    const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(v), qsizetype(n * sizeof(double)));
-    sum = checksum(sum, raw.constData(), size_t(raw.size()));
-    return raw.toBase64();
+    sum = checksum(sum, data, n);
+    m_out += " \"";
+    flush();
+    const auto* in = static_cast<const unsigned char*>(data);
+    constexpr size_t piece = 3 * 16384;
+    QByteArray buf(qsizetype(piece / 3 * 4), Qt::Uninitialized);
+    for (size_t i = 0; i < n; i += piece) {
+        const size_t len = std::min(piece, n - i);
+        const size_t o = base64Encode(in + i, len, buf.data());
+        m_ok = m_ok && m_dev.write(buf.constData(), qint64(o)) == qint64(o);
+    }
+    m_out += '"';
+    return *this;
 }
 
 // ------------------------------------------------------------ reading
@@ -220,16 +309,54 @@ private:
     int m_line;
 };
 
-std::vector<double> decodeDoubles(const Record& r, size_t textIndex, size_t expected, uint64_t& sum)
+std::vector<double> decodeDoubles(QByteArrayView text, int line, size_t expected, uint64_t& sum)
 {
-    const auto res = QByteArray::fromBase64Encoding(r.rawText(textIndex), QByteArray::AbortOnBase64DecodingErrors);
-    if (!res || size_t(res.decoded.size()) != expected * sizeof(double))
-        throw Problem{r.line(), QStringLiteral("damaged data")};
-    sum = checksum(sum, res.decoded.constData(), size_t(res.decoded.size()));
     std::vector<double> v(expected);
-    if (expected)
-        std::memcpy(v.data(), res.decoded.constData(), expected * sizeof(double));
+    if (!base64Decode(text, reinterpret_cast<unsigned char*>(v.data()), expected * sizeof(double)))
+        throw Problem{line, QStringLiteral("damaged data")};
+    sum = checksum(sum, v.data(), expected * sizeof(double));
     return v;
+}
+
+// A column record read in place: `column "<name>" <trace> "<base64>"`.
+struct ColumnLine {
+    QByteArray name;
+    long trace = -1;
+    QByteArrayView data;
+};
+
+ColumnLine parseColumn(QByteArrayView line, int lineNo)
+{
+    // keyword, quoted name, number, quoted data; nothing else.
+    auto fail = [&] { return Problem{lineNo, QStringLiteral("bad column record")}; };
+    qsizetype i = 6; // after "column"
+    auto skipBlank = [&] { if (i >= line.size() || line[i] != ' ') throw fail(); while (i < line.size() && line[i] == ' ') ++i; };
+    auto quoted = [&]() {
+        if (i >= line.size() || line[i] != '"') throw fail();
+        const qsizetype start = ++i;
+        while (i < line.size() && line[i] != '"') {
+            if (line[i] == '\\') throw fail();
+            ++i;
+        }
+        if (i >= line.size()) throw fail();
+        return line.sliced(start, i++ - start);
+    };
+    ColumnLine c;
+    skipBlank();
+    c.name = quoted().toByteArray();
+    skipBlank();
+    const qsizetype start = i;
+    while (i < line.size() && line[i] != ' ')
+        ++i;
+    bool ok = false;
+    c.trace = line.sliced(start, i - start).toByteArray().toLong(&ok);
+    if (!ok) throw fail();
+    skipBlank();
+    c.data = quoted();
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    if (i != line.size()) throw fail();
+    return c;
 }
 
 void addProblem(CvErrors& errors, int32_t number, const QString& file, int line, const QString& what)
@@ -245,7 +372,16 @@ void addProblem(CvErrors& errors, int32_t number, const QString& file, int line,
 
 QByteArray DatCodec::encode(const CvMeasurement& m)
 {
-    Writer w;
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    write(m, buffer);
+    return out;
+}
+
+bool DatCodec::write(const CvMeasurement& m, QIODevice& device)
+{
+    Writer w(device);
     const Plan& p = m.m_plan;
     w.rec("scanmode").integer(m.m_scanMode);
     w.rec("measdate").text(m.m_measDate.isValid() ? m.m_measDate.toString(Qt::ISODateWithMs) : QString());
@@ -299,22 +435,19 @@ QByteArray DatCodec::encode(const CvMeasurement& m)
     const size_t refs = m.m_refCount;
     w.rec("points").integer(long(n)).integer(long(measured)).integer(long(refs));
     uint64_t sum = 0xCBF29CE484222325ULL;
-    w.rec("column").text(QStringLiteral("freq")).integer(0).raw(doublesBase64(m.m_freq.data(), n, sum));
+    w.rec("column").text(QStringLiteral("freq")).integer(0).bytes(m.m_freq.data(), n * sizeof(double), sum);
     for (int t = 0; t < p.traceCount(); ++t) {
-        w.rec("column").text(QStringLiteral("level")).integer(t + 1).raw(doublesBase64(m.m_levels[size_t(t)].data(), measured, sum));
-        if (!m.m_phases[size_t(t)].empty()) {
-            const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(m.m_phases[size_t(t)].data()), qsizetype(measured));
-            sum = checksum(sum, raw.constData(), size_t(raw.size()));
-            w.rec("column").text(QStringLiteral("phase")).integer(t + 1).raw(raw.toBase64());
-        }
+        w.rec("column").text(QStringLiteral("level")).integer(t + 1).bytes(m.m_levels[size_t(t)].data(), measured * sizeof(double), sum);
+        if (!m.m_phases[size_t(t)].empty())
+            w.rec("column").text(QStringLiteral("phase")).integer(t + 1).bytes(m.m_phases[size_t(t)].data(), measured, sum);
         if (refs > 0)
-            w.rec("column").text(QStringLiteral("ref")).integer(t + 1).raw(doublesBase64(m.m_refs[size_t(t)].data(), refs, sum));
+            w.rec("column").text(QStringLiteral("ref")).integer(t + 1).bytes(m.m_refs[size_t(t)].data(), refs * sizeof(double), sum);
     }
     w.rec("checksum").text(QString::number(qulonglong(sum), 16));
     return w.finish();
 }
 
-bool DatCodec::decode(CvMeasurement& m, const QByteArray& bytes, const QString& fileName, CvErrors& errors)
+bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fileName, CvErrors& errors)
 {
     int lineNo = 0;
     try {
@@ -340,6 +473,7 @@ bool DatCodec::decode(CvMeasurement& m, const QByteArray& bytes, const QString& 
         std::vector<double> freq;
         std::vector<std::vector<double>> levels, refCols;
         std::vector<std::vector<uint8_t>> phases;
+        std::vector<bool> haveLevels, haveRefs, havePhases;
         uint64_t sum = 0xCBF29CE484222325ULL;
         bool header = false;
 
@@ -372,6 +506,40 @@ bool DatCodec::decode(CvMeasurement& m, const QByteArray& bytes, const QString& 
                     return false;
                 }
                 header = true;
+                continue;
+            }
+            if (line.startsWith("column ")) {
+                // The bulk data, read in place.
+                if (!havePoints)
+                    throw Problem{lineNo, QStringLiteral("data before the point count")};
+                const ColumnLine c = parseColumn(line, lineNo);
+                const long t = c.trace;
+                if (t < 0 || size_t(t) > p.traces.size())
+                    throw Problem{lineNo, QStringLiteral("value out of range")};
+                if (c.name == "freq" && t == 0 && !haveFreq) {
+                    freq = decodeDoubles(c.data, lineNo, n, sum);
+                    for (size_t i = 1; i < freq.size(); ++i)
+                        if (!(freq[i] > freq[i - 1]))
+                            throw Problem{lineNo, QStringLiteral("frequency not ascending")};
+                    haveFreq = true;
+                } else if (c.name == "level" && t >= 1 && !haveLevels[size_t(t - 1)]) {
+                    levels[size_t(t - 1)] = decodeDoubles(c.data, lineNo, measured, sum);
+                    haveLevels[size_t(t - 1)] = true;
+                } else if (c.name == "phase" && t >= 1 && !havePhases[size_t(t - 1)]) {
+                    phases[size_t(t - 1)].resize(measured);
+                    if (!base64Decode(c.data, phases[size_t(t - 1)].data(), measured))
+                        throw Problem{lineNo, QStringLiteral("damaged data")};
+                    sum = checksum(sum, phases[size_t(t - 1)].data(), measured);
+                    for (uint8_t b : phases[size_t(t - 1)])
+                        if (b > 30)
+                            throw Problem{lineNo, QStringLiteral("value out of range")};
+                    havePhases[size_t(t - 1)] = true;
+                } else if (c.name == "ref" && t >= 1 && !haveRefs[size_t(t - 1)]) {
+                    refCols[size_t(t - 1)] = decodeDoubles(c.data, lineNo, refs, sum);
+                    haveRefs[size_t(t - 1)] = true;
+                } else {
+                    throw Problem{lineNo, QStringLiteral("unexpected column")};
+                }
                 continue;
             }
             const Record r(tokenize(line, lineNo), lineNo);
@@ -503,35 +671,9 @@ bool DatCodec::decode(CvMeasurement& m, const QByteArray& bytes, const QString& 
                 levels.assign(p.traces.size(), {});
                 refCols.assign(p.traces.size(), {});
                 phases.assign(p.traces.size(), {});
-            } else if (k == "column") {
-                if (!havePoints)
-                    throw Problem{lineNo, QStringLiteral("data before the point count")};
-                const QString what = r.text(0);
-                const int t = int(r.integer(1, 0, long(p.traces.size())));
-                if (what == u"freq" && t == 0 && !haveFreq) {
-                    freq = decodeDoubles(r, 2, n, sum);
-                    for (size_t i = 1; i < freq.size(); ++i)
-                        if (!(freq[i] > freq[i - 1]))
-                            throw Problem{lineNo, QStringLiteral("frequency not ascending")};
-                    haveFreq = true;
-                } else if (what == u"level" && t >= 1 && levels[size_t(t - 1)].empty()) {
-                    levels[size_t(t - 1)] = decodeDoubles(r, 2, measured, sum);
-                    if (measured == 0)
-                        levels[size_t(t - 1)].reserve(1);
-                } else if (what == u"phase" && t >= 1 && phases[size_t(t - 1)].empty()) {
-                    const auto res = QByteArray::fromBase64Encoding(r.rawText(2), QByteArray::AbortOnBase64DecodingErrors);
-                    if (!res || size_t(res.decoded.size()) != measured)
-                        throw Problem{lineNo, QStringLiteral("damaged data")};
-                    sum = checksum(sum, res.decoded.constData(), size_t(res.decoded.size()));
-                    phases[size_t(t - 1)].assign(res.decoded.begin(), res.decoded.end());
-                    for (uint8_t b : phases[size_t(t - 1)])
-                        if (b > 30)
-                            throw Problem{lineNo, QStringLiteral("value out of range")};
-                } else if (what == u"ref" && t >= 1 && refCols[size_t(t - 1)].empty()) {
-                    refCols[size_t(t - 1)] = decodeDoubles(r, 2, refs, sum);
-                } else {
-                    throw Problem{lineNo, QStringLiteral("unexpected column")};
-                }
+                haveLevels.assign(p.traces.size(), false);
+                haveRefs.assign(p.traces.size(), false);
+                havePhases.assign(p.traces.size(), false);
             } else if (k == "checksum") {
                 bool ok = false;
                 const qulonglong want = r.text(0).toULongLong(&ok, 16);
@@ -549,11 +691,11 @@ bool DatCodec::decode(CvMeasurement& m, const QByteArray& bytes, const QString& 
         if (!havePoints || !haveFreq || !haveChecksum)
             throw Problem{lineNo, QStringLiteral("trace data missing")};
         for (size_t t = 0; t < p.traces.size(); ++t) {
-            if (levels[t].size() != measured)
+            if (!haveLevels[t])
                 throw Problem{lineNo, QStringLiteral("trace data missing")};
-            if (refs > 0 && refCols[t].size() != refs)
+            if (refs > 0 && !haveRefs[t])
                 throw Problem{lineNo, QStringLiteral("trace data missing")};
-            if (p.lisnPhases && measured > 0 && phases[t].size() != measured)
+            if (p.lisnPhases && !havePhases[t])
                 throw Problem{lineNo, QStringLiteral("trace data missing")};
         }
         for (const PlanTrace& t : p.traces)
@@ -645,28 +787,37 @@ bool DatCodec::decode(CvMeasurement& m, const QByteArray& bytes, const QString& 
 
 bool DatCodec::save(const CvMeasurement& m, const QString& fileName, CvErrors& errors)
 {
-    const QByteArray bytes = encode(m);
     QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || !write(m, f) || !f.commit()) {
+        f.cancelWriting();
         errors.Add(err::FileWrite, QStringLiteral("XCvData.Measurement.Save"), QString(fileName).replace(QLatin1Char(','), QChar(0x201A)));
         return false;
     }
     return true;
 }
 
-bool DatCodec::readFile(const QString& fileName, QByteArray& bytes, CvErrors& errors)
+bool DatCodec::load(CvMeasurement& m, const QString& fileName, CvErrors& errors)
 {
     QFile f(fileName);
+    const QString piece = QString(fileName).replace(QLatin1Char(','), QChar(0x201A));
     if (!f.exists()) {
-        errors.Add(err::FileNotFound, QStringLiteral("XCvData.Measurement.Load"), QString(fileName).replace(QLatin1Char(','), QChar(0x201A)));
+        errors.Add(err::FileNotFound, QStringLiteral("XCvData.Measurement.Load"), piece);
         return false;
     }
     if (!f.open(QIODevice::ReadOnly)) {
-        errors.Add(err::FileAccess, QStringLiteral("XCvData.Measurement.Load"), QString(fileName).replace(QLatin1Char(','), QChar(0x201A)));
+        errors.Add(err::FileAccess, QStringLiteral("XCvData.Measurement.Load"), piece);
         return false;
     }
-    bytes = f.readAll();
-    return true;
+    const qint64 size = f.size();
+    if (size > 0) {
+        if (uchar* mapped = f.map(0, size)) {
+            const bool ok = decode(m, QByteArrayView(reinterpret_cast<const char*>(mapped), qsizetype(size)), fileName, errors);
+            f.unmap(mapped);
+            return ok;
+        }
+    }
+    const QByteArray bytes = f.readAll();
+    return decode(m, bytes, fileName, errors);
 }
 
 bool DatCodec::writePeakList(const CvMeasurement& m, const QString& fileName, CvErrors& errors)

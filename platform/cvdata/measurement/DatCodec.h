@@ -8,10 +8,13 @@
 // bit-exact.  A file that breaks any rule loads nothing and leaves one error
 // item "file,line,what".
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <vector>
 
 #include "CvCollections.h"
+
+class QIODevice;
 
 namespace cvmeas {
 
@@ -20,11 +23,13 @@ class CvMeasurement;
 class DatCodec {
 public:
     static QByteArray encode(const CvMeasurement& m);
+    static bool write(const CvMeasurement& m, QIODevice& device);
     // Replaces the measurement's content with the file's; on failure the
     // measurement is unchanged and `errors` holds the reason.
-    static bool decode(CvMeasurement& m, const QByteArray& bytes, const QString& fileName, cvdata::CvErrors& errors);
+    static bool decode(CvMeasurement& m, QByteArrayView bytes, const QString& fileName, cvdata::CvErrors& errors);
     static bool save(const CvMeasurement& m, const QString& fileName, cvdata::CvErrors& errors);
-    static bool readFile(const QString& fileName, QByteArray& bytes, cvdata::CvErrors& errors);
+    // Loads a file into the measurement (mapped when it can be).
+    static bool load(CvMeasurement& m, const QString& fileName, cvdata::CvErrors& errors);
 
     struct ListPoint {
         double frequency;

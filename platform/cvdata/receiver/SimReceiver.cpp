@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace corvana::sim {
 
@@ -51,7 +52,6 @@ private:
 };
 
 inline double dbToLin(double db) { return std::pow(10.0, db / 20.0); }
-inline double linToDb(double v) { return 20.0 * std::log10(std::max(v, 1e-12)); }
 
 double cisprRmsCorner(CisprBand band)
 {
@@ -219,13 +219,56 @@ size_t SimReceiver::measure(const double* freqs, size_t n, const Setting& settin
 {
     if (!m_connected)
         return 0;
+    size_t count = n;
+    if (m_lostAfter >= 0) {
+        if (size_t(m_lostAfter) <= n) {
+            // The connection drops after this many more points.
+            count = size_t(m_lostAfter);
+            m_connected = false;
+            m_lostAfter = -1;
+        } else {
+            m_lostAfter -= long(n);
+        }
+    }
+
+    // Every point is independent of the others (its noise is a hash of its
+    // frequency), so large blocks are split over a few threads with results
+    // identical to one thread.
+    const size_t chunk = 8192;
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>({size_t(std::min(hw, 4u)), (count + chunk - 1) / chunk});
+    if (threads <= 1) {
+        compute(freqs, count, setting, dets, detectorCount, pass, out, overload, 0);
+    } else {
+        std::vector<std::thread> pool;
+        const size_t per = (count + threads - 1) / threads;
+        for (size_t t = 0; t < threads; ++t) {
+            const size_t from = t * per;
+            if (from >= count)
+                break;
+            const size_t len = std::min(per, count - from);
+            pool.emplace_back([=, this] { compute(freqs, len, setting, dets, detectorCount, pass, out, overload, from); });
+        }
+        for (auto& th : pool)
+            th.join();
+    }
+    m_time += double(count) * pointTime(setting);
+    return count;
+}
+
+void SimReceiver::compute(const double* freqsAll, size_t n, const Setting& setting, const Detector* dets,
+                          size_t detectorCount, uint64_t pass, double* const* out, bool* overload, size_t offset) const
+{
+    const double* freqs = freqsAll + offset;
     const double bw = std::max(1.0, setting.bandwidth6dB);
     const double bimp = impulseBandwidth(bw);
     const double a = 4.0 * kLn2 / (bw * bw); // |H(df)| = exp(-a df^2)
+    const double a2 = 2.0 * a;               // the same for power
     const double span = 3.0 * bw;
     const double nSamples = std::max(1.0, setting.measurementTime * bimp);
     const double invSqrtN = 1.0 / std::sqrt(nSamples);
     const double invN = 1.0 / nSamples;
+    const double lnN = std::log(nSamples);
     const double limitDb = overloadLevel(setting);
     const double limitLin = dbToLin(limitDb);
 
@@ -247,24 +290,22 @@ size_t SimReceiver::measure(const double* freqs, size_t n, const Setting& settin
     for (size_t j = 0; j < s0.size(); ++j)
         s0[j] = dbToLin(m_eut.pulses[j].density) * 1e-6; // per MHz -> per Hz
 
+    // exp(-a2 prf^2) per source: the filter weight's ratio step between harmonics.
+    std::vector<double> harmonicStep(m_eut.pulses.size());
+    for (size_t j = 0; j < harmonicStep.size(); ++j)
+        harmonicStep[j] = std::exp(-a2 * m_eut.pulses[j].prf * m_eut.pulses[j].prf);
+
     const std::vector<Line>& lines = m_eut.lines;
-    std::vector<double> lineAmp(lines.size());
+    std::vector<double> linePower(lines.size());
     for (size_t j = 0; j < lines.size(); ++j)
-        lineAmp[j] = dbToLin(lines[j].level);
+        linePower[j] = std::pow(10.0, lines[j].level / 10.0);
     size_t lo = 0;
     if (n > 0)
         lo = size_t(std::lower_bound(lines.begin(), lines.end(), freqs[0] - span,
                                      [](const Line& l, double f) { return l.frequency < f; })
                     - lines.begin());
 
-    size_t done = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (m_lostAfter == 0) {
-            m_connected = false;
-            break;
-        }
-        if (m_lostAfter > 0)
-            --m_lostAfter;
         const double f = freqs[i];
         const CisprBand band = bandOf(f);
         BandData& bd = bands[int(band)];
@@ -283,10 +324,8 @@ size_t SimReceiver::measure(const double* freqs, size_t n, const Setting& settin
             ++lo;
         for (size_t j = lo; j < lines.size() && lines[j].frequency <= f + span; ++j) {
             const double d = f - lines[j].frequency;
-            const double amp = lineAmp[j];
-            strongest = std::max(strongest, amp);
-            const double v = amp * std::exp(-a * d * d);
-            steady += v * v;
+            strongest = std::max(strongest, linePower[j]);
+            steady += linePower[j] * std::exp(-a2 * d * d);
         }
 
         std::array<double, kDetectorCount> pulse{};
@@ -295,18 +334,29 @@ size_t SimReceiver::measure(const double* freqs, size_t n, const Setting& settin
             const double s = density(s0[j], p, f);
             const SourceWeights& w = bd.weights[j];
             if (w.lines) {
-                // Harmonics k * prf near f; each line's rms is S * prf.
-                const double amp = s * p.prf;
-                strongest = std::max(strongest, amp);
-                const double k0 = std::ceil((f - span) / p.prf), k1 = std::floor((f + span) / p.prf);
-                for (double k = std::max(1.0, k0); k <= k1; k += 1.0) {
-                    const double d = f - k * p.prf;
-                    const double v = amp * std::exp(-a * d * d);
-                    steady += v * v;
+                // Harmonics k * prf near f; each line's rms is S * prf.  The
+                // filter weights of neighbouring harmonics follow from one
+                // another: g(k+1) = g(k) r(k), r(k+1) = r(k) q.
+                const double amp2 = (s * p.prf) * (s * p.prf);
+                strongest = std::max(strongest, amp2);
+                const double k0 = std::max(1.0, std::ceil((f - span) / p.prf));
+                const double k1 = std::floor((f + span) / p.prf);
+                if (k0 <= k1) {
+                    const double d0 = f - k0 * p.prf; // distance to the first harmonic (>= -span)
+                    double g = std::exp(-a2 * d0 * d0);
+                    double r = std::exp(a2 * 2.0 * d0 * p.prf) * harmonicStep[j];
+                    const double q = harmonicStep[j] * harmonicStep[j];
+                    double sum = 0.0;
+                    for (double k = k0; k <= k1; k += 1.0) {
+                        sum += g;
+                        g *= r;
+                        r *= q;
+                    }
+                    steady += amp2 * sum;
                 }
             } else {
                 const double peak = s * bimp;
-                strongest = std::max(strongest, peak);
+                strongest = std::max(strongest, peak * peak);
                 for (int d = 0; d < kDetectorCount; ++d)
                     if (need & (1u << d)) {
                         const double v = peak * w.w[d];
@@ -322,7 +372,10 @@ size_t SimReceiver::measure(const double* freqs, size_t n, const Setting& settin
             const double z = draws.normal();
             const double u = draws.next();
             auto rel = [&](double c) { return std::max(0.05, 1.0 + c * invSqrtN * z); };
-            noise[int(Detector::Peak)] = rn * std::sqrt(-std::log1p(-std::pow(u, invN)));
+            // The highest of N Rayleigh samples: its square is the highest of
+            // N unit exponentials; for many samples the Gumbel form of it.
+            const double x2 = nSamples < 16.0 ? -std::log1p(-std::pow(u, invN)) : lnN - std::log(-std::log(u));
+            noise[int(Detector::Peak)] = rn * std::sqrt(std::max(0.0, x2));
             noise[int(Detector::AutoPeak)] = noise[int(Detector::Peak)];
             noise[int(Detector::QuasiPeak)] = rn * bd.qpNoise * rel(0.15);
             noise[int(Detector::Average)] = rn * QuasiPeakModel::noiseAverage() * rel(0.52);
@@ -336,34 +389,30 @@ size_t SimReceiver::measure(const double* freqs, size_t n, const Setting& settin
                 noise[int(Detector::Sample)] = rn * std::sqrt(-std::log(draws.next()));
         }
 
+        // Powers; nothing reads above the peak of the envelope, and the
+        // meter of the CISPR-average follows the average, which stays below
+        // the charge of the quasi-peak detector.
         std::array<double, kDetectorCount> total{};
         for (int d = 0; d < kDetectorCount; ++d)
             if (need & (1u << d))
-                total[d] = std::sqrt(steady + pulse[d] + noise[d] * noise[d]);
-        // Nothing reads above the peak of the envelope; the meter of the
-        // CISPR-average follows the average, which stays below the charge of
-        // the quasi-peak detector.
+                total[d] = steady + pulse[d] + noise[d] * noise[d];
         const double pk = total[int(Detector::Peak)];
         for (int d = 0; d < kDetectorCount; ++d)
             total[d] = std::min(total[d], pk);
         total[int(Detector::CisprAverage)] = std::min(total[int(Detector::CisprAverage)], total[int(Detector::QuasiPeak)]);
         total[int(Detector::Average)] = std::min(total[int(Detector::Average)], total[int(Detector::CisprAverage)]);
-        total[int(Detector::Sample)] = std::min(total[int(Detector::Sample)], pk);
         total[int(Detector::AutoPeak)] = pk;
 
         for (size_t k = 0; k < detectorCount; ++k)
-            out[k][i] = linToDb(total[int(dets[k])]);
+            out[k][offset + i] = 10.0 * std::log10(std::max(total[int(dets[k])], 1e-24));
         if (overload) {
-            bool ovl = strongest > limitLin;
+            bool ovl = strongest > limitLin * limitLin;
             for (const auto& r : m_overloadRanges)
                 if (f >= r.first && f <= r.second)
                     ovl = true;
-            overload[i] = ovl;
+            overload[offset + i] = ovl;
         }
-        ++done;
     }
-    m_time += double(done) * pointTime(setting);
-    return done;
 }
 
 double SimReceiver::measureOne(double frequency, const Setting& setting, Detector det, uint64_t pass, bool* overload)

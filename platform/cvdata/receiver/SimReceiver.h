@@ -114,6 +114,8 @@ public:
     static double overloadLevel(const Setting& setting);
 
 private:
+    void compute(const double* freqs, size_t n, const Setting& setting, const Detector* dets, size_t detectorCount,
+                 uint64_t pass, double* const* out, bool* overload, size_t offset) const;
     Eut m_eut;
     bool m_noise = true;
     bool m_connected = true;

@@ -193,3 +193,24 @@ TEST_F(DatFileTest, DamagedFilesLoadNothingAndLeaveAnError)
     EXPECT_FALSE(missing.Load(dir.filePath("nothing.dat")));
     EXPECT_EQ(missing.Errors()->Item(1)->Number(), err::FileNotFound);
 }
+
+TEST(DatFile, HandWrittenFileOfTheDocumentedFormatLoads)
+{
+    // The fuzzer's seed: written by hand from the format description.
+    const QString file = qEnvironmentVariable("CORVANA_SOURCE_DIR")
+                         + QStringLiteral("/platform/cvdata/measurement/fuzz/corpus/small.dat");
+    CvMeasurement m;
+    ASSERT_TRUE(m.Load(file)) << (m.Errors()->Count() ? m.Errors()->Item(1)->Description().toStdString() : "");
+    EXPECT_EQ(m.frequencies().size(), 4u);
+    EXPECT_EQ(m.TracePointCount(1), 3);
+    EXPECT_EQ(m.TracePointCount(2), 3) << "reference column";
+    EXPECT_DOUBLE_EQ(m.traceLevels(1)[1], 35.25);
+    EXPECT_GE(m.traceLevels(1)[3], kUndefinedValue);
+    EXPECT_EQ(m.ReportText(2, 0), "Radiated \"emission\"\nline 2");
+    ASSERT_EQ(m.PeakList()->Count(), 1);
+    EXPECT_EQ(m.PeakList()->Item(1)->Comment(), "first");
+    EXPECT_DOUBLE_EQ(m.PeakList()->Item(1)->Delta(), 5.25);
+    EXPECT_EQ(m.ReportInclude(6), 1);
+    CvMeasurement lisn;
+    EXPECT_FALSE(lisn.Load(QString(file).replace("small.dat", "lisn.dat"))) << "LISN phases missing";
+}

@@ -37,6 +37,7 @@ public:
     int narrowCalls = 0;
     int wideCalls = 0;
     std::string lastFolder;
+    int16_t closeResult = 0;
 
     int16_t OsSupportsUnicode() override { return unicode ? 1 : 0; }
     int16_t LoadLanguage(int32_t lcid, char* folder) override
@@ -54,7 +55,7 @@ public:
     int16_t CloseLanguage() override
     {
         loaded = 0;
-        return 0;
+        return closeResult;
     }
     const std::string* text(int32_t id)
     {

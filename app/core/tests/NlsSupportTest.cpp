@@ -87,7 +87,17 @@ TEST_F(NlsSupport_, LoadFailuresAndIdsOutOfRange)
         EXPECT_EQ(boxes->shown.back().style, corvana::vbOKOnly);
         EXPECT_TRUE(boxes->shown.back().title.isEmpty());
     }
+
+    ASSERT_EQ(NlsSupport().nlsLoadLanguage(2057, folder, err), 0);
+    err.clear();
     EXPECT_EQ(NlsSupport().nlsUnloadLanguage(err), 0);
+    EXPECT_TRUE(err.isEmpty());
+    EXPECT_EQ(NlsSupport().nlsLanguage(), 0);
+    ASSERT_EQ(NlsSupport().nlsLoadLanguage(2057, folder, err), 0);
+    lib->closeResult = 3;
+    EXPECT_EQ(NlsSupport().nlsUnloadLanguage(err), 1);
+    EXPECT_EQ(err, "Language resource file could not be unloaded!");
+    EXPECT_EQ(NlsSupport().nlsLanguage(), 0);
 }
 
 TEST_F(NlsSupport_, SpecialCharactersAndConversions)

@@ -71,7 +71,7 @@ public:
     double UndefinedValue() const override { return kUndefinedValue; }
 
     QString FormatValue(double value, int32_t precision, const QString& unitText, bool flag) const override {
-        if (IsUndefined(value) || std::isnan(value)) return {};
+        if (IsUndefined(value) || !std::isfinite(value)) return {};
         const QChar point = QLocale().decimalPoint().at(0);
         precision = std::clamp(precision, 0, 15);
         const QString unitShown = spell(unitText);

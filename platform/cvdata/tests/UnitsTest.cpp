@@ -1,4 +1,5 @@
 #include <QLocale>
+#include <limits>
 
 #include "CvFactory.h"
 
@@ -18,6 +19,8 @@ TEST(CvUnitsTest, UndefinedIsTheNoValueMark) {
     EXPECT_EQ(u->UndefinedValue(), 9E+99);
     EXPECT_TRUE(IsUndefined(u->UndefinedValue()));
     EXPECT_EQ(u->FormatValue(u->UndefinedValue(), 2, "dBuV", true), "");
+    for (double odd : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(u->FormatValue(odd, 10, "Hz", false), "");
 }
 
 TEST(CvUnitsTest, ParseTable) {

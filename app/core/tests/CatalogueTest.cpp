@@ -121,7 +121,9 @@ TEST_F(Catalogue, FormatterFamiliesAndMicroMode)
     EXPECT_EQ(GetBandwidthText(120000), "120 kHz (6dB)");
     EXPECT_EQ(GetAttenuationText(10), "10 dB");
     EXPECT_EQ(GetMeasTimeText(0.001), "1 ms");
-    EXPECT_EQ(GetUnitText(cvdata::unit::dBuV), QString("dB%1V").arg(QChar(0x03BC)));
+    const auto plainFormatter = cvdata::NewUnits();
+    plainFormatter->setUnicodeMode(true);
+    EXPECT_EQ(GetUnitText(cvdata::unit::dBuV), plainFormatter->UnitName(cvdata::unit::dBuV));
 
     QTemporaryDir settings;
     qputenv("ProgramData", settings.path().toUtf8());

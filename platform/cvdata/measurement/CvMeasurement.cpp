@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,15 @@ void CvMeasurement::resetData()
 
 void CvMeasurement::applySetup(CvPtr<ICvScanSetup> setup)
 {
+    Plan p = planFromSetup(*setup);
+    m_setupGiven = setup;
+    m_setupAdjusted = setup->Clone();
+    setPlan(std::move(p));
+}
+
+Plan CvMeasurement::planFromSetup(ICvScanSetup& setupRef)
+{
+    ICvScanSetup* setup = &setupRef;
     Plan p;
     p.measurementMode = setup->MeasurementMode();
     p.setupFileName = setup->FileName();
@@ -253,7 +263,7 @@ void CvMeasurement::applySetup(CvPtr<ICvScanSetup> setup)
     p.testStandard = setup->TestStandard();
     p.transducerName = setup->TransducerName();
     if (setup->IsTransducerSet() == 2) {
-        if (auto set = setup->TransducerSet()) {
+        if (CvPtr<ICvTransducerSet> set = setup->TransducerSet()) {
             p.transducer = [set](double f) { return set->FactorAt(f); };
             if (set->BreakMode() == 1) {
                 auto rs = set->Ranges();
@@ -279,15 +289,13 @@ void CvMeasurement::applySetup(CvPtr<ICvScanSetup> setup)
             recordError(int32_t(e.number()), QStringLiteral("LoadScanSetup"), setup->TransducerFile());
         }
     }
-    if (setup->TransducerType() == 2) {
-        auto phases = setup->FirstLisnPhases();
+    // LISN phases: those selected for the first and for the second LISN;
+    // any selection makes it a LISN measurement with per-phase results.
+    for (auto phases : {setup->FirstLisnPhases(), setup->SecondLisnPhases()})
         for (int32_t k = 1; phases && k <= phases->Count() && k <= 31; ++k)
             if (phases->Item(k)->Value().toInt() != 0)
                 p.lisnPhases |= 1 << (k - 1);
-    }
-    m_setupGiven = setup;
-    m_setupAdjusted = setup->Clone();
-    setPlan(std::move(p));
+    return p;
 }
 
 bool CvMeasurement::LoadScanSetup(const QString& fileName)
@@ -1479,9 +1487,63 @@ bool CvMeasurement::Load(const QString& fileName)
     }
     if (!DatCodec::load(*this, fileName, *m_errors))
         return false;
+    restoreSetup();
     m_fileName = fileName;
     m_modified = false;
     return true;
+}
+
+void CvMeasurement::restoreSetup()
+{
+    // The scan setup objects of a loaded measurement: its setup file when it
+    // is still there (which also brings back the transducer for a new run),
+    // else a setup rebuilt from the values the file holds.
+    try {
+        CvPtr<ICvScanSetup> setup;
+        if (!m_plan.setupFileName.isEmpty() && QFileInfo::exists(m_plan.setupFileName)) {
+            setup = NewScanSetup();
+            if (!setup->Load(m_plan.setupFileName, 0))
+                setup.reset();
+        }
+        if (setup) {
+            Plan fromSetup = planFromSetup(*setup);
+            m_plan.transducer = fromSetup.transducer;
+        } else {
+            setup = NewScanSetup();
+            auto ranges = setup->Ranges();
+            while (ranges->Count() > 0)
+                ranges->Remove(ranges->Count());
+            for (const PlanRange& r : m_plan.ranges)
+                ranges->Add(r.start, r.stop, r.step, r.stepPercent, int32_t(std::lround(r.bandwidth)), r.measurementTime,
+                            r.attenuation, r.preamp, 0, 0, 0.0, r.preselector, r.input);
+            auto traces = setup->Traces();
+            while (traces->Count() > 0)
+                traces->Remove(traces->Count());
+            for (const PlanTrace& t : m_plan.traces) {
+                auto ts = traces->Add(t.detector, t.finalDetector);
+                for (int i : t.limitLines)
+                    if (!m_plan.limitLines[size_t(i)].fileName.isEmpty())
+                        try {
+                            ts->LimitLineFiles()->Add(m_plan.limitLines[size_t(i)].fileName);
+                        } catch (const corvana::CorvanaError&) {
+                        }
+            }
+            setup->setMeasurementMode(m_plan.measurementMode);
+            setup->setXAxisType(m_plan.logFrequencyAxis ? 1 : 0);
+            setup->setYAxisMode(m_yMode);
+            setup->setYMinimum(m_yMin);
+            setup->setYMaximum(m_yMax);
+            setup->setFinalMeasurementTime(m_plan.finalMeasurementTime);
+            setup->setTestStandard(m_plan.testStandard);
+            if (const int32_t code = NewUnits()->UnitCode(m_plan.unitText))
+                setup->setUnit(code);
+        }
+        m_setupGiven = setup;
+        m_setupAdjusted = setup->Clone();
+    } catch (const corvana::CorvanaError&) {
+        m_setupGiven.reset();
+        m_setupAdjusted.reset();
+    }
 }
 
 void CvMeasurement::DiscardChanges()

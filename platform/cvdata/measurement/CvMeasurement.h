@@ -205,6 +205,8 @@ private:
     double measurePoint(double frequency, int32_t detectorBits, const corvana::sim::Setting& s,
                         int32_t phases, uint64_t pass, int32_t* phaseOut, bool* overload);
     void applySetup(CvPtr<cvdata::ICvScanSetup> setup);
+    Plan planFromSetup(cvdata::ICvScanSetup& setup);
+    void restoreSetup();
     void recordError(int32_t number, const QString& source, const QString& description);
     void rebuildSubranges() const;
 

@@ -1,0 +1,137 @@
+// Measurements created from the demo scan setups, as the program creates
+// them, and the peak list through frequency-list files.
+#include <QFileInfo>
+
+#include "CvFactory.h"
+#include "ICvFrequencyList.h"
+#include "ICvLimitLine.h"
+#include "ICvLimitLineList.h"
+#include "ICvRangeList.h"
+#include "ICvScanSetup.h"
+#include "ICvTransducerFactor.h"
+#include "ICvUnits.h"
+#include "MeasurementFixture.h"
+#include "MeasurementLibrary.h"
+
+using namespace cvmeas;
+using namespace cvmeas::test;
+
+namespace {
+
+QString demo(const char* name)
+{
+    return qEnvironmentVariable("CORVANA_SOURCE_DIR") + QStringLiteral("/platform/cvdata/demo/") + QString::fromUtf8(name);
+}
+
+} // namespace
+
+TEST_F(MeasurementTest, RadiatedDemoSetupBuildsTheMeasurement)
+{
+    ASSERT_TRUE(m->LoadScanSetup(demo("Electric Field Strength.set")));
+    EXPECT_EQ(m->StartFrequency(), 30e6);
+    EXPECT_EQ(m->StopFrequency(), 1e9);
+    EXPECT_EQ(m->TraceCount(), 1);
+    EXPECT_EQ(m->ColumnCount(), 2);
+    EXPECT_FALSE(m->IsLisnMeasurement());
+    EXPECT_TRUE(m->LogFrequencyAxis());
+    EXPECT_EQ(m->LevelUnit(), NewUnits()->UnitName(unit::dBuV_m));
+    ASSERT_NE(m->ScanSetup(0), nullptr);
+    ASSERT_NE(m->ScanSetup(1), nullptr);
+    EXPECT_NE(m->ScanSetup(0), m->ScanSetup(1));
+    EXPECT_EQ(m->Traces()->Item(1)->Detector(), detector::Peak);
+    auto limits = m->LimitLines();
+    ASSERT_EQ(limits->Count(), 2);
+    EXPECT_FALSE(limits->Item(1)->Title().isEmpty());
+
+    // The antenna factor is added to what the receiver reads.
+    auto factor = NewTransducerFactor();
+    ASSERT_TRUE(factor->Load(demo("Antenna with cable.tdf")));
+    ASSERT_TRUE(m->plan().transducer);
+    for (double f : {45e6, 300e6, 870e6})
+        EXPECT_DOUBLE_EQ(m->plan().transducer(f), factor->FactorAt(f));
+
+    scan();
+    EXPECT_TRUE(m->PrescanCompleted());
+    auto peaks = m->PeakList();
+    ASSERT_GT(peaks->Count(), 0);
+    // Entries carry the lower of the two limit lines of their trace.
+    const double f = peaks->Item(1)->Frequency();
+    const double expect = std::min(limits->Item(1)->LevelAt(f), limits->Item(2)->LevelAt(f));
+    EXPECT_DOUBLE_EQ(peaks->Item(1)->Limit(), expect);
+}
+
+TEST_F(MeasurementTest, ConductedDemoSetupMeasuresEachLisnPhase)
+{
+    ASSERT_TRUE(m->LoadScanSetup(demo("Conducted Emission.set")));
+    EXPECT_TRUE(m->IsLisnMeasurement());
+    EXPECT_EQ(m->TraceCount(), 2);
+    scan();
+    auto peaks = m->PeakList();
+    ASSERT_GT(peaks->Count(), 0);
+    for (int32_t i = 1; i <= peaks->Count(); ++i) {
+        const int32_t phase = peaks->Item(i)->LisnPhase();
+        EXPECT_TRUE(phase == 1 || phase == 2) << phase;
+    }
+    ReportField f;
+    f.Name = QStringLiteral("pl_phase");
+    f.Index = 1;
+    EXPECT_EQ(m->Value(f).toInt(), peaks->Item(1)->LisnPhase());
+}
+
+TEST_F(MeasurementTest, PeakListTravelsThroughFrequencyListFiles)
+{
+    scan();
+    const int32_t count = m->PeakList()->Count();
+    ASSERT_GT(count, 0);
+    const QString file = dir.filePath("peaks.pkl");
+    ASSERT_TRUE(m->ExportPeakList(file)) << m->Errors()->Count();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    auto list = NewFrequencyList();
+    ASSERT_TRUE(list->Load(file));
+    EXPECT_EQ(list->Points()->Count(), count);
+
+    auto other = std::make_shared<CvMeasurement>();
+    other->setDevice(device);
+    other->setPlan(radiatedPlan());
+    Recorder r2;
+    r2.m = other.get();
+    other->Advise(&r2);
+    ASSERT_TRUE(other->ImportPeakList(file));
+    EXPECT_EQ(r2.count("PeakListChanged"), 1);
+    ASSERT_EQ(other->PeakList()->Count(), count);
+    for (int32_t i = 1; i <= count; ++i)
+        EXPECT_DOUBLE_EQ(other->PeakList()->Item(i)->Frequency(), m->PeakList()->Item(i)->Frequency());
+    // Not scanned yet: the imported entries have no level.
+    EXPECT_GE(other->PeakList()->Item(1)->Value(), kUndefinedValue);
+    other->Unadvise(&r2);
+
+    EXPECT_FALSE(other->ImportPeakList(dir.filePath("missing.pkl")));
+    EXPECT_GT(other->Errors()->Count(), 0);
+    EXPECT_EQ(other->PeakList()->Count(), count) << "a failed import keeps the list";
+}
+
+TEST_F(MeasurementTest, LoadedMeasurementHasItsScanSetupAgain)
+{
+    ASSERT_TRUE(m->LoadScanSetup(demo("Electric Field Strength.set")));
+    scan();
+    const QString file = dir.filePath("r.dat");
+    ASSERT_TRUE(m->Save(file));
+    CvMeasurement loaded;
+    ASSERT_TRUE(loaded.Load(file));
+    ASSERT_NE(loaded.ScanSetup(0), nullptr);
+    ASSERT_NE(loaded.ScanSetup(1), nullptr);
+    EXPECT_EQ(loaded.ScanSetup(0)->Ranges()->Count(), 1);
+    EXPECT_TRUE(loaded.plan().transducer) << "a new run applies the transducer again";
+    EXPECT_EQ(loaded.TraceCount(), 1);
+}
+
+TEST(MeasurementLibrary, FactoryCreatesTheMeasurementFamily)
+{
+    cvdata::installMeasurementLibrary();
+    auto m = NewMeasurement();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->DocumentKind(), CvDocumentKind::Measurement);
+    EXPECT_NE(NewSubrangeList(), nullptr);
+    EXPECT_NE(NewSortTable(), nullptr);
+    EXPECT_NE(std::static_pointer_cast<ICvMeasurement>(CreateObject(QStringLiteral("XCvData.Measurement"))), nullptr);
+}

@@ -1,0 +1,84 @@
+#include "CQVIBTestApp.h"
+
+#include "CMainFrame.h"
+#include "CQVIBTestDoc.h"
+#include "MessageBoxService.h"
+
+#include <ComActivation.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPainter>
+
+namespace qvibtest {
+
+namespace {
+QIcon programIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0, 60, 140));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(1, 1, 30, 30, 5, 5);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(6, 22, 12, 10);
+    p.drawLine(12, 10, 18, 22);
+    p.drawLine(18, 22, 24, 10);
+    p.setPen(QPen(QColor(255, 200, 0), 2));
+    p.drawLine(6, 26, 26, 26);
+    return QIcon(pm);
+}
+} // namespace
+
+CQVIBTestApp::CQVIBTestApp() = default;
+
+CQVIBTestApp::~CQVIBTestApp()
+{
+    ExitInstance();
+}
+
+bool CQVIBTestApp::InitInstance(const QStringList& arguments)
+{
+    const QString title = QString::fromLatin1(kAppName);
+    if (FAILED(CoInitialize(nullptr))) {
+        corvana::MsgBox(QStringLiteral("CoInitialize failed !"), corvana::vbOKOnly | corvana::vbExclamation, title);
+        return false;
+    }
+    m_comInitialized = true;
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kProfileKey));
+    QCoreApplication::setApplicationName(title);
+    QApplication::setWindowIcon(programIcon());
+    m_helpFile = QString::fromLatin1(kHelpFile);
+
+    m_doc = std::make_unique<CQVIBTestDoc>();
+    if (!arguments.isEmpty()) {
+        // A document named on the command line: nothing is read from it, its
+        // name becomes the title; one that cannot be opened ends the program.
+        const QFileInfo file(arguments.constFirst());
+        if (!file.isFile() || !file.isReadable()) {
+            corvana::MsgBox(QStringLiteral("Cannot open the document \"%1\".").arg(arguments.constFirst()),
+                            corvana::vbOKOnly | corvana::vbExclamation, title);
+            return false;
+        }
+        m_doc->setTitle(file.fileName());
+    }
+    m_frame = std::make_unique<CMainFrame>(m_doc.get());
+    m_frame->show();
+    m_frame->repaint();
+    return true;
+}
+
+void CQVIBTestApp::ExitInstance()
+{
+    m_frame.reset();
+    m_doc.reset();
+    if (m_comInitialized) {
+        m_comInitialized = false;
+        CoUninitialize();
+    }
+}
+
+} // namespace qvibtest

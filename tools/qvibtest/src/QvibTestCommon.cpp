@@ -1,0 +1,211 @@
+#include "QvibTestCommon.h"
+
+#include "MessageBoxService.h"
+#include "Paths.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLineEdit>
+
+#include <cmath>
+#include <limits>
+
+namespace qvibtest {
+
+std::int16_t parseShortNumber(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    qsizetype i = 0;
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    while (i < bytes.size() && isSpace(bytes[i]))
+        ++i;
+    bool negative = false;
+    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
+        negative = bytes[i++] == '-';
+    // Accumulate in 64 bits and stop growing once beyond the 32-bit range.
+    std::int64_t magnitude = 0;
+    constexpr std::int64_t kCap = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+        if (magnitude <= kCap)
+            magnitude = magnitude * 10 + (bytes[i] - '0');
+        ++i;
+    }
+    std::int64_t value = negative ? -magnitude : magnitude;
+    value = std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu));
+}
+
+QString formatShortResult(std::int16_t value)
+{
+    const std::int32_t wide = value;
+    return QString::asprintf("%d/%08x", wide, static_cast<unsigned>(static_cast<std::uint32_t>(wide)));
+}
+
+QString limitText(const QString& s, int n)
+{
+    if (s.size() <= n)
+        return s;
+    if (n > 0 && s.at(n - 1).isHighSurrogate())
+        --n;
+    return s.left(n);
+}
+
+int addSorted(QComboBox* box, const QString& text)
+{
+    int at = 0;
+    while (at < box->count() && QString::compare(box->itemText(at), text, Qt::CaseInsensitive) <= 0)
+        ++at;
+    // Keep the edit field: inserting into an editable box may not touch it.
+    const QString edit = box->isEditable() ? box->currentText() : QString();
+    box->insertItem(at, text);
+    if (box->isEditable())
+        box->lineEdit()->setText(edit);
+    return at;
+}
+
+namespace {
+template <class Match>
+int findFrom(const QComboBox* box, int start, Match match)
+{
+    const int n = box->count();
+    if (n == 0)
+        return -1;
+    const int first = (start < 0 || start >= n) ? 0 : start + 1;
+    for (int k = 0; k < n; ++k) {
+        const int i = (first + k) % n;
+        if (match(box->itemText(i)))
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+int findStringExact(const QComboBox* box, const QString& text, int start)
+{
+    return findFrom(box, start, [&](const QString& item) { return QString::compare(item, text, Qt::CaseInsensitive) == 0; });
+}
+
+int findStringPrefix(const QComboBox* box, const QString& prefix, int start)
+{
+    return findFrom(box, start, [&](const QString& item) { return item.startsWith(prefix, Qt::CaseInsensitive); });
+}
+
+int selectString(QComboBox* box, const QString& prefix, int start)
+{
+    const int i = findStringPrefix(box, prefix, start);
+    if (i >= 0) {
+        box->setCurrentIndex(i);
+        if (box->isEditable())
+            box->lineEdit()->setText(box->itemText(i));
+    }
+    return i;
+}
+
+DialogUnits::DialogUnits(const QFont& font)
+{
+    const QFontMetrics fm(font);
+    static const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_baseX = std::max(1, int((fm.horizontalAdvance(sample) / 26 + 1) / 2));
+    m_baseY = std::max(1, fm.height());
+}
+
+int DialogUnits::x(int du) const
+{
+    return (du * m_baseX + 2) / 4;
+}
+
+int DialogUnits::y(int du) const
+{
+    return (du * m_baseY + 4) / 8;
+}
+
+QRect DialogUnits::rect(int left, int top, int width, int height) const
+{
+    return QRect(x(left), y(top), x(width), y(height));
+}
+
+QFont formFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(8);
+    return f;
+}
+
+std::unique_ptr<QSettings> profile()
+{
+    return std::make_unique<QSettings>(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
+}
+
+namespace {
+HelpOpener& helpOpenerSlot()
+{
+    static HelpOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+FileChooser& fileChooserSlot()
+{
+    static FileChooser chooser = [](const QString& startFolder) {
+        // A file to send or a file to write: an existing or a new name, no
+        // filter, no owner window.
+        QFileDialog dialog(nullptr, QString(), startFolder);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+    return chooser;
+}
+} // namespace
+
+HelpOpener setHelpOpener(HelpOpener opener)
+{
+    return std::exchange(helpOpenerSlot(), std::move(opener));
+}
+
+QUrl helpUrl(const QString& helpFile, std::optional<quint32> context)
+{
+    // Only the bare name counts: the help pages lie in "help" beside the program.
+    const QString base = QFileInfo(QString(helpFile).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
+    if (base.isEmpty())
+        return {};
+    const QDir dir(corvana::Paths::join({corvana::Paths::programFolder(), QStringLiteral("help")}));
+    const QStringList pages = dir.entryList({QStringLiteral("*.html")}, QDir::Files);
+    for (const QString& page : pages) {
+        if (QFileInfo(page).completeBaseName().compare(base, Qt::CaseInsensitive) != 0)
+            continue;
+        QUrl url = QUrl::fromLocalFile(dir.absoluteFilePath(page));
+        if (context)
+            url.setFragment(QStringLiteral("ctx-%1").arg(*context, 0, 16));
+        return url;
+    }
+    return {};
+}
+
+void showHelp(const QString& helpFile, std::optional<quint32> context)
+{
+    const QUrl url = helpUrl(helpFile, context);
+    if (url.isEmpty() || !helpOpenerSlot()(url)) {
+        corvana::MsgBox(QStringLiteral("Cannot open the help file \"%1\".").arg(helpFile),
+                        corvana::vbOKOnly | corvana::vbExclamation, QString::fromLatin1(kAppName));
+    }
+}
+
+FileChooser setFileChooser(FileChooser chooser)
+{
+    return std::exchange(fileChooserSlot(), std::move(chooser));
+}
+
+QString chooseFile(const QString& startFolder)
+{
+    return fileChooserSlot()(startFolder);
+}
+
+} // namespace qvibtest

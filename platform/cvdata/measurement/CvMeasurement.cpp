@@ -154,10 +154,14 @@ void CvMeasurement::setPlan(Plan plan)
     resetData();
 }
 
-void CvMeasurement::buildGrid()
+bool CvMeasurement::buildGrid()
 {
-    BuildGrid(m_plan, m_freq, m_rangeStarts);
     m_subrangesDirty = true;
+    if (BuildGrid(m_plan, m_freq, m_rangeStarts))
+        return true;
+    recordError(err::ValueRefused, QStringLiteral("Points"),
+                QStringLiteral("points,") + QString::number(qulonglong(kMaxGridPoints)));
+    return false;
 }
 
 void CvMeasurement::resetData()
@@ -312,7 +316,7 @@ bool CvMeasurement::LoadScanSetup(const QString& fileName)
     applySetup(setup);
     m_peaks->clearQuiet();
     m_peakState->mode = 1;
-    return true;
+    return !m_freq.empty();
 }
 
 CvPtr<ICvScanSetup> CvMeasurement::ScanSetup(int32_t which) const

@@ -181,7 +181,7 @@ private:
     enum class Run { Idle, Running, Paused };
 
     void resetData();
-    void buildGrid();
+    bool buildGrid();
     void setModified() { m_modified = true; }
     void fireAvailableActions();
     void firePrescanChanged();

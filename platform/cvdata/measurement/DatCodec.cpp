@@ -311,6 +311,10 @@ private:
 
 std::vector<double> decodeDoubles(QByteArrayView text, int line, size_t expected, uint64_t& sum)
 {
+    // The text's length is checked before anything is allocated, so the
+    // counts of a damaged file cannot ask for more memory than it holds.
+    if (size_t(text.size()) != (expected * sizeof(double) + 2) / 3 * 4)
+        throw Problem{line, QStringLiteral("damaged data")};
     std::vector<double> v(expected);
     if (!base64Decode(text, reinterpret_cast<unsigned char*>(v.data()), expected * sizeof(double)))
         throw Problem{line, QStringLiteral("damaged data")};
@@ -526,6 +530,8 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
                     levels[size_t(t - 1)] = decodeDoubles(c.data, lineNo, measured, sum);
                     haveLevels[size_t(t - 1)] = true;
                 } else if (c.name == "phase" && t >= 1 && !havePhases[size_t(t - 1)]) {
+                    if (size_t(c.data.size()) != (measured + 2) / 3 * 4)
+                        throw Problem{lineNo, QStringLiteral("damaged data")};
                     phases[size_t(t - 1)].resize(measured);
                     if (!base64Decode(c.data, phases[size_t(t - 1)].data(), measured))
                         throw Problem{lineNo, QStringLiteral("damaged data")};
@@ -712,16 +718,16 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
         m.m_yMode = yMode;
         m.m_yMin = yMin;
         m.m_yMax = yMax;
+        // The stored grid is the measurement's; each range starts at its
+        // first point (no grid is built from a file's ranges).
         m.m_rangeStarts.clear();
-        {
-            std::vector<double> grid;
-            BuildGrid(m.m_plan, grid, m.m_rangeStarts);
-            if (grid.size() != n) {
-                // The stored grid wins; the ranges give the points their settings.
-                m.m_rangeStarts.clear();
-                for (const PlanRange& pr : m.m_plan.ranges)
-                    m.m_rangeStarts.push_back(size_t(std::lower_bound(freq.begin(), freq.end(), pr.start) - freq.begin()));
-            }
+        for (size_t r = 0; r < m.m_plan.ranges.size(); ++r) {
+            const double start = m.m_plan.ranges[r].start;
+            auto it = std::lower_bound(freq.begin(), freq.end(), start);
+            // A joint point belongs to the range before it.
+            if (r > 0 && it != freq.end() && *it <= m.m_plan.ranges[r - 1].stop)
+                it = std::upper_bound(freq.begin(), freq.end(), m.m_plan.ranges[r - 1].stop);
+            m.m_rangeStarts.push_back(size_t(it - freq.begin()));
         }
         m.m_freq = std::move(freq);
         const size_t traces = m.m_plan.traces.size();

@@ -27,7 +27,7 @@ double PlanLimitLine::levelAt(double frequency) const
     return a.second + (b.second - a.second) * x;
 }
 
-void BuildGrid(const Plan& plan, std::vector<double>& freqs, std::vector<size_t>& rangeStarts)
+bool BuildGrid(const Plan& plan, std::vector<double>& freqs, std::vector<size_t>& rangeStarts)
 {
     freqs.clear();
     rangeStarts.clear();
@@ -45,6 +45,13 @@ void BuildGrid(const Plan& plan, std::vector<double>& freqs, std::vector<size_t>
         double step = r.stepMode == 2 ? 0.4 * r.bandwidth : r.step;
         if (!logSteps && !(step > 0.0))
             step = std::max(1.0, (r.stop - r.start) / 1000.0);
+        const double estimate = logSteps ? std::log(r.stop / r.start) / std::log1p(r.stepPercent / 100.0)
+                                         : (r.stop - r.start) / step;
+        if (!(estimate <= double(kMaxGridPoints))) {
+            freqs.clear();
+            rangeStarts.clear();
+            return false;
+        }
         // Stepping by index keeps rounding errors from piling up.
         for (long k = 1;; ++k) {
             const double next = logSteps ? r.start * std::pow(1.0 + r.stepPercent / 100.0, double(k))
@@ -53,12 +60,16 @@ void BuildGrid(const Plan& plan, std::vector<double>& freqs, std::vector<size_t>
                 break;
             if (next > freqs.back())
                 freqs.push_back(next);
-            if (freqs.size() > 50'000'000)
-                return; // a setup this large is refused by the caller
+            if (freqs.size() > kMaxGridPoints) {
+                freqs.clear();
+                rangeStarts.clear();
+                return false;
+            }
         }
         if (freqs.back() < r.stop)
             freqs.push_back(r.stop);
     }
+    return freqs.size() <= kMaxGridPoints;
 }
 
 } // namespace cvmeas

@@ -66,8 +66,13 @@ struct Plan {
     double stop() const { return ranges.empty() ? 0.0 : ranges.back().stop; }
 };
 
+// Most points a measurement takes (each costs 8 bytes per trace and the
+// frequency): ten million, 320 MB with three traces.
+inline constexpr size_t kMaxGridPoints = 10'000'000;
+
 // The frequency grid of the plan, ascending, without duplicates at the
-// range joints; rangeStarts[i] is the first point of range i.
-void BuildGrid(const Plan& plan, std::vector<double>& freqs, std::vector<size_t>& rangeStarts);
+// range joints; rangeStarts[i] is the first point of range i.  False (and
+// an empty grid) when the plan asks for more than kMaxGridPoints.
+bool BuildGrid(const Plan& plan, std::vector<double>& freqs, std::vector<size_t>& rangeStarts);
 
 } // namespace cvmeas

@@ -241,3 +241,16 @@ TEST_F(MeasurementTest, AutoYAxisFollowsTheTraces)
     EXPECT_EQ(m->YAxisMinimum(), 10);
     EXPECT_EQ(m->YAxisMaximum(), 70);
 }
+
+TEST_F(MeasurementTest, OversizedScanIsRefused)
+{
+    Plan p = radiatedPlan();
+    p.ranges[0].step = 1.0; // a hundred million points
+    m->setPlan(p);
+    EXPECT_TRUE(m->frequencies().empty());
+    ASSERT_GT(m->Errors()->Count(), 0);
+    EXPECT_EQ(m->Errors()->Item(m->Errors()->Count())->Number(), err::ValueRefused);
+    EXPECT_EQ(m->AvailableActions(), 0);
+    m->StartPrescan();
+    EXPECT_FALSE(m->HasPrescan());
+}

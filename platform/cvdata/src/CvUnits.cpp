@@ -74,6 +74,8 @@ public:
         if (IsUndefined(value) || !std::isfinite(value)) return {};
         const QChar point = QLocale().decimalPoint().at(0);
         precision = std::clamp(precision, 0, 15);
+        // A report's "siunit" value PCT asks for a per cent sign.
+        if (unitText == u"**PCT**") return formatPlain(value, precision, QStringLiteral("%"), point);
         const QString unitShown = spell(unitText);
         auto fixed = [&](double v, int dec) {
             QString s = QString::number(v, 'f', dec);
@@ -111,6 +113,12 @@ public:
             if (ok) return join(fixed(value / f, precision), unitShown);
         }
         return join(fixed(value, precision), unitShown);
+    }
+
+    static QString formatPlain(double value, int32_t precision, const QString& unitText, QChar point) {
+        QString s = QString::number(value, 'f', precision);
+        if (point != QLatin1Char('.')) s.replace(QLatin1Char('.'), point);
+        return s + QLatin1Char(' ') + unitText;
     }
 
     double ParseValue(const QString& text, const QString& unitText) const override {

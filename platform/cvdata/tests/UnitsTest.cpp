@@ -89,6 +89,7 @@ TEST(CvUnitsTest, FormatTable) {
         {12.345, 2, "", false, "12.35"},
         {2.5e6, 3, "MHz", false, "2.500 MHz"},
         {30, 0, "%", false, "30 %"},
+        {12.345, 1, "**PCT**", false, "12.3 %"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());

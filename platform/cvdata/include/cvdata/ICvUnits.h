@@ -14,7 +14,11 @@ namespace cvdata {
 //  - flag True marks a level in a dB unit: a sign is always kept and no prefix
 //    is applied; flag False formats plainly.  The callers pass 0, -1, True and
 //    False; any non-zero value counts as True.
-//  - an undefined value (>= 9E+99) gives the empty text.
+//  - a unit text with a prefix ("MHz", "ms", "uV") shows a value given in the
+//    base unit in that unit with `precision` decimals (2.5E6 with "MHz" and 3
+//    gives "2.500 MHz"); ParseValue with such a unit text answers in it;
+//  - the unit text "**PCT**" (a report's per cent request) gives "<value> %";
+//  - an undefined value (>= 9E+99) or no number gives the empty text.
 // Both call forms of the callers are served: the function form returns the
 // text; the out-parameter form (precision by reference, result by reference)
 // writes it.  One C++ form of each is declared below; the second is an alias.

@@ -413,7 +413,6 @@ public:
         touch();
     }
     void rangesChanged() {
-        begin();
         m_reload = true;
         touch();
     }
@@ -761,8 +760,8 @@ CvPtr<ICvRange> CvRangeList::Insert(double start, double stop, double step, doub
     auto r = std::make_shared<CvRange>(v, m_ctx);
     items.insert(items.begin() + (position - 1), r);
     if (m_ctx->setup) {
-        m_ctx->setup->rangesChanged();
         m_ctx->setup->rangeWritten(*r, RF::None);
+        m_ctx->setup->rangesChanged();   // a new row: the window re-reads every row
     }
     return r;
 }

@@ -190,6 +190,12 @@ TEST(ScanSetupAdjust, ReceiverLimitsAreAppliedAndReported) {
         EXPECT_EQ(s->Errors()->Item(s->Errors()->Count())->Number(), err::ValueAdjusted);
         EXPECT_EQ(s->Errors()->Item(1)->Description().split(',').size(), 3);
     }
+    // A new row asks for a reload even when nothing was adjusted.
+    s->Errors()->Clear();
+    s->Ranges()->Add(2e9, 2.5e9, 500e3, 0.5, 1000000, 1e-3, 10, 0, 1001, 0, 80, 1, 1);
+    EXPECT_EQ(s->Errors()->Count(), 0);
+    EXPECT_TRUE(s->ReloadRequired());
+    s->Ranges()->Remove(2);
     // An accepted value records nothing and asks for no reload.
     s->Errors()->Clear();
     r->setStopFrequency(2e9);

@@ -79,6 +79,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
 CMainFrame::CMainFrame(CQVIBTestDoc* doc, QWidget* parent) : QMainWindow(parent), m_doc(doc)
 {
+    // No sizing border: the size follows the form shown.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     createActions();
 
     // The toolbar: two flat buttons with tooltips and status prompts; no docking.
@@ -102,7 +104,7 @@ CMainFrame::CMainFrame(CQVIBTestDoc* doc, QWidget* parent) : QMainWindow(parent)
         pane->setObjectName(QString::fromLatin1(key));
         pane->setAlignment(Qt::AlignCenter);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
         // The key states are not known here; the indicators stay greyed.
         pane->setEnabled(false);
         statusBar()->addPermanentWidget(pane);

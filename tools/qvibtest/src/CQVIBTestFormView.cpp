@@ -61,7 +61,7 @@ QComboBox* CQVIBTestFormView::addCombo(int id, int l, int t, int w, int h)
     c->setCompleter(nullptr);
     c->setMaxVisibleItems(std::max(1, (h - 14) * m_du.baseY() / 8 / std::max(1, c->fontMetrics().height() + 2)));
     const int closedHeight = std::max(m_du.y(13), c->sizeHint().height());
-    c->setGeometry(m_du.x(l), m_du.y(t), m_du.x(w), closedHeight);
+    c->setGeometry(m_du.x(l), m_du.y(t), m_du.rect(l, t, w, h).width(), closedHeight);
     return c;
 }
 
@@ -95,10 +95,9 @@ QRadioButton* CQVIBTestFormView::addOption(int id, const QString& caption, int l
 {
     auto* r = new QRadioButton(caption, this);
     r->setProperty(kIdProperty, id);
-    // Keep the caption readable when the platform's indicator is wider than
-    // the classic one.
-    const int width = std::max(m_du.x(w), r->sizeHint().width());
-    r->setGeometry(m_du.x(l), m_du.y(t) + (m_du.y(h) - r->sizeHint().height()) / 2, width, r->sizeHint().height());
+    const QRect area = m_du.rect(l, t, w, h);
+    const int height = std::max(area.height(), r->sizeHint().height());
+    r->setGeometry(area.x(), area.center().y() - height / 2, area.width(), height);
     return r;
 }
 

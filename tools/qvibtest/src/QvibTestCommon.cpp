@@ -126,7 +126,9 @@ int DialogUnits::y(int du) const
 
 QRect DialogUnits::rect(int left, int top, int width, int height) const
 {
-    return QRect(x(left), y(top), x(width), y(height));
+    // Each edge is converted on its own, as a dialog template's rectangles are,
+    // so that controls that touch in dialog units touch in pixels.
+    return QRect(QPoint(x(left), y(top)), QPoint(x(left + width) - 1, y(top + height) - 1));
 }
 
 QFont formFont()

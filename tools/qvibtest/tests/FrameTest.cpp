@@ -1,6 +1,7 @@
 // The frame: start state, the commands of the view shown, keys, the view
 // switch, the fixed size, help and the About box.
 #include "QvibTestFixture.h"
+#include "CQVIBTestApp.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -146,4 +147,35 @@ TEST_F(FrameTest, ToolbarAndStatusBarCanBeHidden)
     EXPECT_TRUE(m_frame->toolBar()->isVisible());
     m_frame->action(ID_VIEW_STATUS_BAR)->trigger();
     EXPECT_FALSE(m_frame->statusBar()->isVisible());
+}
+
+TEST(Application, ADocumentOnTheCommandLineNamesTheCaptionAndAMissingOneEndsTheProgram)
+{
+    auto boxes = std::make_shared<corvana::RecordingMessageBoxService>();
+    auto previous = corvana::setMessageBoxService(boxes);
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
+    ::setenv("CORVANA_COM_REGISTRY", dir.filePath(QStringLiteral("Classes.reg")).toLocal8Bit().constData(), 1);
+    {
+        CQVIBTestApp app;
+        EXPECT_FALSE(app.InitInstance({dir.filePath(QStringLiteral("missing.txt"))}));
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_TRUE(boxes->shown[0].text.contains(QStringLiteral("missing.txt")));
+        EXPECT_FALSE(app.frame());
+    }
+    boxes->shown.clear();
+    QFile file(dir.filePath(QStringLiteral("bench.qvt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    {
+        CQVIBTestApp app;
+        ASSERT_TRUE(app.InitInstance({file.fileName()}));
+        EXPECT_EQ(app.frame()->windowTitle(), QStringLiteral("bench.qvt - QVIBTest"));
+        EXPECT_EQ(app.helpFile(), QStringLiteral("Qvibcom.hlp"));
+        // The store is empty: the Main view reports that the class is not registered.
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_TRUE(boxes->shown[0].text.contains(QStringLiteral("Class not registered")));
+    }
+    ::unsetenv("CORVANA_COM_REGISTRY");
+    corvana::setMessageBoxService(previous);
 }

@@ -107,13 +107,24 @@ sim::SimReceiver& simulatorFor(const ICvDevice* device)
 
 struct CvMeasurement::Sinks {
     std::vector<ICvMeasurementEvents*> list;
+    // A sink that fails does not take the run down with it (the event came
+    // from the measurement's own loop): the failure is recorded and the
+    // next sink is told.  Sinks may unadvise themselves meanwhile.
     template <class F>
-    void each(F f)
+    void each(CvErrors& errors, F f)
     {
         const auto copy = list;
-        for (ICvMeasurementEvents* s : copy)
-            if (std::find(list.begin(), list.end(), s) != list.end())
+        for (ICvMeasurementEvents* s : copy) {
+            if (std::find(list.begin(), list.end(), s) == list.end())
+                continue;
+            try {
                 f(s);
+            } catch (const corvana::CorvanaError& e) {
+                errors.Add(int32_t(e.number()), e.source(), e.description());
+            } catch (const std::exception& e) {
+                errors.Add(err::InvalidArgument, QStringLiteral("XCvData.Measurement.Events"), QString::fromLocal8Bit(e.what()));
+            }
+        }
     }
 };
 
@@ -268,7 +279,11 @@ Plan CvMeasurement::planFromSetup(ICvScanSetup& setupRef)
     p.transducerName = setup->TransducerName();
     if (setup->IsTransducerSet() == 2) {
         if (CvPtr<ICvTransducerSet> set = setup->TransducerSet()) {
-            p.transducer = [set](double f) { return set->FactorAt(f); };
+            const double sign = set->Unit() == unit::dBOhm ? -1.0 : 1.0;
+            p.transducer = [set, sign](double f) {
+                const double v = set->FactorAt(f);
+                return v < kUndefinedValue ? sign * v : v;
+            };
             if (set->BreakMode() == 1) {
                 auto rs = set->Ranges();
                 for (int32_t i = 2; i <= rs->Count(); ++i) {
@@ -285,10 +300,17 @@ Plan CvMeasurement::planFromSetup(ICvScanSetup& setupRef)
     } else if (setup->IsTransducerSet() == 1 && !setup->TransducerFile().isEmpty()) {
         try {
             auto factor = NewTransducerFactor();
-            if (factor->Load(setup->TransducerFile()))
-                p.transducer = [factor](double f) { return factor->FactorAt(f); };
-            else
+            // A current probe's transfer impedance (dBΩ) turns volts into
+            // amperes: it is subtracted; every other factor is added.
+            if (factor->Load(setup->TransducerFile())) {
+                const double sign = factor->Unit() == unit::dBOhm ? -1.0 : 1.0;
+                p.transducer = [factor, sign](double f) {
+                    const double v = factor->FactorAt(f);
+                    return v < kUndefinedValue ? sign * v : v;
+                };
+            } else {
                 m_errors->Append(*factor->Errors());
+            }
         } catch (const corvana::CorvanaError& e) {
             recordError(int32_t(e.number()), QStringLiteral("LoadScanSetup"), setup->TransducerFile());
         }
@@ -356,29 +378,29 @@ void CvMeasurement::Unadvise(ICvMeasurementEvents* sink)
     std::erase(m_sinks->list, sink);
 }
 
-void CvMeasurement::fireAvailableActions() { m_sinks->each([](auto* s) { s->AvailableActionsChanged(); }); }
-void CvMeasurement::firePrescanChanged() { m_sinks->each([](auto* s) { s->PrescanChanged(); }); }
-void CvMeasurement::firePeakListChanged() { m_sinks->each([](auto* s) { s->PeakListChanged(); }); }
-void CvMeasurement::fireFinalListChanged() { m_sinks->each([](auto* s) { s->FinalListChanged(); }); }
+void CvMeasurement::fireAvailableActions() { m_sinks->each(*m_errors, [](auto* s) { s->AvailableActionsChanged(); }); }
+void CvMeasurement::firePrescanChanged() { m_sinks->each(*m_errors, [](auto* s) { s->PrescanChanged(); }); }
+void CvMeasurement::firePeakListChanged() { m_sinks->each(*m_errors, [](auto* s) { s->PeakListChanged(); }); }
+void CvMeasurement::fireFinalListChanged() { m_sinks->each(*m_errors, [](auto* s) { s->FinalListChanged(); }); }
 void CvMeasurement::fireProgress(int32_t kind, double value)
 {
-    m_sinks->each([&](auto* s) { s->Progress(kind, value); });
+    m_sinks->each(*m_errors, [&](auto* s) { s->Progress(kind, value); });
 }
 void CvMeasurement::fireOverload(bool on)
 {
     m_overload = on;
-    m_sinks->each([&](auto* s) { s->IndicateOverload(QVariant(on)); });
+    m_sinks->each(*m_errors, [&](auto* s) { s->IndicateOverload(QVariant(on)); });
 }
 bool CvMeasurement::fireTransducerBreak(int32_t index)
 {
     bool cancel = false;
-    m_sinks->each([&](auto* s) { s->TransducerBreak(index, cancel); });
+    m_sinks->each(*m_errors, [&](auto* s) { s->TransducerBreak(index, cancel); });
     return cancel;
 }
 void CvMeasurement::fireYAxis()
 {
     const double lo = m_yMin, hi = m_yMax;
-    m_sinks->each([&](auto* s) { s->YAxisChanged(lo, hi); });
+    m_sinks->each(*m_errors, [&](auto* s) { s->YAxisChanged(lo, hi); });
 }
 
 // ---------------------------------------------------------------- Y axis
@@ -708,8 +730,14 @@ void CvMeasurement::tick()
                     row[1 + m_plan.traceCount() + t] = from + i < ref.size() ? ref[from + i] : kUndefinedValue;
                 }
             }
-            m_callBack->FileChanged(filechanged::TraceData,
-                                    QVariantList{int32_t(from), int32_t(from + done - 1), QVariant::fromValue(std::move(block))});
+            try {
+                m_callBack->FileChanged(filechanged::TraceData,
+                                        QVariantList{int32_t(from), int32_t(from + done - 1), QVariant::fromValue(std::move(block))});
+            } catch (const corvana::CorvanaError& e) {
+                m_errors->Add(int32_t(e.number()), e.source(), e.description());
+            } catch (const std::exception& e) {
+                m_errors->Add(err::InvalidArgument, QStringLiteral("XCvData.Measurement.CallBack"), QString::fromLocal8Bit(e.what()));
+            }
         }
     }
     if (done < count) {

@@ -254,3 +254,19 @@ TEST_F(MeasurementTest, OversizedScanIsRefused)
     m->StartPrescan();
     EXPECT_FALSE(m->HasPrescan());
 }
+
+TEST_F(MeasurementTest, FailingHandlersAreRecordedAndTheRunGoesOn)
+{
+    rec.onBlock = [](const Recorder::Block&) { throw corvana::CorvanaError(1043, QStringLiteral("window gone")); };
+    rec.onEvent = [](const QString& e) {
+        if (e == "PrescanChanged")
+            throw std::runtime_error("sink failed");
+    };
+    scan();
+    EXPECT_TRUE(m->PrescanCompleted());
+    ASSERT_GE(m->Errors()->Count(), 2);
+    bool sawCallback = false;
+    for (int32_t i = 1; i <= m->Errors()->Count(); ++i)
+        sawCallback = sawCallback || m->Errors()->Item(i)->Description() == "window gone";
+    EXPECT_TRUE(sawCallback);
+}

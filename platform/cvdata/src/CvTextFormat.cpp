@@ -50,6 +50,7 @@ std::vector<CvToken> tokenize(const QString& rest, int line) {
     while (i < n) {
         const QChar c = rest[i];
         if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) { ++i; continue; }
+        if (out.size() >= kMaxValues) fail(line, QStringLiteral("too many values on a line"));
         CvToken t;
         if (c == QLatin1Char('"')) {
             t.isText = true;
@@ -174,6 +175,7 @@ CvParsed ParseCvText(const QByteArray& bytesIn, const QString& expectedKind) {
             ended = true;
             continue;
         }
+        if (parsed.records.size() >= kMaxRecords) fail(line, QStringLiteral("too many records"), err::FileValueRange);
         parsed.records.push_back(std::move(r));
     }
     if (!header) fail(0, QStringLiteral("empty file"));

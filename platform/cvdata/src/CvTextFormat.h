@@ -12,7 +12,11 @@
 namespace cvdata::detail {
 
 inline constexpr int kFormatVersion = 1;
-inline constexpr qsizetype kMaxFileSize = 64 * 1024 * 1024;
+// Bounds that keep a hostile file from taking the memory: far above what any
+// document holds (2000 points, 10 ranges), far below what would hurt.
+inline constexpr qsizetype kMaxFileSize = 16 * 1024 * 1024;
+inline constexpr size_t kMaxRecords = 20000;
+inline constexpr size_t kMaxValues = 32;   // per record
 
 struct CvToken {
     bool isText = false;

@@ -175,6 +175,8 @@ TEST_F(DocFiles, BadFilesLoadNothing) {
         {"infinite", "CorvanaData 1 lim\npoint 1e999 1\nend\n", err::FileFormat, "2"},
         {"missing value", "CorvanaData 1 lim\npoint 150000\nend\n", err::FileFormat, "2"},
         {"after end", "CorvanaData 1 lim\nend\npoint 1 1\n", err::FileFormat, "3"},
+        {"too many values", "CorvanaData 1 lim\npoint" + QByteArray(" 1").repeated(40) + "\nend\n", err::FileFormat, "2"},
+        {"too many records", "CorvanaData 1 lim\n" + QByteArray("point 1 1\n").repeated(20001) + "end\n", err::FileValueRange, "20002"},
     };
     auto lim = NewLimitLine();
     ASSERT_TRUE(lim->Load(write("good.lim", good)));

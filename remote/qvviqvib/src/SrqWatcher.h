@@ -1,0 +1,53 @@
+// The service-request watcher of one VISA session: a thread that waits for
+// the instrument's SRQ through Qvib32 while enabled and hands each one to
+// the VISA services as an event.  Started paused; run, pause and stop are
+// commands it reads once per pass.  The session owns it and, on close,
+// stops it and waits for its thread to end.
+#pragma once
+
+#include "visa_passport.h"
+
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace qvviqvib {
+
+class SrqWatcher {
+public:
+    enum Command { Run = 0, Pause = 1, Stop = 2 };
+    enum State { AboutToWait = 0, Paused = 1, BackFromWait = 2, NoThread = 3 };
+
+    SrqWatcher() = default;
+    ~SrqWatcher();  // stops and joins
+    SrqWatcher(const SrqWatcher&) = delete;
+    SrqWatcher& operator=(const SrqWatcher&) = delete;
+
+    // Starts the thread with the command pause.  False when no thread could
+    // be started.  A second call changes nothing.
+    bool start(ViSvcSession* rec, ViEventType type, std::int16_t ud);
+    void run(ViEventType type);
+    void pause();
+    void stop();
+    // Waits until the thread has ended (after stop).
+    void join();
+
+    State state() const;
+    bool started() const;
+
+private:
+    void threadProc();
+
+    mutable std::mutex lock_;
+    ViSvcSession* rec_ = nullptr;
+    ViEventType eventType_ = VI_EVENT_SERVICE_REQ;
+    std::int16_t ud_ = -1;
+    std::int16_t ibsta_ = 0, iberr_ = 0;
+    std::int32_t ibcntl_ = 0;
+    Command command_ = Run;
+    State state_ = NoThread;
+    const ViUInt32 pauseValue_ = 1;
+    std::thread thread_;
+};
+
+}  // namespace qvviqvib

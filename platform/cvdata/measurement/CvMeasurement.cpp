@@ -194,6 +194,17 @@ void CvMeasurement::applySetup(CvPtr<ICvScanSetup> setup)
     Plan p = planFromSetup(*setup);
     m_setupGiven = setup;
     m_setupAdjusted = setup->Clone();
+    // The adjusted setup shows the values the receiver takes where the given
+    // one leaves the choice to it (automatic attenuation, measurement time).
+    auto ranges = m_setupAdjusted->Ranges();
+    for (int32_t i = 1; i <= ranges->Count() && size_t(i) <= p.ranges.size(); ++i) {
+        auto r = ranges->Item(i);
+        const PlanRange& used = p.ranges[size_t(i - 1)];
+        if (r->RfAttenuation() < 0)
+            r->setRfAttenuation(used.attenuation);
+        if (!(r->MeasurementTime() > 0))
+            r->setMeasurementTime(used.measurementTime);
+    }
     setPlan(std::move(p));
 }
 

@@ -1,5 +1,6 @@
 // Measurements created from the demo scan setups, as the program creates
 // them, and the peak list through frequency-list files.
+#include <QFile>
 #include <QFileInfo>
 
 #include "CvFactory.h"
@@ -134,4 +135,28 @@ TEST(MeasurementLibrary, FactoryCreatesTheMeasurementFamily)
     EXPECT_NE(NewSubrangeList(), nullptr);
     EXPECT_NE(NewSortTable(), nullptr);
     EXPECT_NE(std::static_pointer_cast<ICvMeasurement>(CreateObject(QStringLiteral("XCvData.Measurement"))), nullptr);
+}
+
+TEST_F(MeasurementTest, AdjustedSetupShowsWhatTheReceiverChose)
+{
+    QFile in(demo("Electric Field Strength.set"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    // Automatic attenuation and measurement time in the range.
+    text.replace("range 30000000 1000000000 60000 0.5 120000 0.0001 10 ", "range 30000000 1000000000 60000 0.5 120000 -1 -1 ");
+    const QString file = dir.filePath("auto.set");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+    // The limit lines and the transducer are found beside the setup.
+    for (const char* name : {"EN 55032 Class B 10m QP.lim", "EN 55032 Class A 10m QP.lim", "Antenna with cable.tdf"})
+        QFile::copy(demo(name), dir.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(m->LoadScanSetup(file));
+    auto given = m->ScanSetup(0)->Ranges()->Item(1);
+    auto adjusted = m->ScanSetup(1)->Ranges()->Item(1);
+    EXPECT_EQ(given->RfAttenuation(), -1);
+    EXPECT_GE(adjusted->RfAttenuation(), 0);
+    EXPECT_GT(adjusted->MeasurementTime(), 0.0);
+    EXPECT_EQ(adjusted->RfAttenuation(), m->InputAttenuationAt(100e6));
 }

@@ -1059,8 +1059,9 @@ QString CvMeasurement::TransducerBreakText(int32_t index) const
 
 void CvMeasurement::setPeakListSortColumn(int16_t column)
 {
-    // The window relies on a column from 1 to 7.
-    column = std::clamp<int16_t>(column, 1, 7);
+    // 0 stands for "no sort key" until the saving window replaces it by 2;
+    // anything else is held within the seven columns.
+    column = std::clamp<int16_t>(column, 0, 7);
     if (column != m_sortColumn) {
         m_sortColumn = column;
         setModified();

@@ -652,7 +652,7 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
                 graphAuto = r.range(2, 0, 1000);
             } else if (k == "peaklist") {
                 peakMode = int(r.integer(0, 1, 2));
-                sortColumn = int(r.integer(1, 1, 7));
+                sortColumn = int(r.integer(1, 0, 7));
                 sortOrder = int(r.integer(2, -1, 1));
                 if (sortOrder == 0)
                     throw Problem{lineNo, QStringLiteral("value out of range")};

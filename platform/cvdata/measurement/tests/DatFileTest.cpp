@@ -80,6 +80,11 @@ protected:
         m->FinalList()->Item(1)->setComment(QStringLiteral("cable \"A\"; moved\nback"));
         m->CommitFinalEntry(2);
         m->TerminateFinalMeasurement();
+        // The saving window reads back 0 ("no sort key") and stores 2 instead.
+        m->setPeakListSortColumn(0);
+        EXPECT_EQ(m->PeakListSortColumn(), 0);
+        m->setPeakListSortColumn(12);
+        EXPECT_EQ(m->PeakListSortColumn(), 7);
         m->setPeakListSortColumn(3);
         m->setPeakListSortOrder(-1);
         m->setReportText(2, 0, QStringLiteral("Radiated emission, 10 m"));

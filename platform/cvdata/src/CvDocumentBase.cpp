@@ -77,6 +77,13 @@ bool CvDocumentBase::LoadBytes(const QByteArray& bytes, const QString& shown, co
 
 bool CvDocumentBase::Save(const QString& fileName) {
     const QString baseDir = QFileInfo(fileName).absolutePath();
+    // A file marked read-only is not replaced (the rename would do it even so).
+    const QFileInfo target(fileName);
+    constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (target.exists() && (!target.isFile() || !(target.permissions() & anyWrite))) {
+        addError(err::FileWrite, QStringLiteral("Save"), {fileName});
+        return false;
+    }
     QSaveFile f(fileName);   // temporary file renamed over the old one on commit
     if (!f.open(QIODevice::WriteOnly)) {
         addError(err::FileWrite, QStringLiteral("Save"), {fileName});

@@ -229,6 +229,19 @@ TEST_F(DocFiles, SaveFailureLeavesOldFileAndReports) {
     EXPECT_EQ(lim->FileName(), "");
 }
 
+TEST_F(DocFiles, ReadOnlyFileIsNotReplaced) {
+    auto lim = NewLimitLine();
+    fillLimitLine(*lim);
+    ASSERT_TRUE(lim->Save(path("ro.lim")));
+    const QByteArray kept = read(path("ro.lim"));
+    ASSERT_TRUE(QFile::setPermissions(path("ro.lim"), QFile::ReadOwner | QFile::ReadUser));
+    lim->setTitle("changed");
+    EXPECT_FALSE(lim->Save(path("ro.lim")));
+    EXPECT_EQ(lim->Errors()->Item(1)->Number(), err::FileWrite);
+    EXPECT_EQ(read(path("ro.lim")), kept);
+    QFile::setPermissions(path("ro.lim"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
 TEST_F(DocFiles, TransducerSetRoundTripSumAndAdjust) {
     auto lisn = NewTransducerFactor();
     lisn->setUnit(unit::dBuV);

@@ -160,3 +160,31 @@ TEST_F(MeasurementTest, AdjustedSetupShowsWhatTheReceiverChose)
     EXPECT_GT(adjusted->MeasurementTime(), 0.0);
     EXPECT_EQ(adjusted->RfAttenuation(), m->InputAttenuationAt(100e6));
 }
+
+TEST_F(MeasurementTest, TransducerSetWithBreakModeAsksAtItsRangeChange)
+{
+    QFile in(demo("Electric Field Strength.set"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    text.replace("range 30000000 1000000000 60000", "range 10000000 100000000 60000");
+    text.replace("transducer \"Antenna with cable.tdf\"", "transducer \"set.tds\"");
+    QFile out(dir.filePath("set.set"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+    QFile tds(demo("LISN and antenna.tds"));
+    ASSERT_TRUE(tds.open(QIODevice::ReadOnly));
+    QFile tdsOut(dir.filePath("set.tds"));
+    ASSERT_TRUE(tdsOut.open(QIODevice::WriteOnly));
+    tdsOut.write(tds.readAll().replace("breakmode 0", "breakmode 1"));
+    tdsOut.close();
+    for (const char* name : {"EN 55032 Class B 10m QP.lim", "EN 55032 Class A 10m QP.lim", "Antenna with cable.tdf", "LISN.tdf"})
+        QFile::copy(demo(name), dir.filePath(QString::fromUtf8(name)));
+
+    ASSERT_TRUE(m->LoadScanSetup(dir.filePath("set.set")));
+    EXPECT_EQ(m->TransducerName(), "LISN and antenna");
+    EXPECT_EQ(m->TransducerBreakText(1), "Antenna with cable.tdf");
+    scan();
+    EXPECT_EQ(rec.breaks, std::vector<int32_t>{1});
+    EXPECT_TRUE(m->PrescanCompleted());
+}

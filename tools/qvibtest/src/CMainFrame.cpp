@@ -55,7 +55,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     const DialogUnits du(font);
     setFixedSize(du.x(235), du.y(71));
     auto* icon = new QLabel(this);
-    icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    icon->setPixmap(programIcon().pixmap(32, 32));
     icon->setGeometry(du.rect(11, 17, 20, 20));
     const struct {
         const char* text;
@@ -63,7 +63,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     } lines[] = {
         {"QVIB-COM-Wrapper Testutility", 10},
         {"Version 1.1", 26},
-        {"Copyright (c) Brenmark. All rights reserved.", 42},
+        {"Copyright (c) Brenmark", 42},
     };
     for (const auto& line : lines) {
         auto* l = new QLabel(QString::fromLatin1(line.text), this);
@@ -154,7 +154,7 @@ void CMainFrame::createActions()
     };
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(make(ID_APP_EXIT, QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents")));
+    file->addAction(make(ID_APP_EXIT, QStringLiteral("E&xit"), QStringLiteral("Ends the program")));
     connect(action(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -165,9 +165,9 @@ void CMainFrame::createActions()
     view->addAction(main);
     view->addAction(funct);
     view->addSeparator();
-    QAction* toolbar = make(ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"), QStringLiteral("Show or hide the toolbar"));
+    QAction* toolbar = make(ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"), QStringLiteral("Shows or hides the toolbar"));
     toolbar->setCheckable(true);
-    QAction* status = make(ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"), QStringLiteral("Show or hide the status bar"));
+    QAction* status = make(ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"), QStringLiteral("Shows or hides the status bar"));
     status->setCheckable(true);
     view->addAction(toolbar);
     view->addAction(status);
@@ -179,7 +179,7 @@ void CMainFrame::createActions()
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(make(ID_HELP_CONTENTS, QStringLiteral("&Help"), QStringLiteral("Show help.")));
     help->addAction(make(ID_APP_ABOUT, QStringLiteral("&About QVIBTest..."),
-                         QStringLiteral("Display program information, version number and copyright")));
+                         QStringLiteral("Shows the program's version")));
     make(ID_HELP, QString(), QString(), Qt::Key_F1);
     connect(action(ID_HELP_CONTENTS), &QAction::triggered, this, &CMainFrame::OnHelp);
     connect(action(ID_HELP), &QAction::triggered, this, &CMainFrame::OnHelp);

@@ -9,29 +9,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QPainter>
 
 namespace qvibtest {
 
-namespace {
-QIcon programIcon()
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0, 60, 140));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(1, 1, 30, 30, 5, 5);
-    p.setPen(QPen(Qt::white, 2));
-    p.drawLine(6, 22, 12, 10);
-    p.drawLine(12, 10, 18, 22);
-    p.drawLine(18, 22, 24, 10);
-    p.setPen(QPen(QColor(255, 200, 0), 2));
-    p.drawLine(6, 26, 26, 26);
-    return QIcon(pm);
-}
-} // namespace
 
 CQVIBTestApp::CQVIBTestApp() = default;
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPainter>
 
 #include <cmath>
 #include <limits>
@@ -138,6 +139,24 @@ QFont formFont()
     f.setStyleHint(QFont::SansSerif);
     f.setPointSize(8);
     return f;
+}
+
+QIcon programIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0, 60, 140));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(1, 1, 30, 30, 5, 5);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(6, 22, 12, 10);
+    p.drawLine(12, 10, 18, 22);
+    p.drawLine(18, 22, 24, 10);
+    p.setPen(QPen(QColor(255, 200, 0), 2));
+    p.drawLine(6, 26, 26, 26);
+    return QIcon(pm);
 }
 
 std::unique_ptr<QSettings> profile()

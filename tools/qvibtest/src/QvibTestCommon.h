@@ -8,6 +8,7 @@
 #include <ComErrorInfo.h>
 
 #include <QFont>
+#include <QIcon>
 #include <QRect>
 #include <QSettings>
 #include <QString>
@@ -94,6 +95,9 @@ private:
 // The forms' font: "MS Sans Serif" 8 where it exists, else a sans font of
 // the same size.
 QFont formFont();
+
+// The program's icon.
+QIcon programIcon();
 
 // ---- profile ----
 

@@ -39,9 +39,10 @@ protected:
             } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
                 text = g->title();
             }
-            if (!text.isEmpty())
+            if (!text.isEmpty()) {
                 EXPECT_LE(w->fontMetrics().horizontalAdvance(text), room) << name << ": \"" << text.toStdString()
                                                                           << "\" does not fit";
+            }
         }
         for (std::size_t i = 0; i < controls.size(); ++i)
             for (std::size_t j = i + 1; j < controls.size(); ++j)
@@ -78,4 +79,25 @@ TEST_F(LayoutTest, BothFormsAreLegibleAtTheFontsSize)
     QApplication::processEvents();
     EXPECT_TRUE(m_boxes->shown.empty());
     checkForm("function-test-view");
+}
+
+TEST_F(LayoutTest, AboutBoxTextsFitBesideTheOkButton)
+{
+    CAboutDlg dlg;
+    dlg.show();
+    QApplication::processEvents();
+    auto* ok = dlg.findChild<QPushButton*>();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    for (QLabel* l : dlg.findChildren<QLabel*>()) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), dlg.size()).contains(l->geometry()));
+        EXPECT_FALSE(l->geometry().intersects(ok->geometry())) << l->text().toStdString();
+        if (!l->text().isEmpty()) {
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+        }
+    }
+    const QString folder = qEnvironmentVariable("QVIBTEST_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(dlg.grab().save(QDir(folder).filePath(QStringLiteral("about.png"))));
+    }
 }

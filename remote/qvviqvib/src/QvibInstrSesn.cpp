@@ -89,7 +89,7 @@ bool ReleaseConnection(std::int16_t ud)
     return true;
 }
 
-QvibInstrSesn::QvibInstrSesn(ViSvcSession* rec) : watcher_(std::make_unique<SrqWatcher>()), rec_(rec) {}
+QvibInstrSesn::QvibInstrSesn(ViSvcSession* rec) : watcher_(std::make_shared<SrqWatcher>()), rec_(rec) {}
 
 QvibInstrSesn::~QvibInstrSesn()
 {

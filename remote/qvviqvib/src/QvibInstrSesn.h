@@ -64,7 +64,7 @@ private:
     std::int16_t timeout_ = 5;
     std::int16_t endFlag_ = 1;
     std::string manufacturer_, model_, serial_, firmware_;
-    std::unique_ptr<SrqWatcher> watcher_;
+    std::shared_ptr<SrqWatcher> watcher_;
     ViSvcSession* rec_ = nullptr;
     bool closed_ = false;
     bool inDestruction_ = false;

@@ -30,7 +30,7 @@ bool SrqWatcher::start(ViSvcSession* rec, ViEventType type, std::int16_t ud)
     command_ = Pause;
     state_ = Paused;
     try {
-        thread_ = std::thread(&SrqWatcher::threadProc, this);
+        thread_ = std::thread([self = shared_from_this()] { self->threadProc(); });
     } catch (const std::system_error&) {
         state_ = NoThread;
         return false;
@@ -61,7 +61,11 @@ void SrqWatcher::stop()
 
 void SrqWatcher::join()
 {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+    if (!thread_.joinable())
+        return;
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
         thread_.join();
 }
 

@@ -2,18 +2,21 @@
 // the instrument's SRQ through Qvib32 while enabled and hands each one to
 // the VISA services as an event.  Started paused; run, pause and stop are
 // commands it reads once per pass.  The session owns it and, on close,
-// stops it and waits for its thread to end.
+// stops it and waits for its thread to end; the thread holds a reference of
+// its own, so that a close from inside an event handler (on the watcher's
+// thread) leaves it to end by itself.
 #pragma once
 
 #include "visa_passport.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace qvviqvib {
 
-class SrqWatcher {
+class SrqWatcher : public std::enable_shared_from_this<SrqWatcher> {
 public:
     enum Command { Run = 0, Pause = 1, Stop = 2 };
     enum State { AboutToWait = 0, Paused = 1, BackFromWait = 2, NoThread = 3 };
@@ -29,7 +32,8 @@ public:
     void run(ViEventType type);
     void pause();
     void stop();
-    // Waits until the thread has ended (after stop).
+    // Waits until the thread has ended (after stop); on the watcher's own
+    // thread it lets the thread end by itself.
     void join();
 
     State state() const;

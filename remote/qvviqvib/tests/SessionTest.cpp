@@ -296,6 +296,31 @@ TEST_F(SessionTest, ServiceRequestsThroughAHandler)
     EXPECT_EQ(viClose(vi), VI_SUCCESS);
 }
 
+namespace {
+std::atomic<ViStatus> g_closedInHandler{1};
+ViStatus CloseInHandler(ViSession vi, ViEventType, ViEvent, ViAddr)
+{
+    g_closedInHandler = viClose(vi);
+    return VI_SUCCESS;
+}
+}  // namespace
+
+TEST_F(SessionTest, HandlerMayCloseItsSession)
+{
+    sim.setSrqWaitHoldMs(200);
+    const ViSession vi = Open();
+    ASSERT_EQ(viInstallHandler(vi, VI_EVENT_SERVICE_REQ, &CloseInHandler, nullptr), VI_SUCCESS);
+    ASSERT_EQ(viEnableEvent(vi, VI_EVENT_SERVICE_REQ, VI_HNDLR, VI_NULL), VI_SUCCESS);
+    sim.raiseSrq();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (g_closedInHandler == 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(g_closedInHandler, VI_SUCCESS);
+    std::this_thread::sleep_for(100ms);  // the watcher ends by itself
+    ViUInt16 stb = 0;
+    EXPECT_EQ(viReadSTB(vi, &stb), VI_ERROR_INV_OBJECT);
+}
+
 TEST_F(SessionTest, CloseWhileTheWatcherWaits)
 {
     sim.setSrqWaitHoldMs(3000);

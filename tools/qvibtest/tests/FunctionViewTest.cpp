@@ -180,12 +180,36 @@ TEST_F(FunctionViewTest, ServiceRequestAndSerialPollShowSignedResults)
     EXPECT_EQ(takeBox(), QString());
 }
 
+TEST_F(FunctionViewTest, RemoteAndLocalOptionsChooseTheRemoteEnable)
+{
+    // The set-remote control message (flag bits and command 0) carries REN for "Remote" only.
+    auto lastSetRemote = [this](bool remote) {
+        return m_sim.waitForRecords(
+            [remote](const std::vector<qvibsim::Record>& records) {
+                for (auto it = records.rbegin(); it != records.rend(); ++it) {
+                    const auto& h = it->header;
+                    if (it->kind != qvibsim::RecordKind::ControlMessage || h.command != 0 ||
+                        (h.flags & ~(qvib::kFlagEnd | qvib::kFlagRen | qvib::kFlagNotice)) != 0)
+                        continue;
+                    return bool(h.flags & qvib::kFlagRen) == remote;
+                }
+                return false;
+            },
+            std::chrono::seconds(5));
+    };
+    functView()->control<QRadioButton>(V::IDC_REMOTE)->setChecked(true);
+    m_sim.clearRecords();
+    click(V::IDC_IBSRE);
+    EXPECT_TRUE(lastSetRemote(true));
+    functView()->control<QRadioButton>(V::IDC_LOCAL)->setChecked(true);
+    m_sim.clearRecords();
+    click(V::IDC_IBSRE);
+    EXPECT_TRUE(lastSetRemote(false));
+    EXPECT_EQ(takeBox(), QString());
+}
+
 TEST_F(FunctionViewTest, ControlButtonsAndSettingsSucceed)
 {
-    functView()->control<QRadioButton>(V::IDC_REMOTE)->setChecked(true);
-    click(V::IDC_IBSRE);
-    functView()->control<QRadioButton>(V::IDC_LOCAL)->setChecked(true);
-    click(V::IDC_IBSRE);
     click(V::IDC_IBLOC);
     click(V::IDC_IBCLR);
     functView()->m_ctrlEot->setText(QStringLiteral("1"));

@@ -609,6 +609,8 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
                     throw Problem{lineNo, QStringLiteral("frequency not ascending")};
                 pts.emplace_back(f, r.range(1, -1000, 1000));
             } else if (k == "trace") {
+                if (havePoints)
+                    throw Problem{lineNo, QStringLiteral("trace after the data")};
                 PlanTrace t;
                 t.detector = int32_t(r.integer(0, 0, detector::AllBits));
                 t.finalDetector = int32_t(r.integer(1, 0, detector::AllBits));
@@ -694,7 +696,7 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
             throw Problem{lineNo, QStringLiteral("not a measurement file")};
         if (!sawEnd)
             throw Problem{lineNo, QStringLiteral("file is truncated")};
-        if (!havePoints || !haveFreq || !haveChecksum)
+        if (!havePoints || !haveFreq || !haveChecksum || levels.size() != p.traces.size())
             throw Problem{lineNo, QStringLiteral("trace data missing")};
         for (size_t t = 0; t < p.traces.size(); ++t) {
             if (!haveLevels[t])

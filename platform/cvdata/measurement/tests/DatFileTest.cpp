@@ -177,6 +177,7 @@ TEST_F(DatFileTest, DamagedFilesLoadNothingAndLeaveAnError)
         {"flipped data", flipInData(), err::FileFormat},
         {"unknown record", QByteArray(good).replace("scanmode", "scanmood"), err::FileFormat},
         {"bad number", QByteArray(good).replace("testinfo 2", "testinfo x"), err::FileFormat},
+        {"trace after the data", QByteArray(good).replace("checksum", "trace 1 2\nchecksum"), err::FileFormat},
         {"range out of order", QByteArray(good).replace("range 30000000 ", "range 930000000 "), err::FileFormat},
     };
     for (const Case& c : cases) {

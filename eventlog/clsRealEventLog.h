@@ -161,6 +161,8 @@ private:
     bool displayFull() const { return m_nextRow > m_rowCount; }
     bool displayEmpty() const { return m_nextRow < 2; }
     bool cursorFromRow(int row, Cursor& c);
+    bool cursorAtEdge(bool newer, Cursor& c);
+    void page(bool newer, FillModes mode);
     void ExtendDisplay();
     void beginOperation();
 

@@ -821,7 +821,25 @@ bool clsRealEventLog::cursorFromRow(int row, Cursor& c)
     return true;
 }
 
-void clsRealEventLog::NextRow()
+// Newer rows continue from the end of the top row, older ones from the start
+// of the bottom row.
+bool clsRealEventLog::cursorAtEdge(bool newer, Cursor& c)
+{
+    if (newer) {
+        if (!cursorFromRow(1, c))
+            return false;
+        const Row& top = m_rows[0];
+        c.pos = std::min<qsizetype>(qsizetype(top.offset) - 1 + top.length, c.text.size());
+    } else {
+        if (!cursorFromRow(m_nextRow - 1, c))
+            return false;
+        const Row& bottom = m_rows[size_t(m_nextRow - 2)];
+        c.pos = std::clamp<qsizetype>(qsizetype(bottom.offset) - 1, 0, c.text.size());
+    }
+    return true;
+}
+
+void clsRealEventLog::page(bool newer, FillModes mode)
 {
     beginOperation();
     if (displayEmpty())
@@ -829,85 +847,21 @@ void clsRealEventLog::NextRow()
     m_stop = false;
     m_startOfLog = m_endOfLog = false;
     Cursor c;
-    if (cursorFromRow(1, c)) {
-        const Row& top = m_rows[0];
-        c.pos = std::min<qsizetype>(qsizetype(top.offset) - 1 + top.length, c.text.size());
-        Fill(true, fmRow, c);
-    }
+    if (cursorAtEdge(newer, c))
+        Fill(newer, mode, c);
     if (m_stop) {
         if (displayEmpty())
             m_startOfLog = m_endOfLog = true;
     } else if (!displayFull()) {
-        Refresh(false);
+        Refresh(!newer);
     }
     raiseChange(cmRefresh);
 }
 
-void clsRealEventLog::NextPage()
-{
-    beginOperation();
-    if (displayEmpty())
-        return;
-    m_stop = false;
-    m_startOfLog = m_endOfLog = false;
-    Cursor c;
-    if (cursorFromRow(1, c)) {
-        const Row& top = m_rows[0];
-        c.pos = std::min<qsizetype>(qsizetype(top.offset) - 1 + top.length, c.text.size());
-        Fill(true, fmPage, c);
-    }
-    if (m_stop) {
-        if (displayEmpty())
-            m_startOfLog = m_endOfLog = true;
-    } else if (!displayFull()) {
-        Refresh(false);
-    }
-    raiseChange(cmRefresh);
-}
-
-void clsRealEventLog::PrevRow()
-{
-    beginOperation();
-    if (displayEmpty())
-        return;
-    m_stop = false;
-    m_startOfLog = m_endOfLog = false;
-    Cursor c;
-    if (cursorFromRow(m_nextRow - 1, c)) {
-        const Row& bottom = m_rows[size_t(m_nextRow - 2)];
-        c.pos = std::clamp<qsizetype>(qsizetype(bottom.offset) - 1, 0, c.text.size());
-        Fill(false, fmRow, c);
-    }
-    if (m_stop) {
-        if (displayEmpty())
-            m_startOfLog = m_endOfLog = true;
-    } else if (!displayFull()) {
-        Refresh(true);
-    }
-    raiseChange(cmRefresh);
-}
-
-void clsRealEventLog::PrevPage()
-{
-    beginOperation();
-    if (displayEmpty())
-        return;
-    m_stop = false;
-    m_startOfLog = m_endOfLog = false;
-    Cursor c;
-    if (cursorFromRow(m_nextRow - 1, c)) {
-        const Row& bottom = m_rows[size_t(m_nextRow - 2)];
-        c.pos = std::clamp<qsizetype>(qsizetype(bottom.offset) - 1, 0, c.text.size());
-        Fill(false, fmPage, c);
-    }
-    if (m_stop) {
-        if (displayEmpty())
-            m_startOfLog = m_endOfLog = true;
-    } else if (!displayFull()) {
-        Refresh(true);
-    }
-    raiseChange(cmRefresh);
-}
+void clsRealEventLog::NextRow() { page(true, fmRow); }
+void clsRealEventLog::NextPage() { page(true, fmPage); }
+void clsRealEventLog::PrevRow() { page(false, fmRow); }
+void clsRealEventLog::PrevPage() { page(false, fmPage); }
 
 void clsRealEventLog::StopSearch()
 {
@@ -920,11 +874,8 @@ void clsRealEventLog::ExtendDisplay()
     m_stop = false;
     m_startOfLog = false;
     Cursor c;
-    if (cursorFromRow(1, c)) {
-        const Row& top = m_rows[0];
-        c.pos = std::min<qsizetype>(qsizetype(top.offset) - 1 + top.length, c.text.size());
+    if (cursorAtEdge(true, c))
         Fill(false, fmPage, c);
-    }
     if (!m_stop && !displayFull())
         Refresh(true);
     raiseChange(cmRefresh);

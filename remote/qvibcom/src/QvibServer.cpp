@@ -55,6 +55,20 @@ HRESULT mappedError(const IID& itf, const Status& s) {
     return reportError(itf, m.message, m.result);
 }
 
+// How a read ends once its data went to the caller: the count comes back
+// unless the read failed, and a read that filled the default buffer, or did
+// not complete, says the buffer was too small.
+HRESULT readOutcome(const Status& s, LONG requested, LONG defaultCount, LONG* pCount) {
+    if (s.failed())
+        return mappedError(IIo::iid, s);
+    *pCount = s.cntl;
+    if (requested == 0 && s.cntl == defaultCount)
+        return reportError(IIo::iid, msgInternalBufferTooSmall, STG_E_INSUFFICIENTMEMORY);
+    if (!s.complete())
+        return reportError(IIo::iid, msgUserBufferTooSmall, STG_E_INSUFFICIENTMEMORY);
+    return S_OK;
+}
+
 // The 8-bit text the C interface takes: UTF-8 of the string up to its first
 // NUL character (a C string ends there).
 std::string narrow(BSTR s) {
@@ -62,6 +76,20 @@ std::string narrow(BSTR s) {
     if (const auto nul = v.find(u'\0'); nul != std::u16string_view::npos)
         v = v.substr(0, nul);
     return utf16ToUtf8(v);
+}
+
+// A file sent or received whole: the count is what moved, also on failure.
+using FileCall = std::int16_t (*)(std::int16_t, const char*, std::int16_t*, std::int16_t*, std::int32_t*);
+HRESULT fileTransfer(FileCall call, SHORT ud, BSTR fileName, LONG* pCount) {
+    if (!fileName)
+        return reportError(IIo::iid, msgNullString, E_INVALIDARG);
+    if (!pCount)
+        return E_POINTER;
+    const std::string path = narrow(fileName);
+    Status s;
+    call(ud, path.c_str(), &s.sta, &s.err, &s.cntl);
+    *pCount = s.cntl;
+    return s.failed() ? mappedError(IIo::iid, s) : S_OK;
 }
 
 class QvibObj : public DispatchImpl<IIo, iioDesc>,
@@ -203,27 +231,11 @@ public:
     }
 
     HRESULT ibwrtf(SHORT ud, BSTR fileName, LONG* pCount) override {
-        if (!fileName)
-            return reportError(IIo::iid, msgNullString, E_INVALIDARG);
-        if (!pCount)
-            return E_POINTER;
-        const std::string path = narrow(fileName);
-        Status s;
-        QVDLLibwrtf(ud, path.c_str(), &s.sta, &s.err, &s.cntl);
-        *pCount = s.cntl;
-        return s.failed() ? mappedError(IIo::iid, s) : S_OK;
+        return fileTransfer(QVDLLibwrtf, ud, fileName, pCount);
     }
 
     HRESULT ibrdf(SHORT ud, BSTR fileName, LONG* pCount) override {
-        if (!fileName)
-            return reportError(IIo::iid, msgNullString, E_INVALIDARG);
-        if (!pCount)
-            return E_POINTER;
-        const std::string path = narrow(fileName);
-        Status s;
-        QVDLLibrdf(ud, path.c_str(), &s.sta, &s.err, &s.cntl);
-        *pCount = s.cntl;
-        return s.failed() ? mappedError(IIo::iid, s) : S_OK;
+        return fileTransfer(QVDLLibrdf, ud, fileName, pCount);
     }
 
     HRESULT ibrd(SHORT ud, LONG* pCount, BSTR* pBstr) override {
@@ -245,17 +257,7 @@ public:
         // The text goes to the caller before the status test, so a failed
         // read still hands over what came; it ends at its first zero byte.
         *pBstr = bstrFromUtf8(std::string_view(buffer.get(), std::strlen(buffer.get())));
-        if (s.failed())
-            return mappedError(IIo::iid, s);
-        if (requested == 0) {
-            *pCount = s.cntl;
-            if (s.cntl == kDefaultTextCount)
-                return reportError(IIo::iid, msgInternalBufferTooSmall, STG_E_INSUFFICIENTMEMORY);
-        }
-        *pCount = s.cntl;
-        if (!s.complete())
-            return reportError(IIo::iid, msgUserBufferTooSmall, STG_E_INSUFFICIENTMEMORY);
-        return S_OK;
+        return readOutcome(s, requested, kDefaultTextCount, pCount);
     }
 
     HRESULT ilrd(SHORT ud, LONG* pCount, VARIANT* pVar) override {
@@ -288,17 +290,7 @@ public:
         pVar->parray = psa;
         if (FAILED(shrink))
             return reportError(IIo::iid, msgSafeArray, shrink);
-        if (s.failed())
-            return mappedError(IIo::iid, s);
-        if (requested == 0) {
-            *pCount = s.cntl;
-            if (s.cntl == kDefaultBinaryCount)
-                return reportError(IIo::iid, msgInternalBufferTooSmall, STG_E_INSUFFICIENTMEMORY);
-        }
-        *pCount = s.cntl;
-        if (!s.complete())
-            return reportError(IIo::iid, msgUserBufferTooSmall, STG_E_INSUFFICIENTMEMORY);
-        return S_OK;
+        return readOutcome(s, requested, kDefaultBinaryCount, pCount);
     }
 
     // ---- IQvib's own two ----

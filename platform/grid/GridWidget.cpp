@@ -1017,6 +1017,19 @@ void Grid::onCurrentChanged(const QModelIndex& current, const QModelIndex& previ
 }
 
 // ------------------------------------------------------------------ editing
+// Asks BeforeColEdit; a refused cell is remembered for the beep on its next click.
+bool Grid::editRefused(long row, int colIndex)
+{
+    GridRetBoolean cancel;
+    raise([&] {
+        if (m_core->events.BeforeColEdit)
+            m_core->events.BeforeColEdit(colIndex, cancel);
+    });
+    m_refusedRow = cancel.Value ? row : 0;
+    m_refusedCol = cancel.Value ? colIndex : 0;
+    return cancel.Value;
+}
+
 bool Grid::startEdit(const QModelIndex& index, int trigger, QEvent* event)
 {
     if (!index.isValid() || m_editor || !m_allowEdit || !isEnabled())
@@ -1030,18 +1043,8 @@ bool Grid::startEdit(const QModelIndex& index, int trigger, QEvent* event)
         setCurrent(row, colIndex);
     // Asked also of a column that cannot be edited now: the handler may set
     // its edit type (or value list) for this very cell.
-    GridRetBoolean cancel;
-    raise([&] {
-        if (m_core->events.BeforeColEdit)
-            m_core->events.BeforeColEdit(colIndex, cancel);
-    });
-    if (cancel.Value) {
-        m_refusedRow = row;
-        m_refusedCol = colIndex;
+    if (editRefused(row, colIndex))
         return false;
-    }
-    m_refusedRow = 0;
-    m_refusedCol = 0;
     if (colIndex > m_core->columns.Count() || m_core->columns.Item(colIndex).EditType() == jgexEditNone ||
         m_view->currentIndex() != index)
         return false;
@@ -1148,17 +1151,8 @@ void Grid::toggleCheck(long row, int colIndex)
     if (!m_allowEdit || !isEnabled() || column.EditType() == jgexEditNone || !column.Selectable() ||
         m_core->isNewRow(row))
         return;
-    GridRetBoolean cancel;
-    raise([&] {
-        if (m_core->events.BeforeColEdit)
-            m_core->events.BeforeColEdit(colIndex, cancel);
-    });
-    if (cancel.Value) {
-        m_refusedRow = row;
-        m_refusedCol = colIndex;
+    if (editRefused(row, colIndex))
         return;
-    }
-    m_refusedRow = m_refusedCol = 0;
     const QVariant old = m_core->rowData(row).Value(colIndex);
     const QString oldText = old.toString();
     GridRowData& buffer = m_core->buffer(row);
@@ -1169,6 +1163,7 @@ void Grid::toggleCheck(long row, int colIndex)
         if (m_core->events.CellValueChanged)
             m_core->events.CellValueChanged();
     });
+    GridRetBoolean cancel;
     raise([&] {
         if (m_core->events.BeforeColUpdate)
             m_core->events.BeforeColUpdate(row, colIndex, oldText, cancel);

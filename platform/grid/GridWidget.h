@@ -122,6 +122,7 @@ private:
     QString editorText() const;
     void setEditorText(const QString& text);
     void toggleCheck(long row, int colIndex);
+    bool editRefused(long row, int colIndex);
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void commitRow();
 

@@ -87,3 +87,61 @@ TEST(SortTable, TextColumnsCompareAsText)
     EXPECT_EQ(t.Value(1, 1).toString(), "10");
     EXPECT_EQ(t.Value(1, 3).toString(), "b");
 }
+
+#include "MeasurementFixture.h"
+
+using namespace cvmeas::test;
+
+// The scan graph's feed: scan data offered point by point to pixel-column
+// segments, continuing where the last block ended.
+TEST_F(MeasurementTest, SegmentsFedBlockByBlockHoldEachColumnsMaximum)
+{
+    const int columns = 300;
+    CvSubrangeList segments;
+    const double lo = std::log10(m->StartFrequency()), hi = std::log10(m->StopFrequency());
+    for (int k = 1; k <= columns; ++k) {
+        const double a = k == 1 ? m->StartFrequency() : std::pow(10.0, lo + (hi - lo) * (k - 1) / columns);
+        const double b = k == columns ? m->StopFrequency() : std::pow(10.0, lo + (hi - lo) * k / columns);
+        segments.Add(k, a, b, k == columns, int16_t(m->ColumnCount()), QString());
+    }
+    int32_t segment = 1;
+    auto feed = [&](const CvScanData& d) {
+        std::vector<double> row(size_t(d.columns));
+        for (int32_t r = 0; r < d.rows; ++r) {
+            for (int32_t c = 0; c < d.columns; ++c)
+                row[size_t(c)] = d.at(r, c);
+            bool restart = false;
+            while (segment <= segments.Count()) {
+                const int32_t res = segments.Item(segment)->ReadTraceData(d.firstPoint + r, row, restart);
+                if (res == 1)
+                    break;
+                ASSERT_EQ(res, 2) << "points arrive in frequency order";
+                ++segment;
+                restart = true;
+            }
+        }
+    };
+    rec.onBlock = [&](const Recorder::Block& b) { feed(b.data); };
+    m->setPlan(radiatedPlan(5e3)); // two blocks
+    scan();
+    ASSERT_EQ(rec.blocks.size(), 2u);
+    EXPECT_EQ(segments.Refresh(), columns);
+
+    // Every column's representative is the highest point of its slice.
+    const auto& f = m->frequencies();
+    const auto& level = m->traceLevels(1);
+    for (int k = 1; k <= columns; k += 37) {
+        auto s = segments.Item(k);
+        double best = -1e300;
+        for (size_t i = 0; i < f.size(); ++i)
+            if (f[i] >= s->StartFrequency() && (f[i] < s->StopFrequency() || (s->IncludesStop() && f[i] == s->StopFrequency())))
+                best = std::max(best, level[i]);
+        auto t = s->Traces()->Item(1);
+        EXPECT_DOUBLE_EQ(t->Level(), best) << k;
+        EXPECT_EQ(m->PointIndexAt(t->Frequency()), t->PointIndex());
+        EXPECT_DOUBLE_EQ(m->TraceLevel(1, t->PointIndex()), t->Level() - 30.0) << "level minus the limit";
+        EXPECT_GE(m->TraceLevel(3, t->PointIndex()), kUndefinedValue) << "trace 3 has no limit line";
+    }
+    EXPECT_EQ(m->PointIndexAt(1.0), 0);
+    EXPECT_EQ(m->PointIndexAt(1e12), int32_t(f.size()) - 1);
+}

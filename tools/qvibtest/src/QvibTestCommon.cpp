@@ -12,8 +12,9 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include <cmath>
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace qvibtest {
 
@@ -213,8 +214,11 @@ QUrl helpUrl(const QString& helpFile, std::optional<quint32> context)
 void showHelp(const QString& helpFile, std::optional<quint32> context)
 {
     const QUrl url = helpUrl(helpFile, context);
-    if (url.isEmpty() || !helpOpenerSlot()(url)) {
-        corvana::MsgBox(QStringLiteral("Cannot open the help file \"%1\".").arg(helpFile),
+    if (url.isEmpty()) {
+        corvana::MsgBox(QStringLiteral("There is no help for \"%1\" beside the program.").arg(helpFile),
+                        corvana::vbOKOnly | corvana::vbExclamation, QString::fromLatin1(kAppName));
+    } else if (!helpOpenerSlot()(url)) {
+        corvana::MsgBox(QStringLiteral("No web browser could show the help page %1.").arg(url.toString()),
                         corvana::vbOKOnly | corvana::vbExclamation, QString::fromLatin1(kAppName));
     }
 }

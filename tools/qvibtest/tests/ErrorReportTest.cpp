@@ -117,4 +117,13 @@ TEST_F(ErrorReportTest, EveryHelpContextOfTheServerHasItsSection)
         EXPECT_TRUE(html.contains(anchor)) << anchor.toStdString();
     }
     EXPECT_TRUE(helpUrl(QStringLiteral("Missing.hlp"), 1u).isEmpty());
+    // Only the bare name counts: a folder in the name never leads elsewhere.
+    EXPECT_EQ(helpUrl(QStringLiteral("C:\\Windows\\Help\\QvibCom.hlp"), std::nullopt), page);
+    EXPECT_EQ(helpUrl(QStringLiteral("/etc/../QvibCom.hlp"), std::nullopt), page);
+
+    // A help file we have no page for is said so, and nothing is opened.
+    showHelp(QStringLiteral("Other.hlp"), 5u);
+    ASSERT_EQ(m_boxes->shown.size(), 1u);
+    EXPECT_EQ(m_boxes->shown[0].text, QStringLiteral("There is no help for \"Other.hlp\" beside the program."));
+    EXPECT_TRUE(m_helpOpened.empty());
 }

@@ -188,3 +188,20 @@ TEST_F(MeasurementTest, TransducerSetWithBreakModeAsksAtItsRangeChange)
     EXPECT_EQ(rec.breaks, std::vector<int32_t>{1});
     EXPECT_TRUE(m->PrescanCompleted());
 }
+
+TEST_F(MeasurementTest, TransducerFactorIsAddedToTheReceiverReading)
+{
+    ASSERT_TRUE(m->LoadScanSetup(demo("Electric Field Strength.set")));
+    corvana::sim::Eut e;
+    e.seed = 9;
+    e.lines.push_back({300e6, 40.0}); // on a grid point
+    sim().setEut(e);
+    sim().setNoiseEnabled(false);
+    scan();
+    sim().setNoiseEnabled(true);
+    const int32_t i = m->PointIndexAt(300e6);
+    ASSERT_DOUBLE_EQ(m->frequencies()[size_t(i)], 300e6);
+    auto factor = NewTransducerFactor();
+    ASSERT_TRUE(factor->Load(demo("Antenna with cable.tdf")));
+    EXPECT_NEAR(m->traceLevels(1)[size_t(i)], 40.0 + factor->FactorAt(300e6), 1e-6);
+}

@@ -69,6 +69,34 @@ bool parseTimeOfDay(std::string_view s, int& secs)
     return true;
 }
 
+// Where the number that starts at i ends: sign, digits, point, digits, and an
+// exponent only when digits follow its E.  `digits` tells whether the part
+// before the exponent had any.
+size_t numberEnd(std::string_view s, size_t i, bool& digits)
+{
+    auto digitAt = [&](size_t k) { return k < s.size() && std::isdigit(static_cast<unsigned char>(s[k])); };
+    digits = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    for (; digitAt(i); ++i)
+        digits = true;
+    if (i < s.size() && s[i] == '.') {
+        for (++i; digitAt(i); ++i)
+            digits = true;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (digitAt(j)) {
+            while (digitAt(j))
+                ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
 // The number at the start of a text, read with a point as the decimal
 // separator and stopping at the first character that cannot continue it.
 double val(std::string_view s)
@@ -78,27 +106,8 @@ double val(std::string_view s)
     for (char c : s)
         if (c != ' ' && c != '\t')
             clean.push_back(c);
-    size_t i = 0;
-    if (i < clean.size() && (clean[i] == '+' || clean[i] == '-'))
-        ++i;
-    while (i < clean.size() && std::isdigit(static_cast<unsigned char>(clean[i])))
-        ++i;
-    if (i < clean.size() && clean[i] == '.') {
-        ++i;
-        while (i < clean.size() && std::isdigit(static_cast<unsigned char>(clean[i])))
-            ++i;
-    }
-    if (i < clean.size() && (clean[i] == 'e' || clean[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < clean.size() && (clean[j] == '+' || clean[j] == '-'))
-            ++j;
-        if (j < clean.size() && std::isdigit(static_cast<unsigned char>(clean[j]))) {
-            while (j < clean.size() && std::isdigit(static_cast<unsigned char>(clean[j])))
-                ++j;
-            i = j;
-        }
-    }
-    clean.resize(i);
+    bool digits = false;
+    clean.resize(numberEnd(clean, 0, digits));
     return clean.empty() ? 0.0 : std::strtod(clean.c_str(), nullptr);
 }
 
@@ -110,37 +119,9 @@ bool isNumeric(std::string_view s)
         ++i;
     while (n > i && (s[n - 1] == ' ' || s[n - 1] == '\t'))
         --n;
-    if (i == n)
-        return false;
-    if (s[i] == '+' || s[i] == '-')
-        ++i;
+    const std::string_view t = s.substr(i, n - i);
     bool digits = false;
-    while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) {
-        ++i;
-        digits = true;
-    }
-    if (i < n && s[i] == '.') {
-        ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) {
-            ++i;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return false;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < n && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        bool exp = false;
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) {
-            ++i;
-            exp = true;
-        }
-        if (!exp)
-            return false;
-    }
-    return i == n;
+    return numberEnd(t, 0, digits) == t.size() && digits;
 }
 
 std::string_view view(const QByteArray& b)

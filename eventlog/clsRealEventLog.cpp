@@ -399,18 +399,13 @@ void clsRealEventLog::AddFilterChoice(FilterChoiceTypes kind, const QString& tex
     // The same text as last time (often the very same string data) is known.
     if (text.isEmpty() || (text.size() == last.size() && (text.constData() == last.constData() || text == last)))
         return;
-    if (set.contains(text)) {
-        last = text;
-        return;
-    }
-    // The set only caches what the list is known to hold; the list decides.
-    if (list.contains(',' + text + ',')) {
-        set.insert(text);
-        last = text;
-        return;
-    }
-    set.insert(text);
     last = text;
+    if (set.contains(text))
+        return;
+    set.insert(text);
+    // The set only caches what the list is known to hold; the list decides.
+    if (list.contains(',' + text + ','))
+        return;
     list += text + ',';
     SaveFilterChoices();
 }
@@ -434,26 +429,22 @@ void clsRealEventLog::LoadFilterChoices()
     const QString name = modEventLog::FilterChoicesFileName();
     if (name.isEmpty())
         missingFileName(QStringLiteral("clsRealEventLog.LoadFilterChoices"));
-    if (!files::regularFileExists(name)) {
-        m_sourceChoices = m_descriptionChoices = QStringLiteral(",");
-        m_sourceSet.clear();
-        m_descriptionSet.clear();
-        m_lastSource.clear();
-        m_lastDescription.clear();
-        return;
+    // No file yet: both lists start empty.
+    QString sources = QStringLiteral(","), descriptions = sources;
+    if (files::regularFileExists(name)) {
+        const QByteArray data = files::readWholeFile(name);
+        const qsizetype first = data.indexOf("\r\n");
+        const qsizetype second = first < 0 ? -1 : data.indexOf("\r\n", first + 2);
+        const QByteArray line2 = first < 0 ? QByteArray() : data.mid(first + 2, second < 0 ? -1 : second - first - 2);
+        // Two lines, the second perhaps without its line end.
+        if (second < 0 && line2.isEmpty())
+            throw CorvanaError(kErrInputPastEnd, QStringLiteral("Input past end of file (%1)").arg(name),
+                               QStringLiteral("clsRealEventLog.LoadFilterChoices"));
+        sources = QString::fromUtf8(data.left(first));
+        descriptions = QString::fromUtf8(line2);
     }
-    const QByteArray data = files::readWholeFile(name);
-    const qsizetype first = data.indexOf("\r\n");
-    const qsizetype second = first < 0 ? -1 : data.indexOf("\r\n", first + 2);
-    if (first < 0)
-        throw CorvanaError(kErrInputPastEnd, QStringLiteral("Input past end of file (%1)").arg(name),
-                           QStringLiteral("clsRealEventLog.LoadFilterChoices"));
-    const QByteArray line2 = second < 0 ? data.mid(first + 2) : data.mid(first + 2, second - first - 2);
-    if (second < 0 && line2.isEmpty())
-        throw CorvanaError(kErrInputPastEnd, QStringLiteral("Input past end of file (%1)").arg(name),
-                           QStringLiteral("clsRealEventLog.LoadFilterChoices"));
-    m_sourceChoices = QString::fromUtf8(data.left(first));
-    m_descriptionChoices = QString::fromUtf8(line2);
+    m_sourceChoices = sources;
+    m_descriptionChoices = descriptions;
     m_sourceSet.clear();
     m_descriptionSet.clear();
     m_lastSource.clear();

@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)"
-if [ -x build/release/bin/corvana ]; then
-    exec ./scripts/start-demo.sh build/release "$@"
-fi
-echo "Built into build/release/bin: $(ls build/release/bin | tr '\n' ' ')(the Corvana main window is not part of this build yet)"
+# The Corvana main window is not part of the build yet: say what was built
+# and start nothing that does not exist.
+echo "Built into build/release/bin: $(cd build/release/bin && ls -p | grep -v / | grep -v -E '_tests$|\.a$' | tr '\n' ' ')"
+echo "The Corvana main window is not built yet; try the remote-control stack with tools/qvibtest/run-demo.sh"

@@ -12,6 +12,9 @@ namespace corvana::visa {
 
 std::optional<ResourceExpression> CompileResourceExpression(const std::string& expression)
 {
+    // The pattern compiler recurses once per element: bound the length.
+    if (expression.size() > kMaxExpressionLength)
+        return std::nullopt;
     ResourceExpression out;
     std::string pattern = expression;
     const auto brace = expression.find('{');
@@ -72,7 +75,10 @@ std::optional<ResourceExpression> CompileResourceExpression(const std::string& e
     if (inSet)
         return std::nullopt;
     try {
-        out.pattern = std::regex(re, std::regex::ECMAScript | std::regex::icase);
+        // The breadth-first matcher: time polynomial in the name and the pattern,
+        // so that no expression of a client can stall a find.
+        out.pattern = std::regex(re, std::regex::ECMAScript | std::regex::icase | std::regex::nosubs |
+                                         std::regex_constants::__polynomial);
     } catch (const std::regex_error&) {
         return std::nullopt;
     }

@@ -19,7 +19,9 @@ struct ResourceExpression {
     std::string attributePart;  // inside the braces; empty when none
 };
 
-// Empty when the expression is not valid.
+constexpr std::size_t kMaxExpressionLength = 1024;
+
+// Empty when the expression is not valid (or longer than the limit).
 std::optional<ResourceExpression> CompileResourceExpression(const std::string& expression);
 
 bool MatchesPattern(const ResourceExpression& expression, const std::string& name);

@@ -43,6 +43,17 @@ TEST(ResourceExpression, MalformedExpressionsAreRefused)
 {
     for (const char* bad : {"", "*", "QVIB[", "QVIB(", "a{VI_ATTR_TMO_VALUE==1", "a{x}b", "+x", "a|*"})
         EXPECT_FALSE(CompileResourceExpression(bad)) << bad;
+    EXPECT_TRUE(CompileResourceExpression(std::string(kMaxExpressionLength, 'a')));
+    EXPECT_FALSE(CompileResourceExpression(std::string(kMaxExpressionLength + 1, 'a')));
+}
+
+TEST(ResourceExpression, NestedRepetitionsMatchInPolynomialTime)
+{
+    // A backtracking matcher needs years for this; the find must not stall.
+    const auto compiled = CompileResourceExpression("((a|)+|(a|aa)*)+b");
+    ASSERT_TRUE(compiled);
+    EXPECT_FALSE(MatchesPattern(*compiled, std::string(200, 'a')));
+    EXPECT_TRUE(MatchesPattern(*compiled, std::string(200, 'a') + "b"));
 }
 
 TEST(ResourceExpression, AttributePartAsksEachAttributeAndCombines)

@@ -799,7 +799,7 @@ void Grid::syncRows(bool reset)
     if (m_row > rows)
         m_row = rows;
     if (m_row >= 1)
-        setCurrent(m_row, m_col >= 1 && m_col <= columns ? m_core->columns.ItemByPosition(m_col).Index() : firstSelectableIndex());
+        setCurrent(m_row, currentColIndex());
 }
 
 void Grid::readShownRows()
@@ -894,6 +894,14 @@ int Grid::firstSelectableIndex() const
     return m_core->columns.Count() > 0 ? m_core->columns.ItemByPosition(1).Index() : 0;
 }
 
+// The column of the current position, or the first one a user can reach.
+int Grid::currentColIndex() const
+{
+    if (m_col >= 1 && m_col <= m_core->columns.Count())
+        return m_core->columns.ItemByPosition(m_col).Index();
+    return firstSelectableIndex();
+}
+
 int Grid::positionOfIndex(int colIndex) const
 {
     if (colIndex < 1 || colIndex > m_core->columns.Count())
@@ -915,11 +923,9 @@ void Grid::setRow(long row)
     if (rows == 0)
         return;
     row = std::clamp(row, 1L, rows);
-    int colIndex = m_col >= 1 && m_col <= m_core->columns.Count() ? m_core->columns.ItemByPosition(m_col).Index()
-                                                                    : firstSelectableIndex();
     if (m_view->currentIndex().isValid() && m_view->currentIndex().row() == row - 1)
         return;
-    setCurrent(row, colIndex);
+    setCurrent(row, currentColIndex());
 }
 
 void Grid::setCol(int position)
@@ -936,10 +942,7 @@ void Grid::setCol(int position)
 void Grid::setRowSelected(long row, bool selected)
 {
     if (selected) {
-        std::set<long> old;
-        old.swap(m_selected);
-        for (long r : old)
-            refreshShownRow(r);
+        clearSelectedRows();
         setRow(row);
         if (row >= 1 && row <= m_core->shownRows())
             m_selected.insert(row);
@@ -947,6 +950,14 @@ void Grid::setRowSelected(long row, bool selected)
         m_selected.erase(row);
     }
     refreshShownRow(row);
+}
+
+void Grid::clearSelectedRows()
+{
+    std::set<long> old;
+    old.swap(m_selected);
+    for (long r : old)
+        refreshShownRow(r);
 }
 
 void Grid::EnsureRowVisible(long row)
@@ -1326,12 +1337,7 @@ void Grid::viewMousePress(QMouseEvent* event)
         if (!column.Selectable())
             return;   // a column that cannot be current takes no click
         // A click in a cell of another row ends the selection of rows.
-        if (!m_selected.empty()) {
-            std::set<long> old;
-            old.swap(m_selected);
-            for (long r : old)
-                refreshShownRow(r);
-        }
+        clearSelectedRows();
         const QRect button = gridimpl::Delegate::buttonRect(m_view->visualRect(index));
         const bool onButton = column.ButtonStyle() == 1 && button.contains(vp);
         if (column.IsCheckBox() || onButton) {
@@ -1364,12 +1370,8 @@ void Grid::selectFromRowHeader(long row, bool add)
 {
     if (row < 1 || row > m_core->shownRows())
         return;
-    if (!add) {
-        std::set<long> old;
-        old.swap(m_selected);
-        for (long r : old)
-            refreshShownRow(r);
-    }
+    if (!add)
+        clearSelectedRows();
     m_view->setFocus();
     setRow(row);
     if (m_row == row && !m_core->isNewRow(row)) {

@@ -135,6 +135,7 @@ private:
     void viewMousePress(QMouseEvent* event);
     void onFocusChanged(QWidget* old, QWidget* now);
     void selectFromRowHeader(long row, bool add);
+    void clearSelectedRows();
     bool inside(const QWidget* w) const;
 
     // Rows and columns shown.
@@ -147,6 +148,7 @@ private:
     void refreshShownRow(long row);
     void readShownRows();
     int firstSelectableIndex() const;
+    int currentColIndex() const;
     int positionOfIndex(int colIndex) const;
     QPoint toGrid(const QWidget* from, const QPoint& p) const;
 

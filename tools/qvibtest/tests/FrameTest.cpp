@@ -179,3 +179,38 @@ TEST(Application, ADocumentOnTheCommandLineNamesTheCaptionAndAMissingOneEndsTheP
     ::unsetenv("CORVANA_COM_REGISTRY");
     corvana::setMessageBoxService(previous);
 }
+
+namespace {
+// Notes, for each box shown, whether a watched view still existed then.
+class WatchingBoxes : public corvana::IMessageBoxService {
+public:
+    corvana::MsgBoxResult show(const corvana::MessageBoxRequest& request, QWidget*) override
+    {
+        texts.push_back(request.text);
+        watchedAlive.push_back(!watched.isNull());
+        return corvana::vbOK;
+    }
+    QPointer<QWidget> watched;
+    std::vector<QString> texts;
+    std::vector<bool> watchedAlive;
+};
+} // namespace
+
+TEST_F(FrameTest, TheNewViewStartsBeforeTheOldOneGoes)
+{
+    m_frame->SwitchToView(IDD_QVIBTEST_FORM);
+    functView()->m_ctrlWrtText->lineEdit()->setText(QStringLiteral("ATT?"));
+    // The next Main view cannot create its object: its report comes from its
+    // initial update, while the Function Test view is still there.
+    ASSERT_EQ(corvana::com::unregisterServer(std::getenv("QVIBCOM_LIBRARY")), S_OK);
+    auto boxes = std::make_shared<WatchingBoxes>();
+    boxes->watched = functView();
+    corvana::setMessageBoxService(boxes);
+    m_frame->SwitchToView(IDD_QVIBTEST_MAIN);
+    ASSERT_EQ(boxes->texts.size(), 1u);
+    EXPECT_TRUE(boxes->texts[0].contains(QStringLiteral("Class not registered")));
+    EXPECT_TRUE(boxes->watchedAlive[0]);
+    EXPECT_TRUE(boxes->watched.isNull()) << "the old view is gone after the switch";
+    EXPECT_EQ(settings().value("Funct/ibwrt").toString(), QStringLiteral("ATT?")) << "and saved its histories";
+    corvana::setMessageBoxService(m_boxes);
+}

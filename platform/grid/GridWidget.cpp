@@ -1635,6 +1635,33 @@ void Grid::updateSortIndicator()
                          keys.front().direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
+namespace {
+// The visible columns right of the frozen ones, left to right, and the width
+// the frozen ones take: what scrolls sideways and what stays.
+struct ScrollColumns {
+    int frozenWidth = 0;
+    std::vector<int> logical;   // sections of the model
+    std::vector<int> widths;    // in pixels
+};
+
+ScrollColumns scrollColumns(const GridColumns& columns, int frozen)
+{
+    ScrollColumns out;
+    for (int p = 1; p <= columns.Count(); ++p) {
+        const GridColumn& c = columns.ItemByPosition(p);
+        if (!c.Visible())
+            continue;
+        if (p <= frozen) {
+            out.frozenWidth += PixelsFromTwips(c.Width());
+            continue;
+        }
+        out.logical.push_back(c.Index() - 1);
+        out.widths.push_back(PixelsFromTwips(c.Width()));
+    }
+    return out;
+}
+} // namespace
+
 void Grid::updateColumnScroll()
 {
     if (m_applying || !m_view)
@@ -1643,27 +1670,14 @@ void Grid::updateColumnScroll()
     GridColumns& columns = m_core->columns;
     QHeaderView* hh = m_view->horizontalHeader();
     const int width = m_view->viewport()->width();
-    int frozenWidth = 0;
-    std::vector<int> scrollable;   // logical sections, left to right
-    std::vector<int> widths;
-    for (int p = 1; p <= columns.Count(); ++p) {
-        const GridColumn& c = columns.ItemByPosition(p);
-        if (!c.Visible())
-            continue;
-        if (p <= m_frozen)
-            frozenWidth += PixelsFromTwips(c.Width());
-        else {
-            scrollable.push_back(c.Index() - 1);
-            widths.push_back(PixelsFromTwips(c.Width()));
-        }
-    }
+    const ScrollColumns sc = scrollColumns(columns, m_frozen);
     int maxScroll = 0;
-    if (!scrollable.empty()) {
+    if (!sc.logical.empty()) {
         int tail = 0;
-        maxScroll = static_cast<int>(scrollable.size()) - 1;
-        for (int k = static_cast<int>(scrollable.size()) - 1; k >= 0; --k) {
-            tail += widths[static_cast<size_t>(k)];
-            if (frozenWidth + tail <= width)
+        maxScroll = static_cast<int>(sc.logical.size()) - 1;
+        for (int k = static_cast<int>(sc.logical.size()) - 1; k >= 0; --k) {
+            tail += sc.widths[static_cast<size_t>(k)];
+            if (sc.frozenWidth + tail <= width)
                 maxScroll = k;
             else
                 break;
@@ -1675,8 +1689,8 @@ void Grid::updateColumnScroll()
         const int logical = c.Index() - 1;
         bool hidden = !c.Visible();
         if (!hidden && p > m_frozen) {
-            const auto it = std::find(scrollable.begin(), scrollable.end(), logical);
-            hidden = (it - scrollable.begin()) < m_hscroll;
+            const auto it = std::find(sc.logical.begin(), sc.logical.end(), logical);
+            hidden = (it - sc.logical.begin()) < m_hscroll;
         }
         if (hh->isSectionHidden(logical) != hidden)
             hh->setSectionHidden(logical, hidden);
@@ -1702,31 +1716,17 @@ void Grid::ensureColumnVisible(int modelColumn)
     GridColumns& columns = m_core->columns;
     if (modelColumn < 0 || modelColumn >= columns.Count())
         return;
-    const int pos = columns.Item(modelColumn + 1).Position();
-    if (pos <= m_frozen || !columns.Item(modelColumn + 1).Visible())
-        return;
-    std::vector<int> widths;
-    int rank = -1, frozenWidth = 0;
-    for (int p = 1; p <= columns.Count(); ++p) {
-        const GridColumn& c = columns.ItemByPosition(p);
-        if (!c.Visible())
-            continue;
-        if (p <= m_frozen) {
-            frozenWidth += PixelsFromTwips(c.Width());
-            continue;
-        }
-        if (p == pos)
-            rank = static_cast<int>(widths.size());
-        widths.push_back(PixelsFromTwips(c.Width()));
-    }
-    if (rank < 0)
-        return;
+    const ScrollColumns sc = scrollColumns(columns, m_frozen);
+    const auto found = std::find(sc.logical.begin(), sc.logical.end(), modelColumn);
+    if (found == sc.logical.end())
+        return; // frozen or hidden: it never scrolls
+    const int rank = static_cast<int>(found - sc.logical.begin());
     int scroll = std::min(m_hscroll, rank);
     const int width = m_view->viewport()->width();
     auto shown = [&](int from) {
-        int sum = frozenWidth;
+        int sum = sc.frozenWidth;
         for (int k = from; k <= rank; ++k)
-            sum += widths[static_cast<size_t>(k)];
+            sum += sc.widths[static_cast<size_t>(k)];
         return sum;
     };
     while (scroll < rank && shown(scroll) > width)

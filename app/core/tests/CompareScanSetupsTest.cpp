@@ -296,6 +296,29 @@ TEST_F(Compare, SetupItemsAndModeInOrderThenTheErrors)
     EXPECT_EQ(setup->Errors()->Count(), 0);
 }
 
+// The shipped English catalogue holds every text the report, the error
+// texts, the printer check and the New dialog ask for.
+TEST_F(Compare, EveryTextIsInTheCatalogue)
+{
+    std::vector<int32_t> ids = {10020, 11060, 12977, 12988, 15020, 15022, 15023};
+    for (int32_t id = 12933; id <= 12989; ++id)
+        if (id != 12946 && id != 12950 && id != 12955 && id != 12960 && (id < 12962 || id > 12973) && id != 12975
+            && id != 12976 && id != 12978 && id != 12986 && id != 12987)
+            ids.push_back(id);
+    for (int32_t id = 14130; id <= 14139; ++id)
+        ids.push_back(id);
+    namespace err = cvdata::err;
+    for (int32_t n : {err::InvalidArgument, err::IndexOutOfRange, err::FileNotFound, err::FileAccess, err::ObjectMissing,
+                      err::DuplicateKey, err::KeyNotFound, err::FileFormat, err::FileVersion, err::FileValueRange,
+                      err::FileWrite, err::ListFull, err::ValueAdjusted, err::ValueRefused, err::RangeOrder,
+                      err::RangeOverlap, err::PointOrder, err::PointCount, err::TransducerFile,
+                      err::TransducerCoverage, err::UnitMismatch, err::ReceiverNotConnected, err::ReceiverUnknown,
+                      err::ReceiverBusy, err::Communication})
+        ids.push_back(20000 + n);
+    for (int32_t id : ids)
+        EXPECT_FALSE(LoadResText(id, {}, false).isEmpty()) << id;
+}
+
 TEST_F(Compare, NeverFailsItsCaller)
 {
     setup->Errors()->Add(1040, "XCvData.Device", "");

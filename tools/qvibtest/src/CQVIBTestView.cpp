@@ -201,7 +201,8 @@ void CQVIBTestView::OnIbwrtf()
     CWaitCursor wait;
     if (!m_pIo)
         return Report("ibwrtf", E_POINTER, nullptr, IIo::iid);
-    Bstr path(limitText(m_ctrlWrtFile->text(), kTextBuffer - 1).toStdString());
+    // The whole path: a path cut short would name another file.
+    Bstr path(m_ctrlWrtFile->text().toStdString());
     LONG count = 0;
     Report("ibwrtf", m_pIo->ibwrtf(handle(), path.get(), &count), m_pIo.get(), IIo::iid);
 }
@@ -211,7 +212,8 @@ void CQVIBTestView::OnIbrdf()
     CWaitCursor wait;
     if (!m_pIo)
         return Report("ibrdf", E_POINTER, nullptr, IIo::iid);
-    Bstr path(limitText(m_ctrlRdFile->text(), kTextBuffer - 1).toStdString());
+    // The whole path: a path cut short would name another file.
+    Bstr path(m_ctrlRdFile->text().toStdString());
     LONG count = 0;
     Report("ibrdf", m_pIo->ibrdf(handle(), path.get(), &count), m_pIo.get(), IIo::iid);
 }

@@ -259,10 +259,12 @@ TEST_F(FunctionViewTest, WriteHistoriesGrowOncePerTextAndAreSavedSorted)
 
 TEST_F(FunctionViewTest, FileTransfersThroughTheChoosersWhichRememberTheirFolders)
 {
-    const QString folder = m_dir.filePath(QStringLiteral("files"));
+    // Paths longer than the 99 characters of a command text are used whole.
+    const QString folder = m_dir.filePath(QStringLiteral("files-") + QString(90, QLatin1Char('x')));
     QDir().mkpath(folder);
     const QString source = folder + QStringLiteral("/query.txt");
     const QString target = folder + QStringLiteral("/answer.txt");
+    ASSERT_GT(target.size(), 99);
     {
         QFile f(source);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -286,7 +288,9 @@ TEST_F(FunctionViewTest, FileTransfersThroughTheChoosersWhichRememberTheirFolder
 
     click(V::IDC_IBWRTF);
     click(V::IDC_IBRDF);
-    EXPECT_EQ(takeBox(), QString());
+    for (const auto& b : m_boxes->shown)
+        ADD_FAILURE() << b.text.toStdString();
+    m_boxes->shown.clear();
     QFile answer(target);
     ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(answer.readAll()), kIdentity + QLatin1Char('\n'));

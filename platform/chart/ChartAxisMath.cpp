@@ -149,6 +149,8 @@ QString Trim(QString s)
     return s;
 }
 
+} // namespace
+
 int SiExponent(double value)
 {
     if (value == 0 || !std::isfinite(value))
@@ -157,8 +159,6 @@ int SiExponent(double value)
     const int e = int(std::floor(l / 3)) * 3;
     return std::clamp(e, -12, 12);
 }
-
-} // namespace
 
 QString FormatPlain(double value, int decimals, bool trimZeros)
 {

@@ -54,5 +54,8 @@ QString FormatSi(double value, const QString& unit, int decimals, bool trimZeros
 QString FormatPlain(double value, int decimals, bool trimZeros = true);
 // Decimals that tell labels `step` apart (0 for whole steps), at most 6.
 int DecimalsForStep(double step);
+// The power of ten, a multiple of 3 from -12 to 12, whose prefix FormatSi
+// gives `value` (0 for zero or no number).
+int SiExponent(double value);
 
 } // namespace corvana::chart::axis

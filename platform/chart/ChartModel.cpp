@@ -89,8 +89,8 @@ QString AxisFormat::FormatValue(double value, double step, int labelDecimals) co
         if (m_decimalsMode == 3) {
             decimals = labelDecimals;
         } else if (step > 0 && value != 0) {
-            const double e = std::clamp(std::floor(std::log10(std::abs(value) * (1 + 1e-12)) / 3) * 3, -12.0, 12.0);
-            decimals = axis::DecimalsForStep(step / std::pow(10.0, e));
+            // The step in the unit of the prefix the label will carry.
+            decimals = axis::DecimalsForStep(step / std::pow(10.0, axis::SiExponent(value)));
         }
         return axis::FormatSi(value, m_showUnit ? m_unit : QString(), decimals, m_trimZeros);
     }

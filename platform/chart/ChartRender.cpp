@@ -821,7 +821,7 @@ void PaintSymbols(PaintContext& c, bool crossesDrawn)
     if (DirectTargetOf(c.p, direct)) {
         const QRect clip = symbolClip & direct.bounds;
         for (OleColor col : crossOrder) {
-            const quint32 color = 0xFF000000u | (ToQColor(col).rgb() & 0xFFFFFFu);
+            const quint32 color = Opaque(col);
             for (const QLineF& l : crosses.value(col))
                 DirectLine(direct, clip, color, int(l.x1()), int(l.y1()), int(l.x2()), int(l.y2()), true);
         }
@@ -1102,26 +1102,20 @@ void ChartControl::HandleContextMenu(QPoint pos)
     if (!m_sink)
         return;
     const ChartHit hit = HitTest(pos);
-    const ChartMouseArgs args{hit.name, QString(), pos.x(), pos.y(), int(Qt::RightButton)};
+    ChartMouseArgs a{hit.name, QString(), pos.x(), pos.y(), int(Qt::RightButton)};
     switch (hit.kind) {
-    case ChartHitKind::Symbol: {
-        ChartMouseArgs a = args;
+    case ChartHitKind::Symbol:
         a.text = QStringLiteral("Marker");
         m_sink->ElementContextMenu(a);
         break;
-    }
-    case ChartHitKind::Curve: {
-        ChartMouseArgs a = args;
+    case ChartHitKind::Curve:
         a.text = QStringLiteral("Series");
         m_sink->CurveContextMenu(a);
         break;
-    }
-    case ChartHitKind::Plot: {
-        ChartMouseArgs a = args;
+    case ChartHitKind::Plot:
         a.text = QStringLiteral("Plot");
         m_sink->PlotContextMenu(a);
         break;
-    }
     case ChartHitKind::Nothing:
         break;
     }

@@ -742,48 +742,37 @@ void clsRealEventLog::Refresh(bool bFillForward)
     m_stop = false;
     if (m_rowCount == 0)
         return;
+    // Forward from the start of the date and time window, or back from its
+    // end; a bound that is not in force is the first or last possible one.
+    const bool forward = bFillForward;
+    const bool dateBound = m_dateMode == lmBetween || m_dateMode == (forward ? lmStarting : lmEnding);
+    const bool timeBound = m_timeMode == lmBetween || m_timeMode == (forward ? lmStarting : lmEnding);
+    qint64 day = 0;
+    int time = 0;
+    if (forward) {
+        day = dateBound ? m_startDay : detail::julianDay1899();
+        time = timeBound ? m_startTime : 0;
+    } else {
+        day = dateBound ? m_endDay : QDate(9999, 12, 31).toJulianDay();
+        time = timeBound ? m_endTime : kLastSecond;
+    }
     Cursor c;
     qsizetype start = 0;
-    if (!bFillForward) {
-        const bool endDate = m_dateMode == lmEnding || m_dateMode == lmBetween;
-        const bool endTime = m_timeMode == lmEnding || m_timeMode == lmBetween;
-        const qint64 day = endDate ? m_endDay : QDate(9999, 12, 31).toJulianDay();
-        const bool found = FindFirstLine(false, day, endTime ? m_endTime : kLastSecond, c, start);
-        if (!found) {
-            m_startOfLog = m_endOfLog = true;
-            ClearDisplay();
-            if (m_stop)
-                return;
-        } else {
-            if (m_stop)
-                return;
-            m_startOfLog = false;
-            m_endOfLog = true;
-            ClearDisplay();
-            // Read backward from just after the found line: it is read first.
-            c.pos = start;
-            readLineForward(c.text, c.pos);
-            Fill(false, fmPage, c);
-        }
+    if (!FindFirstLine(forward, day, time, c, start)) {
+        m_startOfLog = m_endOfLog = true;
+        ClearDisplay();
+        if (m_stop)
+            return;
     } else {
-        const bool startDate = m_dateMode == lmStarting || m_dateMode == lmBetween;
-        const bool startTime = m_timeMode == lmStarting || m_timeMode == lmBetween;
-        const qint64 day = startDate ? m_startDay : detail::julianDay1899();
-        const bool found = FindFirstLine(true, day, startTime ? m_startTime : 0, c, start);
-        if (!found) {
-            m_startOfLog = m_endOfLog = true;
-            ClearDisplay();
-            if (m_stop)
-                return;
-        } else {
-            if (m_stop)
-                return;
-            m_startOfLog = true;
-            m_endOfLog = false;
-            ClearDisplay();
-            c.pos = start;
-            Fill(true, fmPage, c);
-        }
+        if (m_stop)
+            return;
+        m_startOfLog = forward;
+        m_endOfLog = !forward;
+        ClearDisplay();
+        c.pos = start;
+        if (!forward)
+            readLineForward(c.text, c.pos); // backward from just after the found line: it is read first
+        Fill(forward, fmPage, c);
     }
     if (m_stop && displayEmpty())
         m_startOfLog = m_endOfLog = true;

@@ -5,6 +5,7 @@
 #include "QvibSimulator.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -118,6 +119,24 @@ TEST_F(SessionTest, IdentityAndFixedAttributes)
     EXPECT_EQ(viSetAttribute(vi, VI_ATTR_TCPIP_PORT, 0), VI_ERROR_NSUP_ATTR);
     EXPECT_EQ(viTerminate(vi, 0, 0), VI_ERROR_NSUP_OPER);
     EXPECT_EQ(viClose(vi), VI_SUCCESS);
+}
+
+TEST_F(SessionTest, HostNamesAreLookedUpAndKept)
+{
+    // The resolver reads the address as one number too: a name that is not
+    // a dotted address and still reaches the simulator.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    ASSERT_EQ(std::sscanf(sim.address().c_str(), "%u.%u.%u.%u", &a, &b, &c, &d), 4);
+    const std::string host = std::to_string((a << 24) | (b << 16) | (c << 8) | d);
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(viOpen(rm, ("QVIB::" + host + "::INSTR").c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+    EXPECT_EQ(Text(vi, VI_ATTR_TCPIP_HOSTNAME), host);
+    EXPECT_EQ(Text(vi, VI_ATTR_TCPIP_ADDR), sim.address());
+    // The connection is found by the address: a session opened by address shares it.
+    const ViSession byAddress = Open();
+    EXPECT_EQ(viClose(vi), VI_SUCCESS);
+    EXPECT_EQ(Query(byAddress, "*OPC?"), "1\n");
+    viClose(byAddress);
 }
 
 TEST_F(SessionTest, TimeoutRoundTrip)

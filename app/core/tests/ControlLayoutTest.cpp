@@ -3,8 +3,17 @@
 #include "CorvanaError.h"
 #include "modControlLayout.h"
 
+#include "GridWidget.h"
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -340,6 +349,39 @@ TEST(ControlRowsQt, WidgetsAreLaidOutInTwips)
 
     layout.Clear();
     EXPECT_EQ(layout.Item("frmEditor").count(), 0);
+}
+
+// The kinds the editors rely on, as real widgets report them.
+TEST(ControlRowsQt, WidgetKinds)
+{
+    QWidget window;
+    const std::pair<QWidget*, ControlKind> cases[] = {
+        {new QLabel(&window), ControlKind::Label},
+        {new QTabBar(&window), ControlKind::TabStrip},
+        {new QCheckBox(&window), ControlKind::CheckBox},
+        {new QLineEdit(&window), ControlKind::TextBox},
+        {new QSpinBox(&window), ControlKind::TextBox},
+        {new QComboBox(&window), ControlKind::ComboBox},
+        {new QPushButton(&window), ControlKind::CommandButton},
+        {new corvana::Grid(&window), ControlKind::Grid},
+        {new QScrollBar(&window), ControlKind::FlatScrollBar},
+        {new QToolBar(&window), ControlKind::Toolbar},
+        {new QMenuBar(&window), ControlKind::Menu},
+        {new QGroupBox(&window), ControlKind::Frame},
+        {new QFrame(&window), ControlKind::Frame},
+        {new QScrollArea(&window), ControlKind::Frame},
+        {new QWidget(&window), ControlKind::Other},
+    };
+    for (const auto& [widget, kind] : cases)
+        EXPECT_EQ(QtControlKind(widget), kind) << widget->metaObject()->className();
+
+    // Only the controls themselves go into rows, not the parts they are built of.
+    ControlLayout layout = BuildControlLayout(&window);
+    int controls = 0;
+    for (int32_t k = 1; k <= layout.count(); ++k)
+        for (clsControlItem* row : layout.Item(k).NewEnum())
+            controls += row->count();
+    EXPECT_EQ(controls, 9);  // label, tab strip, check box, two text boxes, combo, button, grid, plain widget
 }
 
 } // namespace

@@ -20,7 +20,8 @@ public:
     QString Identity() const override { return m_connected ? m_identity : QString(); }
     CvPtr<ICvErrors> Errors() const override { return m_errors; }
     CvPtr<ICvReceiver> Receiver() const override;
-    QString TypeName() const override { return QStringLiteral("CvSimulatedDevice"); }
+    // The class name names the family, as callers look for one in it.
+    QString TypeName() const override;
     void drop() { m_connected = false; }
 
 private:
@@ -150,6 +151,11 @@ void CvDevice::setConnected(bool on) {
 }
 
 CvPtr<ICvReceiver> CvDevice::Receiver() const { return m_receiver.lock(); }
+
+QString CvDevice::TypeName() const {
+    auto r = m_receiver.lock();
+    return (r ? r->Family() : QString()) + QStringLiteral("SimulatedDevice");
+}
 
 } // namespace
 

@@ -5,10 +5,12 @@ namespace cvdata {
 const std::vector<CvReceiverModel>& ReceiverModels() {
     static const std::vector<CvReceiverModel> models = [] {
         std::vector<CvReceiverModel> m;
+        // Test receivers: a family the application treats as a receiver
+        // (receiver-mode final measurement, transducer check by the receiver).
         CvReceiverModel sim;
-        sim.family = QStringLiteral("Simulated");
-        sim.model = QStringLiteral("Test Receiver");
-        sim.identity = QStringLiteral("Corvana Simulated Test Receiver#Test Receiver#000001#1.0");
+        sim.family = QStringLiteral("TAMO");
+        sim.model = QStringLiteral("Simulated Test Receiver");
+        sim.identity = QStringLiteral("Simulated Test Receiver#SN 000001#FW 1.0");
         sim.simulated = true;
         sim.analyzerSweep = true;
         sim.receiverBandwidths = {200, 9000, 120000, 1000000};
@@ -18,14 +20,21 @@ const std::vector<CvReceiverModel>& ReceiverModels() {
         sim.sweepPoints = {101, 201, 401, 501, 801, 1001, 2001, 4001, 8001};
         m.push_back(sim);
         CvReceiverModel small = sim;
-        small.model = QStringLiteral("Compact Receiver");
-        small.identity = QStringLiteral("Corvana Simulated Compact Receiver#Compact Receiver#000002#1.0");
+        small.model = QStringLiteral("Simulated Compact Receiver");
+        small.identity = QStringLiteral("Simulated Compact Receiver#SN 000002#FW 1.0");
         small.analyzerSweep = false;
         small.maxFrequency = 1e9;
-        small.preampMaxFrequency = 1e9;
         small.inputs = 1;
         small.preselector = false;
         m.push_back(small);
+        // A spectrum analyser: the application measures it in analyser mode.
+        CvReceiverModel sa = sim;
+        sa.family = QStringLiteral("Analyzer");
+        sa.model = QStringLiteral("Simulated Spectrum Analyzer");
+        sa.identity = QStringLiteral("Simulated Spectrum Analyzer#SN 000003#FW 1.0");
+        sa.preselector = false;
+        sa.inputs = 1;
+        m.push_back(sa);
         return m;
     }();
     return models;

@@ -314,7 +314,7 @@ TEST_F(SetupFiles, SmallerReceiverAdjustsLoadedSetup) {
     ASSERT_TRUE(s->Save(path("wide.set")));
 
     auto receiver = NewReceiver();
-    receiver->setModel("Compact Receiver");
+    receiver->setModel("Simulated Compact Receiver");
     auto small = NewScanSetup();
     small->setDevice(receiver->Device());
     EXPECT_EQ(small->MeasurementModeList()->Count(), 1);
@@ -327,9 +327,11 @@ TEST_F(SetupFiles, SmallerReceiverAdjustsLoadedSetup) {
 
 TEST(ReceiverTest, SimulatedReceiverConnectsWithIdentity) {
     auto r = NewReceiver();
-    EXPECT_EQ(r->Family(), "Simulated");
-    EXPECT_EQ(r->Families()->Item(1)->Value().toString(), "Simulated");
-    EXPECT_GE(r->Models()->Count(), 2);
+    EXPECT_EQ(r->Family(), "TAMO");   // a test receiver family
+    EXPECT_EQ(r->Model(), "Simulated Test Receiver");
+    EXPECT_EQ(r->Families()->Count(), 2);
+    EXPECT_EQ(r->Models()->Count(), 2);
+    EXPECT_TRUE(r->Device()->TypeName().contains("TAMO"));
     EXPECT_EQ(r->CommunicationMethods()->Count(), 4);
     auto d = r->Device();
     EXPECT_EQ(d, r->Device());
@@ -337,22 +339,26 @@ TEST(ReceiverTest, SimulatedReceiverConnectsWithIdentity) {
     EXPECT_FALSE(d->Connected());
     d->setConnected(true);
     EXPECT_TRUE(d->Connected());
-    EXPECT_EQ(d->Identity().split('#').size(), 4);
+    EXPECT_EQ(d->Identity().split('#'), QStringList({"Simulated Test Receiver", "SN 000001", "FW 1.0"}));
     EXPECT_EQ(d->Errors()->Count(), 0);
-    r->setModel("Compact Receiver");   // another model drops the connection
+    r->setModel("Simulated Compact Receiver");   // another model drops the connection
     EXPECT_FALSE(d->Connected());
+    r->setFamily("analyzer");
+    EXPECT_EQ(r->Family(), "Analyzer");
+    EXPECT_EQ(r->Model(), "Simulated Spectrum Analyzer");
+    EXPECT_FALSE(d->TypeName().contains("TAMO"));
     r->setBusy(true);
     EXPECT_TRUE(r->Busy());
 }
 
 TEST(ReceiverTest, UnknownSettingsAreRecordedAndOldValuesKept) {
     auto r = NewReceiver();
-    r->setFamily("TAMO");
+    r->setFamily("ZZ");
     r->setModel("XR-9");
     r->setGpibAddress(31);
     r->setMethod(17);
-    EXPECT_EQ(r->Family(), "Simulated");
-    EXPECT_EQ(r->Model(), "Test Receiver");
+    EXPECT_EQ(r->Family(), "TAMO");
+    EXPECT_EQ(r->Model(), "Simulated Test Receiver");
     EXPECT_EQ(r->GpibAddress(), 20);
     EXPECT_EQ(r->Method(), method::Simulated);
     ASSERT_EQ(r->Errors()->Count(), 4);

@@ -10,7 +10,7 @@ namespace cvdata {
 struct CvReceiverModel {
     QString family;
     QString model;
-    QString identity;              // "maker#model#serial#firmware"
+    QString identity;              // "model#serial#firmware"
     bool simulated = false;        // the built-in test receiver (no driver needed)
     bool analyzerSweep = false;    // offers measurement mode 1
     double minFrequency = 9e3;     // Hz

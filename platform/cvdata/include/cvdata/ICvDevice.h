@@ -12,7 +12,7 @@ public:
     // Let True opens the connection, Let False closes it; problems go to Errors.
     virtual bool Connected() const = 0;
     virtual void setConnected(bool on) = 0;
-    // "maker#model#serial#firmware": the part before the first "#" names the device.
+    // "model#serial#firmware": the part before the first "#" names the device.
     virtual QString Identity() const = 0;
     virtual CvPtr<ICvErrors> Errors() const = 0;
     virtual CvPtr<ICvReceiver> Receiver() const = 0;

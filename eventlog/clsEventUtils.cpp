@@ -59,25 +59,28 @@ void mySplit(std::string_view source, char delimiter, std::vector<std::string_vi
         out.push_back(source.substr(start, at - start));
         start = at + 1;
     }
-    size_t i = 0;
-    while (i < out.size()) {
+    // A piece that opens a quote and does not close it takes in the pieces
+    // after it.  Pieces are neighbours in the source, so a joined piece is the
+    // span from its start to the last taken piece's end; its quotes are
+    // counted as it grows, and the result is written over the pieces in one
+    // pass, so a line with many delimiters inside quotes stays linear.
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
         std::string_view p = out[i];
-        const bool last = i + 1 == out.size();
-        if (!last && !p.empty() && p.front() == '"') {
-            const auto quotes = std::count(p.begin(), p.end(), '"');
-            if (quotes % 2 == 1 || p.back() != '"') {
-                // p and the next piece are neighbours in the source: the joined
-                // piece is the span from p's start to the next piece's end.
-                std::string_view next = out[i + 1];
-                out[i] = std::string_view(p.data(), size_t(next.data() + next.size() - p.data()));
-                out.erase(out.begin() + std::ptrdiff_t(i + 1));
-                continue;
+        if (!p.empty() && p.front() == '"') {
+            auto quotes = std::count(p.begin(), p.end(), '"');
+            while (i + 1 < out.size() && (quotes % 2 == 1 || p.back() != '"')) {
+                const std::string_view next = out[++i];
+                const char* end = next.data() + next.size();
+                quotes += std::count(p.data() + p.size(), end, '"');
+                p = std::string_view(p.data(), size_t(end - p.data()));
             }
         }
         if (p.size() > 1 && p.front() == '"' && p.back() == '"')
-            out[i] = p.substr(1, p.size() - 2);
-        ++i;
+            p = p.substr(1, p.size() - 2);
+        out[kept++] = p;
     }
+    out.resize(kept);
 }
 
 } // namespace detail

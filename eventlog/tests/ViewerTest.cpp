@@ -346,4 +346,21 @@ TEST_F(ViewerTest, LineLongerThanSixteenBitsKeepsItsLength)
     EXPECT_EQ(eng->DisplayData(dcDescription, 1).toString(), big);
 }
 
+// A quoted field with a great many commas is one field, whether the line is
+// split on its way in or read back from the file; the split stays linear, so
+// such a line costs no more than any other of its length.
+TEST_F(ViewerTest, FieldFullOfCommasStaysOneField)
+{
+    writeFixtureLog();
+    eng->DisplayRows(2);
+    eng->Refresh(false);
+    const QString many = QStringLiteral("a,").repeated(100000);
+    eng->Append(etInfo, "s", many);
+    EXPECT_EQ(eng->DisplayData(dcDescription, 1).toString(), many);
+    eng->PrevRow();
+    eng->NextRow();
+    EXPECT_EQ(eng->DisplayData(dcDescription, 1).toString(), many);
+    EXPECT_EQ(eng->DisplayData(dcSource, 1).toString(), "s");
+}
+
 } // namespace

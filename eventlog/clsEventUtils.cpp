@@ -107,24 +107,29 @@ int32_t clsEventUtils::Name2Event(const QString& sName)
 QStringList clsEventUtils::MySplit(const QString& strSource, const QString& strChar)
 {
     // The same walk on text: split, then join pieces that open a quote.
-    QStringList pieces;
+    QStringList out;
     if (strSource.isEmpty())
-        return pieces;
-    pieces = strChar.isEmpty() ? QStringList{strSource} : strSource.split(strChar, Qt::KeepEmptyParts);
-    qsizetype i = 0;
-    while (i < pieces.size()) {
-        const QString p = pieces[i];
-        const bool last = i + 1 == pieces.size();
-        if (!last && p.startsWith('"') && (p.count('"') % 2 == 1 || !p.endsWith('"'))) {
-            pieces[i] = p + strChar + pieces[i + 1];
-            pieces.removeAt(i + 1);
-            continue;
+        return out;
+    const QStringList pieces =
+        strChar.isEmpty() ? QStringList{strSource} : strSource.split(strChar, Qt::KeepEmptyParts);
+    const qsizetype delimiterQuotes = strChar.count('"');
+    out.reserve(pieces.size());
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QString p = pieces[i];
+        if (p.startsWith('"')) {
+            qsizetype quotes = p.count('"');
+            while (i + 1 < pieces.size() && (quotes % 2 == 1 || !p.endsWith('"'))) {
+                const QString& next = pieces[++i];
+                quotes += delimiterQuotes + next.count('"');
+                p += strChar;
+                p += next;
+            }
         }
         if (p.size() > 1 && p.startsWith('"') && p.endsWith('"'))
-            pieces[i] = p.mid(1, p.size() - 2);
-        ++i;
+            p = p.mid(1, p.size() - 2);
+        out << p;
     }
-    return pieces;
+    return out;
 }
 
 } // namespace quillet

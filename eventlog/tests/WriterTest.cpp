@@ -412,6 +412,8 @@ TEST(EventUtilsTest, MySplitTable)
         {"\"q\",\"r,s\",t", {"q", "r,s", "t"}},
         {"05/11/2026,14:07:33.25,Info,\"a,b\",d,\"1,5\"",
          {"05/11/2026", "14:07:33.25", "Info", "a,b", "d", "1,5"}},
+        // Many delimiters inside quotes: one piece, joined in one pass.
+        {"\"" + QStringLiteral("a,").repeated(100000) + "\",z", {QStringLiteral("a,").repeated(100000), "z"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(clsEventUtils::MySplit(c.in, ","), c.out) << c.in.toStdString();

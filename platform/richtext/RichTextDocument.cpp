@@ -46,6 +46,23 @@ std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument& part, int pa
     return copy;
 }
 
+// The report texts of headers and footers may carry the markers "#PAGE" and
+// "#NUMPAGES" typed by the user; they count as page fields.
+void markTypedPageFields(QTextDocument* part)
+{
+    if (!part)
+        return;
+    for (const auto& [marker, kind] : {std::pair{QStringLiteral("#NUMPAGES"), NumPagesField},
+                                       std::pair{QStringLiteral("#PAGE"), PageField}}) {
+        for (QTextCursor c = part->find(marker, 0, QTextDocument::FindCaseSensitively); !c.isNull();
+             c = part->find(marker, c, QTextDocument::FindCaseSensitively)) {
+            QTextCharFormat f;
+            f.setProperty(FieldProperty, kind);
+            c.mergeCharFormat(f);
+        }
+    }
+}
+
 bool hasFields(const QTextDocument& part)
 {
     for (QTextBlock b = part.begin(); b.isValid(); b = b.next())
@@ -74,6 +91,8 @@ void RichTextDocument::loadRtf(const QByteArray& rtf, const QString& title)
     m_body = std::move(content.body);
     m_header = std::move(content.header);
     m_footer = std::move(content.footer);
+    markTypedPageFields(m_header.get());
+    markTypedPageFields(m_footer.get());
     m_modified = false;
     emit changed();
 }

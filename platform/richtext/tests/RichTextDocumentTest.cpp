@@ -211,7 +211,8 @@ TEST(ReportTemplate, EnglishTemplateIsAValidPagedDocument)
     EXPECT_EQ(rtf.count("%block:"), rtf.count("%blockend%"));
     EXPECT_TRUE(rtf.contains("%sg_image:unit=cm,"));
     for (const char* key : {"%block:count=pl_count%", "%pl_frequency:index=*", "%block:count=st_count%",
-                            "%block:count=ti_count%", "%pl_level:index=*,siunit=y_unit"})
+                            "%block:count=ti_count%", "%pl_level:index=*,siunit=y_unit", "%rp_title%",
+                            "%ti_heading:index=*%", "%block:count=tr_count%", "%block:count=st_include%"})
         EXPECT_TRUE(rtf.contains(key)) << key;
     // Placeholders come in pairs of per cent signs: none is left open.
     EXPECT_EQ(rtf.count('%') % 2, 0);
@@ -240,4 +241,23 @@ TEST(RichTextView, PrintDialogPrintsOrCancels)
     answer(true);
     EXPECT_TRUE(view.printWithDialog(printer));
     EXPECT_TRUE(QFile::exists(tmp.path() + "/dialog.pdf"));
+}
+
+TEST(RichTextDocument, TypedPageMarkersInHeaderAndFooterShowPageNumbers)
+{
+    RichTextDocument doc;
+    doc.loadRtf("{\\rtf1{\\header\\pard Sheet #PAGE/#NUMPAGES\\par}first\\par\\page second\\par}");
+    ASSERT_EQ(doc.pageCount(), 2);
+    // Painted page 2 shows "Sheet 2/2": compare with a header written that way.
+    RichTextDocument expected;
+    expected.loadRtf("{\\rtf1{\\header\\pard Sheet 2/2\\par}first\\par\\page second\\par}");
+    QImage a(200, 280, QImage::Format_RGB32), b(200, 280, QImage::Format_RGB32);
+    a.fill(Qt::white);
+    b.fill(Qt::white);
+    {
+        QPainter pa(&a), pb(&b);
+        doc.paintPage(pa, 1, QRectF(0, 0, 200, 280));
+        expected.paintPage(pb, 1, QRectF(0, 0, 200, 280));
+    }
+    EXPECT_EQ(a, b);
 }

@@ -280,22 +280,24 @@ void GridCore::fillSortColumns(const std::vector<int>& wanted) const
             }
         } else {
             // Without a sort value handler the whole row is read once.
+            // A row read already is used where it is, not copied.
             auto it = m_rows.find(index);
-            GridRowData data;
+            GridRowData fresh;
+            const GridRowData* data = &fresh;
             if (it != m_rows.end()) {
-                data = it->second;
+                data = &it->second;
             } else {
-                data = GridRowData(columns.Count(), index, &columns);
+                fresh = GridRowData(columns.Count(), index, &columns);
                 if (events.UnboundReadData) {
                     ++readCalls;
                     try {
-                        events.UnboundReadData(index, data);
+                        events.UnboundReadData(index, fresh);
                     } catch (...) {
                     }
                 }
             }
             for (size_t k = 0; k < missing.size(); ++k)
-                (*targets[k])[static_cast<size_t>(index - 1)] = toSortValue(data.Value(missing[k]));
+                (*targets[k])[static_cast<size_t>(index - 1)] = toSortValue(data->Value(missing[k]));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "Chart.h"
 #include "ChartAxisMath.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPolygonF>
 #include <QRect>
@@ -29,6 +30,18 @@ struct SeriesUnits {
     std::vector<QPointF> units; // NaN where the point has no value
     bool seen = false;
 };
+
+// A text table cell's font and padding, for measuring and drawing alike:
+// bold for format bit 16 or font 1.
+inline QFont CellFontFor(const QFont& base, int format, int font)
+{
+    QFont f = base;
+    if ((format & 16) || font == 1)
+        f.setBold(true);
+    return f;
+}
+constexpr int kCellPadX = 3;
+constexpr int kCellPadY = 1;
 
 class ChartFrameCache {
 public:

@@ -425,17 +425,6 @@ void ChartObject::SetCellBackColor(int c, int r, OleColor color)
 void ChartObject::Refresh() { Changed("Refresh", m_id); }
 
 namespace {
-constexpr int kCellPadX = 3;
-constexpr int kCellPadY = 1;
-
-QFont CellFontFor(const QFont& base, int format, int font)
-{
-    QFont f = base;
-    if ((format & 16) || font == 1)
-        f.setBold(true);
-    return f;
-}
-
 int CharWidth(const QFont& font)
 {
     return std::max(1, QFontMetrics(font).averageCharWidth());

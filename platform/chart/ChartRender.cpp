@@ -913,13 +913,10 @@ void PaintObject(PaintContext& c, const ChartObject& o)
             if (cell->hasBack)
                 c.p.fillRect(cr, ToQColor(cell->back));
             if (!cell->text.isEmpty()) {
-                QFont f = c.font;
-                if ((cell->format & 16) || cell->font == 1)
-                    f.setBold(true);
-                c.p.setFont(f);
+                c.p.setFont(CellFontFor(c.font, cell->format, cell->font));
                 c.p.setPen(ToQColor(cell->color));
                 const int align = (cell->format & 3) == 1 ? Qt::AlignRight : (cell->format & 3) == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
-                c.p.drawText(cr.adjusted(3, 0, -3, 0), align | Qt::AlignVCenter, cell->text);
+                c.p.drawText(cr.adjusted(kCellPadX, 0, -kCellPadX, 0), align | Qt::AlignVCenter, cell->text);
             }
             c.p.setPen(border);
             if (cell->borderA) {

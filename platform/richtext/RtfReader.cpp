@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -214,9 +215,12 @@ bool isLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool eq(const char* w, size_t len, const char* lit)
+// Control words are compared millions of times in a long report: the
+// literal's length is known at compile time, so most comparisons end there.
+template <size_t N>
+inline bool eq(const char* w, size_t len, const char (&lit)[N])
 {
-    return std::strlen(lit) == len && std::memcmp(w, lit, len) == 0;
+    return len == N - 1 && std::memcmp(w, lit, N - 1) == 0;
 }
 
 int hexValue(char c)
@@ -492,7 +496,7 @@ void Parser::controlSymbol(char c)
 
 void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
 {
-    auto is = [&](const char* lit) { return eq(w, len, lit); };
+    auto is = [&]<size_t N>(const char (&lit)[N]) { return eq(w, len, lit); };
     const int param = hasParam ? v : 1;
     const bool on = !hasParam || v != 0;
     State& s = m_state;
@@ -603,13 +607,13 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     if (is("uc")) { s.uc = std::clamp(param, 0, 10); return; }
 
     // Special characters -----------------------------------------------------
-    struct Special { const char* word; char16_t ch; };
+    struct Special { std::string_view word; char16_t ch; };
     static const Special specials[] = {
         {"tab", u'\t'}, {"line", 0x2028}, {"emdash", 0x2014}, {"endash", 0x2013}, {"bullet", 0x2022},
         {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
         {"emspace", 0x2003}, {"enspace", 0x2002}, {"qmspace", 0x2005}, {"nestcell", u'\t'}, {"nestrow", 0x2028}};
     for (const Special& sp : specials) {
-        if (is(sp.word)) {
+        if (std::string_view(w, len) == sp.word) {
             text(QString(QChar(sp.ch)));
             return;
         }

@@ -457,6 +457,29 @@ std::vector<ViEventType> ResolveTypes(Session& session, ViEventType type)
     return types;
 }
 
+// Moves the events of one type (or of every type) from a queue to another,
+// keeping their order in both.
+void TakeEvents(std::deque<QueuedEvent>& from, ViEventType type, std::deque<QueuedEvent>& to)
+{
+    for (auto it = from.begin(); it != from.end();) {
+        if (type == VI_ALL_ENABLED_EVENTS || it->type == type) {
+            to.push_back(*it);
+            it = from.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Turns "every mechanism" into the mechanisms we know; false for none or an
+// unknown one.
+bool ResolveMechanisms(ViUInt16& mechanism)
+{
+    if (mechanism == VI_ALL_MECH)
+        mechanism = kMechanisms;
+    return mechanism != 0 && (mechanism & ~kMechanisms) == 0;
+}
+
 ViStatus DisableOne(const std::shared_ptr<Session>& session, ViEventType type, ViUInt16 mechanism)
 {
     ViUInt16 remaining = 0;
@@ -1214,14 +1237,7 @@ VISA_EXPORT ViStatus viEnableEvent(ViSession vi, ViEventType eventType, ViUInt16
         already = (mechanisms & mechanism) != 0;
         if (mechanism == VI_HNDLR) {
             mechanisms &= ~VI_SUSPEND_HNDLR;
-            for (auto it = session->suspended.begin(); it != session->suspended.end();) {
-                if (it->type == eventType) {
-                    resumed.push_back(*it);
-                    it = session->suspended.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+            TakeEvents(session->suspended, eventType, resumed);
         } else if (mechanism == VI_SUSPEND_HNDLR) {
             mechanisms &= ~VI_HNDLR;
         }
@@ -1239,9 +1255,7 @@ VISA_EXPORT ViStatus viDisableEvent(ViSession vi, ViEventType eventType, ViUInt1
     auto session = InstrSession(vi);
     if (!session)
         return VI_ERROR_INV_OBJECT;
-    if (mechanism == VI_ALL_MECH)
-        mechanism = kMechanisms;
-    if (mechanism == 0 || (mechanism & ~kMechanisms))
+    if (!ResolveMechanisms(mechanism))
         return VI_ERROR_INV_MECH;
     ViStatus result = VI_SUCCESS;
     for (ViEventType type : ResolveTypes(*session, eventType)) {
@@ -1259,28 +1273,16 @@ VISA_EXPORT ViStatus viDiscardEvents(ViSession vi, ViEventType eventType, ViUInt
     auto session = InstrSession(vi);
     if (!session)
         return VI_ERROR_INV_OBJECT;
-    if (mechanism == VI_ALL_MECH)
-        mechanism = kMechanisms;
-    if (mechanism == 0 || (mechanism & ~kMechanisms))
+    if (!ResolveMechanisms(mechanism))
         return VI_ERROR_INV_MECH;
     std::deque<QueuedEvent> dropped;
     bool any = false;
     {
         std::lock_guard<std::mutex> g(session->m);
-        auto take = [&](std::deque<QueuedEvent>& from) {
-            for (auto it = from.begin(); it != from.end();) {
-                if (eventType == VI_ALL_ENABLED_EVENTS || it->type == eventType) {
-                    dropped.push_back(*it);
-                    it = from.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        };
         if (mechanism & VI_QUEUE)
-            take(session->queue);
+            TakeEvents(session->queue, eventType, dropped);
         if (mechanism & VI_SUSPEND_HNDLR)
-            take(session->suspended);
+            TakeEvents(session->suspended, eventType, dropped);
         any = !dropped.empty();
     }
     CloseQueued(dropped);

@@ -4,22 +4,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
+#include <utility>
 
 namespace qvib {
 namespace {
 
 // Never destroyed: sessions still open when the library unloads write their
-// close diagnostics after other statics are gone.
-std::mutex& SinkLock()
-{
-    static auto* lock = new std::mutex;
-    return *lock;
-}
+// close diagnostics after other statics are gone.  Built in the library's own
+// storage rather than on the heap, so that unloading the library leaves no
+// block behind.
+struct SinkState {
+    std::mutex lock;
+    DiagnosticSink sink;
+};
 
-DiagnosticSink& Sink()
+SinkState& State()
 {
-    static auto* sink = new DiagnosticSink;
-    return *sink;
+    alignas(SinkState) static unsigned char storage[sizeof(SinkState)];
+    static SinkState* state = new (storage) SinkState;
+    return *state;
 }
 
 bool DebugEnabled()
@@ -33,9 +37,10 @@ bool DebugEnabled()
 
 void DiagnosticWrite(std::string_view text)
 {
-    std::lock_guard<std::mutex> guard(SinkLock());
-    if (Sink()) {
-        Sink()(text);
+    SinkState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.sink) {
+        state.sink(text);
         return;
     }
     if (DebugEnabled()) {
@@ -61,10 +66,9 @@ int DiagnosticLine(std::string_view text, int error)
 
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink)
 {
-    std::lock_guard<std::mutex> guard(SinkLock());
-    DiagnosticSink previous = std::move(Sink());
-    Sink() = std::move(sink);
-    return previous;
+    SinkState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return std::exchange(state.sink, std::move(sink));
 }
 
 }  // namespace qvib

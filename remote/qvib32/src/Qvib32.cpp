@@ -142,6 +142,29 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// The file and the chunk buffer of a file transfer.
+struct FileTransfer {
+    File file;
+    std::unique_ptr<std::uint8_t[]> buffer;
+
+    // False, with the status set, when the file does not open or the buffer
+    // cannot be had.
+    bool Open(const char* fileName, const char* mode, Status& st)
+    {
+        file.reset(fileName ? std::fopen(fileName, mode) : nullptr);
+        if (!file) {
+            st.set(kStaErr, IBERR_FILE);
+            return false;
+        }
+        buffer.reset(new (std::nothrow) std::uint8_t[kFileChunk]);
+        if (!buffer) {
+            st.set(kStaErr, IBERR_MEM);
+            return false;
+        }
+        return true;
+    }
+};
+
 }  // namespace
 }  // namespace qvib
 
@@ -236,26 +259,21 @@ int16_t QVDLLibrd(int16_t ud, void* buffer, int16_t* ibsta, int16_t* iberr, int3
 int16_t QVDLLibwrtf(int16_t ud, const char* fileName, int16_t* ibsta, int16_t* iberr, int32_t* ibcntl)
 {
     return Run(ud, ibsta, iberr, ibcntl, 0, [&](InstrumentDevice& s, Status& st) {
-        File file(fileName ? std::fopen(fileName, "rb") : nullptr);
-        if (!file) {
-            st.set(kStaErr, IBERR_FILE);
+        FileTransfer transfer;
+        if (!transfer.Open(fileName, "rb", st))
             return;
-        }
-        std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kFileChunk]);
-        if (!buffer) {
-            st.set(kStaErr, IBERR_MEM);
-            return;
-        }
+        std::FILE* file = transfer.file.get();
+        std::uint8_t* buffer = transfer.buffer.get();
         WriteResult result = WriteResult::Done;
         std::size_t got = 0;
         do {
-            got = std::fread(buffer.get(), 1, kFileChunk, file.get());
-            if (std::ferror(file.get())) {
+            got = std::fread(buffer, 1, kFileChunk, file);
+            if (std::ferror(file)) {
                 st.set(kStaErr, IBERR_FILE);
                 return;
             }
             std::uint32_t written = 0;
-            result = s.Write(buffer.get(), static_cast<std::uint32_t>(got), written, got == kFileChunk);
+            result = s.Write(buffer, static_cast<std::uint32_t>(got), written, got == kFileChunk);
             st.cntl += static_cast<std::int32_t>(written);
         } while (got == kFileChunk && result == WriteResult::Done);
         WriteOutcome(result, st);
@@ -265,24 +283,19 @@ int16_t QVDLLibwrtf(int16_t ud, const char* fileName, int16_t* ibsta, int16_t* i
 int16_t QVDLLibrdf(int16_t ud, const char* fileName, int16_t* ibsta, int16_t* iberr, int32_t* ibcntl)
 {
     return Run(ud, ibsta, iberr, ibcntl, 0, [&](InstrumentDevice& s, Status& st) {
-        File file(fileName ? std::fopen(fileName, "wb") : nullptr);
-        if (!file) {
-            st.set(kStaErr, IBERR_FILE);
+        FileTransfer transfer;
+        if (!transfer.Open(fileName, "wb", st))
             return;
-        }
-        std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kFileChunk]);
-        if (!buffer) {
-            st.set(kStaErr, IBERR_MEM);
-            return;
-        }
+        std::FILE* file = transfer.file.get();
+        std::uint8_t* buffer = transfer.buffer.get();
         bool inTime = true;
         std::uint32_t read = 0;
         bool end = false;
         do {
-            inTime = s.Read(buffer.get(), kFileChunk, read, &end);
+            inTime = s.Read(buffer, kFileChunk, read, &end);
             if (!inTime)
                 read = 0;
-            const std::size_t put = std::fwrite(buffer.get(), 1, read, file.get());
+            const std::size_t put = std::fwrite(buffer, 1, read, file);
             st.cntl += static_cast<std::int32_t>(put);
             if (put < read) {
                 st.set(kStaErr, IBERR_FILE);
@@ -290,7 +303,7 @@ int16_t QVDLLibrdf(int16_t ud, const char* fileName, int16_t* ibsta, int16_t* ib
             }
             // END closes the reply even when it filled the buffer exactly.
         } while (inTime && read == kFileChunk && !end);
-        if (std::fflush(file.get()) != 0) {
+        if (std::fflush(file) != 0) {
             st.set(kStaErr, IBERR_FILE);
             return;
         }

@@ -145,6 +145,17 @@ ViObject AddObject(const std::shared_ptr<Object>& object)
     return object->handle;
 }
 
+// Gives a session its handle and makes its record valid for the passports:
+// the magic goes in last.
+ViSession AddSession(const std::shared_ptr<Session>& session)
+{
+    const ViSession handle = AddObject(session);
+    session->rec.handle = handle;
+    session->rec.services = session.get();
+    session->rec.magic = kMagic;
+    return handle;
+}
+
 template <class T>
 std::shared_ptr<T> Find(ViObject handle)
 {
@@ -835,11 +846,7 @@ VISA_EXPORT ViStatus viOpenDefaultRM(ViPSession vi)
     }
     auto rm = std::make_shared<Session>();
     rm->rec.kind = kKindRm;
-    const ViSession handle = AddObject(rm);
-    rm->rec.handle = handle;
-    rm->rec.services = rm.get();
-    rm->rec.magic = kMagic;
-    *vi = handle;
+    *vi = AddSession(rm);
     return VI_SUCCESS;
     GUARD_END
 }
@@ -1031,10 +1038,7 @@ VISA_EXPORT ViStatus viOpen(ViSession sesn, ViConstRsrc name, ViAccessMode mode,
     session->rm = sesn;
     session->rec.intfType = type;
     session->rec.intfNum = number;
-    const ViSession handle = AddObject(session);
-    session->rec.handle = handle;
-    session->rec.services = session.get();
-    session->rec.magic = kMagic;
+    const ViSession handle = AddSession(session);
     ViSvcSession* rec = &session->rec;
     status = open(&rm->rec, name, mode, timeout, &rec);
     if (status < VI_SUCCESS) {

@@ -266,15 +266,12 @@ int32_t SetLanguageOptions(int32_t lcid, const QString& folder, QString& errText
 {
     QString languageFolder = folder;
     const int32_t result = NlsSupport().nlsLoadLanguage(lcid, languageFolder, errText);
-    NlsSupport().setNlsMikroMode(false);
-    if (modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MIKROMODE"), QStringLiteral("0"))
-        == QLatin1String("1"))
-        NlsSupport().setNlsMikroMode(true);
+    // One setting drives both the texts and the units formatter.
+    const bool mikro = modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MIKROMODE"), QStringLiteral("0"))
+                       == QLatin1String("1");
+    NlsSupport().setNlsMikroMode(mikro);
     ModuleUnitsFormatter();
-    SetUnitsMicroMode(false);
-    if (modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MIKROMODE"), QStringLiteral("0"))
-        == QLatin1String("1"))
-        SetUnitsMicroMode(true);
+    SetUnitsMicroMode(mikro);
     // The number at the start of the setting ("3 (debug)" reads as 3).
     const QString gui = modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("GUI Text"), QStringLiteral("1"));
     int i = 0;

@@ -779,8 +779,8 @@ void CvMeasurement::tick()
         m_next = 0;
         ++m_pass;
         m_nextBreak = 0;
-        while (m_nextBreak < m_plan.transducerBreaks.size() && m_plan.transducerBreaks[m_nextBreak] <= m_freq.front())
-            ++m_nextBreak;
+    while (m_nextBreak < m_plan.transducerBreaks.size() && m_plan.transducerBreaks[m_nextBreak] <= m_freq.front())
+        ++m_nextBreak;
     }
 }
 
@@ -827,6 +827,11 @@ size_t CvMeasurement::measureBlock(size_t from, size_t count)
         const size_t rangeEnd = r + 1 < m_rangeStarts.size() ? m_rangeStarts[r + 1] : m_freq.size();
         const size_t n = std::min(count - done, rangeEnd - i0);
         const sim::Setting s = settingFor(m_plan.ranges[r]);
+        // The transducer and unit correction depend on the frequency only:
+        // worked out once per point, not once per trace and phase.
+        std::vector<double> correction(n);
+        for (size_t i = 0; i < n; ++i)
+            correction[i] = transducerAt(m_freq[i0 + i]) + m_plan.unitOffset;
         size_t measured = n;
         for (size_t pi = 0; pi < phases.size(); ++pi) {
             const int ph = phases[pi];
@@ -854,14 +859,9 @@ size_t CvMeasurement::measureBlock(size_t from, size_t count)
                     double v = -kUndefinedValue;
                     for (int k : traceDets[size_t(t)])
                         v = std::max(v, o[size_t(k)][i]);
-                    const double f = m_freq[i0 + i];
-                    v += transducerAt(f) + m_plan.unitOffset;
+                    v += correction[i];
                     double& cell = lv[i0 + i];
-                    if (pi == 0 && !maxHold) {
-                        cell = v;
-                        if (!m_phases[size_t(t)].empty())
-                            m_phases[size_t(t)][i0 + i] = uint8_t(std::max(ph, 0));
-                    } else if (v > cell || cell >= kUndefinedValue) {
+                    if ((pi == 0 && !maxHold) || v > cell || cell >= kUndefinedValue) {
                         cell = v;
                         if (!m_phases[size_t(t)].empty())
                             m_phases[size_t(t)][i0 + i] = uint8_t(std::max(ph, 0));

@@ -84,6 +84,16 @@ std::vector<int> phaseBits(int32_t phases)
     return bits;
 }
 
+// The first transducer break a pass meets: breaks at or below the start of
+// the grid have already switched when the pass begins.
+size_t firstBreakOfPass(const std::vector<double>& breaks, double start)
+{
+    size_t i = 0;
+    while (i < breaks.size() && breaks[i] <= start)
+        ++i;
+    return i;
+}
+
 } // namespace
 
 void setSimulationSpeed(double speed) { g_speed = speed; }
@@ -551,9 +561,7 @@ void CvMeasurement::StartPrescan()
     m_stopRequested = false;
     m_passesDone = 0;
     ++m_pass;
-    m_nextBreak = 0;
-    while (m_nextBreak < m_plan.transducerBreaks.size() && m_plan.transducerBreaks[m_nextBreak] <= m_freq.front())
-        ++m_nextBreak;
+    m_nextBreak = firstBreakOfPass(m_plan.transducerBreaks, m_freq.front());
     m_measDate = QDateTime::currentDateTime();
     m_subrangesDirty = true;
     setModified();
@@ -778,9 +786,7 @@ void CvMeasurement::tick()
         m_completed = true;
         m_next = 0;
         ++m_pass;
-        m_nextBreak = 0;
-    while (m_nextBreak < m_plan.transducerBreaks.size() && m_plan.transducerBreaks[m_nextBreak] <= m_freq.front())
-        ++m_nextBreak;
+        m_nextBreak = firstBreakOfPass(m_plan.transducerBreaks, m_freq.front());
     }
 }
 

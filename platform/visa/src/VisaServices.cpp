@@ -19,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,7 +41,7 @@ struct ViSvcOpTableImpl {
     std::string name;
     ViVersion version = 0;
     const void* module = nullptr;
-    std::map<std::string, ViSvcOperation> operations;
+    std::map<std::string, ViSvcOperation, std::less<>> operations;  // found by a C string without a copy
 };
 
 namespace corvana::visa {

@@ -31,6 +31,19 @@ int RemainingMs(Clock::time_point deadline)
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
+// Until the socket is ready for the events or the deadline passes; false
+// on time-out or a failed poll.
+bool WaitReady(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, RemainingMs(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
 std::uint16_t Checksum(const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -82,11 +95,7 @@ int IcmpEcho(const sockaddr_in& to)
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
     for (;;) {
-        pollfd p{s.fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, RemainingMs(deadline));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
+        if (!WaitReady(s.fd, POLLIN, deadline))
             return 0;
         std::uint8_t packet[1500];
         sockaddr_in from{};
@@ -129,19 +138,12 @@ bool ConnectProbe(sockaddr_in to)
         return true;
     if (errno != EINPROGRESS)
         return false;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
-    for (;;) {
-        pollfd p{s.fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, RemainingMs(deadline));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        int error = 0;
-        socklen_t length = sizeof error;
-        ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &length);
-        return error == 0 || error == ECONNREFUSED;
-    }
+    if (!WaitReady(s.fd, POLLOUT, Clock::now() + std::chrono::milliseconds(kWaitMs)))
+        return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    return error == 0 || error == ECONNREFUSED;
 }
 
 }  // namespace

@@ -134,12 +134,7 @@ void CQVIBTestView::OnInitialUpdate()
 void CQVIBTestView::LoadHistory(QComboBox* box, const QString& prefix)
 {
     auto settings = profile();
-    for (int n = 0;; ++n) {
-        const QString text = settings->value(kSection + prefix + QStringLiteral("-%1").arg(n)).toString();
-        if (text.isEmpty())
-            break;
-        addSorted(box, text);
-    }
+    loadHistoryItems(*settings, box, kSection + prefix);
     if (findStringExact(box, kIdn) < 0)
         addSorted(box, kIdn);
     box->lineEdit()->clear();
@@ -150,11 +145,8 @@ void CQVIBTestView::SaveHistory()
 {
     auto settings = profile();
     for (const auto& [box, prefix] : {std::pair{m_ctrlWrtText, QStringLiteral("ibwrt")},
-                                      std::pair{m_ctrlIlwrtText, QStringLiteral("ilwrt")}}) {
-        for (int i = 0; i < box->count(); ++i)
-            settings->setValue(kSection + prefix + QStringLiteral("-%1").arg(i), box->itemText(i));
-        settings->setValue(kSection + prefix, limitText(box->currentText(), kTextBuffer - 1));
-    }
+                                      std::pair{m_ctrlIlwrtText, QStringLiteral("ilwrt")}})
+        saveHistory(*settings, box, kSection + prefix);
 }
 
 SHORT CQVIBTestView::handle() const

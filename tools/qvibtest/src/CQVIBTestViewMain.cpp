@@ -66,12 +66,7 @@ void CQVIBTestViewMain::OnInitialUpdate()
     m_false->setChecked(true);
 
     auto settings = profile();
-    for (int n = 0;; ++n) {
-        const QString text = settings->value(kSection + QStringLiteral("Servername-%1").arg(n)).toString();
-        if (text.isEmpty())
-            break;
-        addSorted(m_ctrlServerName, text);
-    }
+    loadHistoryItems(*settings, m_ctrlServerName, kSection + QStringLiteral("Servername"));
     const QString last = settings->value(kSection + QStringLiteral("Servername")).toString();
     m_ctrlServerName->lineEdit()->clear();
     selectString(m_ctrlServerName, last, 0);
@@ -125,10 +120,7 @@ void CQVIBTestViewMain::OnIbonl()
 
 void CQVIBTestViewMain::SaveHistory()
 {
-    auto settings = profile();
-    for (int i = 0; i < m_ctrlServerName->count(); ++i)
-        settings->setValue(kSection + QStringLiteral("Servername-%1").arg(i), m_ctrlServerName->itemText(i));
-    settings->setValue(kSection + QStringLiteral("Servername"), limitText(m_ctrlServerName->currentText(), kTextBuffer - 1));
+    saveHistory(*profile(), m_ctrlServerName, kSection + QStringLiteral("Servername"));
 }
 
 } // namespace qvibtest

@@ -165,6 +165,23 @@ std::unique_ptr<QSettings> profile()
     return std::make_unique<QSettings>(QString::fromLatin1(kProfileKey), QString::fromLatin1(kAppName));
 }
 
+void loadHistoryItems(QSettings& settings, QComboBox* box, const QString& key)
+{
+    for (int n = 0;; ++n) {
+        const QString text = settings.value(key + QStringLiteral("-%1").arg(n)).toString();
+        if (text.isEmpty())
+            break;
+        addSorted(box, text);
+    }
+}
+
+void saveHistory(QSettings& settings, const QComboBox* box, const QString& key)
+{
+    for (int i = 0; i < box->count(); ++i)
+        settings.setValue(key + QStringLiteral("-%1").arg(i), box->itemText(i));
+    settings.setValue(key, limitText(box->currentText(), kTextBuffer - 1));
+}
+
 namespace {
 HelpOpener& helpOpenerSlot()
 {

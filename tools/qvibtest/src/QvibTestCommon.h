@@ -104,6 +104,12 @@ QIcon programIcon();
 // The program's profile (organisation "QVIB-Test", application "QVIBTest").
 std::unique_ptr<QSettings> profile();
 
+// A combo box's history in the profile: its items under "<key>-0",
+// "<key>-1", ... and its edit text under "<key>".  Loading sorts the saved
+// items in, up to the first empty one; the edit text is the caller's.
+void loadHistoryItems(QSettings& settings, QComboBox* box, const QString& key);
+void saveHistory(QSettings& settings, const QComboBox* box, const QString& key);
+
 // ---- help ----
 
 // Opens a URL (the system browser by default).  Tests replace it.

@@ -120,12 +120,7 @@ CMainFrame::CMainFrame(CQVIBTestDoc* doc, QWidget* parent) : QMainWindow(parent)
     qApp->installEventFilter(this);
 
     // The first view: the Main view.
-    auto* view = new CQVIBTestViewMain(m_doc, this, m_client);
-    view->move(0, 0);
-    view->show();
-    m_activeView = view;
-    UpdateCommandState();
-    view->OnInitialUpdate();
+    SwitchToView(IDD_QVIBTEST_MAIN);
 }
 
 CMainFrame::~CMainFrame()

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <type_traits>
 
 namespace modUtility {
@@ -109,10 +108,27 @@ private:
     CvPtr<cvdata::ICvUnits> m_units;
 };
 
+// The old setup's value of an item, or none when the old setup lacks that
+// row.  (A plain pair rather than std::optional: the value is always
+// initialised, which also keeps the optimiser's uninitialised-use warnings quiet.)
+template <class T>
+struct OldValue {
+    bool present = false;
+    T value{};
+    explicit operator bool() const { return present; }
+    const T& operator*() const { return value; }
+};
+
+template <class T, class Row, class Get>
+OldValue<T> oldValue(const Row* row, Get get)
+{
+    return row ? OldValue<T>{true, get(*row)} : OldValue<T>{};
+}
+
 // One item of a trace or range: the new value, the old one when the old
 // setup has that row, and whether the item counts as changed.
 template <class T, class Same>
-bool changed(const T& now, const std::optional<T>& before, Same same)
+bool changed(const T& now, const OldValue<T>& before, Same same)
 {
     return !before || !same(*before, now);
 }
@@ -135,7 +151,7 @@ void compareTraces(Report& r, ICvScanSetup& now, ICvScanSetup& before)
             r.step([&] {
                 r.label = LoadResText(labelId, {}, false);
                 const int32_t nv = get(*t);
-                const std::optional<int32_t> ov = o ? std::optional<int32_t>(get(*o)) : std::nullopt;
+                const auto ov = oldValue<int32_t>(o.get(), get);
                 if (!changed(nv, ov, [](int32_t a, int32_t b) { return a == b; }) || r.leftOut(kTraces, n, column))
                     return;
                 r.rowLine(ov ? GetDetectorsText(*ov) : QString(), GetDetectorsText(nv));
@@ -198,7 +214,7 @@ void compareRanges(Report& r, ICvScanSetup& now, ICvScanSetup& before)
                 r.label = LoadResText(labelOf(), {}, false);
                 const auto nv = get(*nr);
                 using V = std::remove_cv_t<decltype(nv)>;
-                const std::optional<V> ov = orr ? std::optional<V>(get(*orr)) : std::nullopt;
+                const auto ov = oldValue<V>(orr.get(), get);
                 if (!changed(nv, ov, same) || r.leftOut(kRanges, n, column))
                     return;
                 r.rowLine(ov ? text(*ov) : QString(), text(nv));
@@ -225,7 +241,7 @@ void compareRanges(Report& r, ICvScanSetup& now, ICvScanSetup& before)
                 return r.undefined(v) ? QString() : log ? percentText(v) : r.hertz(v);
             };
             const double nv = value(*nr, newLog);
-            const std::optional<double> ov = orr ? std::optional<double>(value(*orr, oldLog)) : std::nullopt;
+            const auto ov = oldValue<double>(orr.get(), [&](const ICvRange& x) { return value(x, oldLog); });
             const bool due = !ov || !sameTo15Digits(*ov, nv) || oldLog != newLog;
             if (!due || r.leftOut(kRanges, n, 3))
                 return;
@@ -253,7 +269,7 @@ void compareRanges(Report& r, ICvScanSetup& now, ICvScanSetup& before)
                 return;
             r.label = LoadResText(12982, {}, false);
             const double nv = nr->RefLevel();
-            const std::optional<double> ov = orr ? std::optional<double>(orr->RefLevel()) : std::nullopt;
+            const auto ov = oldValue<double>(orr.get(), [](const ICvRange& x) { return x.RefLevel(); });
             if (ov && *ov == nv)
                 return;
             r.step([&] {

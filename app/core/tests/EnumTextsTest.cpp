@@ -17,9 +17,9 @@ protected:
         LanguageTest::SetUp();
         auto& t = lib->texts[2057];
         for (int n = 0; n <= 9; ++n)
-            t[15080 + n] = "D" + std::to_string(n);
+            t[15080 + n] = std::string("D").append(std::to_string(n));
         for (int n = 0; n <= 30; ++n)
-            t[15400 + n] = "P" + std::to_string(n);
+            t[15400 + n] = std::string("P").append(std::to_string(n));
         t[15060] = "Linear";
         t[15150] = "On";
         t[15151] = "Off";

@@ -75,7 +75,7 @@ ViStatus viSvcCreateLock(ViConstString name, ViInt32 initial, ViInt32 maximum, V
 ViStatus viSvcAcquireLock(ViSvcLock lock, ViInt32 timeoutMs, ViInt32 reserved);
 ViStatus viSvcReleaseLock(ViSvcLock lock, ViInt32 reserved);
 
-/* Operation tables: created by name for a specification version; entries
+/* Operation tables: created by name for a VISA version (0x00200200 = 2.2.0); entries
  * registered by operation name; attached to a session. */
 ViStatus viSvcCreateOpTable(ViConstString name, ViVersion version, ViInt32 reserved, ViSvcOpTable *table);
 ViStatus viSvcRegisterOperation(ViSvcOpTable table, ViConstString operation, ViSvcOperation entry);

@@ -765,4 +765,22 @@ std::string Simulator::Impl::execute(const std::string& message, bool& binary)
     return reply + "\n";
 }
 
+std::string refusingAddress()
+{
+    for (int n = 250; n > 2; --n) {
+        const std::string address = "127.0.0." + std::to_string(n);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(qvib::kDefaultPort);
+        ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (free)
+            return address;
+    }
+    return "127.0.0.251";
+}
+
 }  // namespace qvibsim

@@ -103,4 +103,8 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// A loopback address where nothing listens on the QVIB port at the moment of
+// the call: connections to it are refused (for "instrument not there" tests).
+std::string refusingAddress();
+
 }  // namespace qvibsim

@@ -47,23 +47,10 @@ inline int OpenDescriptorCount()
     return n;
 }
 
-// A loopback address where nothing listens on port 2525 (at the moment of
-// the call): connections to it are refused.
+// A loopback address where connections are refused.
 inline std::string RefusingAddress()
 {
-    for (int n = 250; n > 2; --n) {
-        const std::string address = "127.0.0." + std::to_string(n);
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(2525);
-        ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (free)
-            return address;
-    }
-    return "127.0.0.251";
+    return qvibsim::refusingAddress();
 }
 
 // Starts the simulator on a free address; the test fails when none is free.

@@ -2,9 +2,6 @@
 // IConfig, ISync and their IQvib namesakes) against the simulator.
 #include "QvibComFixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <functional>
 #include <thread>
@@ -13,21 +10,7 @@ using namespace qvibcomtest;
 
 namespace qvibcomtest {
 
-std::string refusingAddress() {
-    for (int n = 249; n > 2; --n) {
-        const std::string address = "127.0.0." + std::to_string(n);
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(2525);
-        ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (free)
-            return address;
-    }
-    return "127.0.0.249";
-}
+std::string refusingAddress() { return qvibsim::refusingAddress(); }
 
 } // namespace qvibcomtest
 

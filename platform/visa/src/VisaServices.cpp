@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -126,12 +128,30 @@ struct Services {
     int resourceManagers = 0;
 };
 
-// Passports depend on this library, so their destructors (which
-// unregister) run before this object goes at unload or exit.
+// The services' state lives in this library's own storage and ends with the
+// library's own destructor, at its unload or at process exit.  The loader
+// runs that destructor after those of the passports, which depend on this
+// library, so a passport's detach (which unregisters, and closes what a
+// client left open) still finds the services.  An exit handler, as a plain
+// static would have, runs before the loader's destructors and would leave
+// the passports' detach a destroyed object.
+alignas(Services) unsigned char g_servicesStorage[sizeof(Services)];
+std::atomic<Services*> g_services{nullptr};
+
 Services& S()
 {
-    static Services services;
-    return services;
+    static Services* services = [] {
+        Services* made = new (g_servicesStorage) Services;
+        g_services = made;
+        return made;
+    }();
+    return *services;
+}
+
+__attribute__((destructor)) void EndServices()
+{
+    if (Services* s = g_services.exchange(nullptr))
+        s->~Services();
 }
 
 ViObject AddObject(const std::shared_ptr<Object>& object)

@@ -8,6 +8,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -40,10 +41,27 @@ struct Library {
     }
 };
 
+// In the library's own storage, ended by the library's own destructor (at
+// its unload, or at process exit after the libraries that depend on it, such
+// as a VISA passport, have closed what they hold through it).  An exit
+// handler would end it while those still call in.
+alignas(Library) unsigned char g_libraryStorage[sizeof(Library)];
+std::atomic<Library*> g_library{nullptr};
+
 Library& Lib()
 {
-    static Library library;
-    return library;
+    static Library* library = [] {
+        Library* made = new (g_libraryStorage) Library;
+        g_library = made;
+        return made;
+    }();
+    return *library;
+}
+
+__attribute__((destructor)) void EndLibrary()
+{
+    if (Library* lib = g_library.exchange(nullptr))
+        lib->~Library();
 }
 
 struct Status {

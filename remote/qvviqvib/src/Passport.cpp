@@ -273,6 +273,11 @@ __attribute__((constructor)) void Attach()
 
 __attribute__((destructor)) void Detach()
 {
+    // A client that ends without closing its sessions leaves their watchers
+    // running: they are stopped, and the connections closed, while the
+    // services and Qvib32 (whose own destructors the loader runs after this
+    // one) are still there.
+    CloseOpenSessions();
     Dl_info info{};
     if (::dladdr(reinterpret_cast<const void*>(&Detach), &info))
         viSvcUnregisterModule(info.dli_fbase);

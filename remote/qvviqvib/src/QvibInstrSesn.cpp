@@ -13,20 +13,28 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
+#include <set>
 
 namespace qvviqvib {
 namespace {
 
-std::mutex& UsersLock()
-{
-    static std::mutex m;
-    return m;
-}
+// What the passport keeps across its sessions: how many sessions use each
+// connection, and the sessions that are open.  In the passport's own storage
+// and never destroyed: the detach at process exit closes the sessions a
+// client left open after the exit handlers have run, and both containers
+// are empty (hold no memory) once every session is closed.
+struct PassportState {
+    std::mutex lock;
+    std::map<std::int16_t, int> users;
+    std::set<QvibInstrSesn*> sessions;
+};
 
-std::map<std::int16_t, int>& Users()
+PassportState& State()
 {
-    static std::map<std::int16_t, int> users;
-    return users;
+    alignas(PassportState) static unsigned char storage[sizeof(PassportState)];
+    static PassportState* state = new (storage) PassportState;
+    return *state;
 }
 
 void CopyOut(void* value, const char* text)
@@ -73,23 +81,50 @@ std::string Resolve(const std::string& host)
 
 void RetainConnection(std::int16_t ud)
 {
-    std::lock_guard<std::mutex> g(UsersLock());
-    ++Users()[ud];
+    PassportState& state = State();
+    std::lock_guard<std::mutex> g(state.lock);
+    ++state.users[ud];
 }
 
 bool ReleaseConnection(std::int16_t ud)
 {
-    std::lock_guard<std::mutex> g(UsersLock());
-    auto it = Users().find(ud);
-    if (it == Users().end())
+    PassportState& state = State();
+    std::lock_guard<std::mutex> g(state.lock);
+    auto it = state.users.find(ud);
+    if (it == state.users.end())
         return true;
     if (--it->second > 0)
         return false;
-    Users().erase(it);
+    state.users.erase(it);
     return true;
 }
 
-QvibInstrSesn::QvibInstrSesn(ViSvcSession* rec) : watcher_(std::make_shared<SrqWatcher>()), rec_(rec) {}
+void CloseOpenSessions()
+{
+    PassportState& state = State();
+    for (;;) {
+        QvibInstrSesn* session = nullptr;
+        {
+            std::lock_guard<std::mutex> g(state.lock);
+            if (state.sessions.empty())
+                return;
+            session = *state.sessions.begin();
+        }
+        // A closed session leaves the set as it is destroyed; one whose close
+        // failed is left to the process's end.
+        if (session->close() < VI_SUCCESS) {
+            std::lock_guard<std::mutex> g(state.lock);
+            state.sessions.erase(session);
+        }
+    }
+}
+
+QvibInstrSesn::QvibInstrSesn(ViSvcSession* rec) : watcher_(std::make_shared<SrqWatcher>()), rec_(rec)
+{
+    PassportState& state = State();
+    std::lock_guard<std::mutex> g(state.lock);
+    state.sessions.insert(this);
+}
 
 QvibInstrSesn::~QvibInstrSesn()
 {
@@ -97,6 +132,9 @@ QvibInstrSesn::~QvibInstrSesn()
         inDestruction_ = true;
         close();
     }
+    PassportState& state = State();
+    std::lock_guard<std::mutex> g(state.lock);
+    state.sessions.erase(this);
 }
 
 ViStatus QvibInstrSesn::mapped() const

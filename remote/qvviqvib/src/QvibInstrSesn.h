@@ -84,4 +84,8 @@ ViSvcOpTable PassportTable();
 void RetainConnection(std::int16_t ud);
 bool ReleaseConnection(std::int16_t ud);  // true: it was the last user
 
+// Closes every session that is still open (the passport's detach at process
+// exit: a client that ends without closing its sessions).
+void CloseOpenSessions();
+
 }  // namespace qvviqvib

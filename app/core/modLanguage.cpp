@@ -184,6 +184,11 @@ void ReleaseNlsSupport()
 
 QString LoadResText(int32_t id, const QString& params, bool showMissing)
 {
+    return LoadResTextValues(id, params.isEmpty() ? QStringList() : params.split(QLatin1Char('|')), showMissing);
+}
+
+QString LoadResTextValues(int32_t id, const QStringList& values, bool showMissing)
+{
     const int32_t m = g_textDisplayMode;
     QString idText;
     QString text;
@@ -194,14 +199,11 @@ QString LoadResText(int32_t id, const QString& params, bool showMissing)
         text.replace(QLatin1String("\\c"), QString(QChar(169)));
         // A line break on this system is LF alone.
         text.replace(QLatin1String("\\n"), QLatin1String("\n"));
-        if (!params.isEmpty()) {
-            const QStringList values = params.split(QLatin1Char('|'));
-            for (int k = 1; k <= values.size(); ++k) {
-                const QString placeholder = QStringLiteral("%%1%").arg(k);
-                const int at = text.indexOf(placeholder);
-                if (at >= 0)
-                    text.replace(at, placeholder.size(), values[k - 1]);
-            }
+        for (int k = 1; k <= values.size(); ++k) {
+            const QString placeholder = QStringLiteral("%%1%").arg(k);
+            const int at = text.indexOf(placeholder);
+            if (at >= 0)
+                text.replace(at, placeholder.size(), values[k - 1]);
         }
     }
     QString result;

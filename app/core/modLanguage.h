@@ -12,7 +12,9 @@
 //   grid column (corvana::Grid)                           the column's Tag
 // QComboBox lists are emptied; a CommonDialog gets the data folder.
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <concepts>
 #include <cstdint>
 
 class QAction;
@@ -28,6 +30,17 @@ namespace modUtility {
 // by "|".  "\c" becomes the copyright sign and "\n" a line break.  With
 // showMissing an empty result becomes the missing-entry text.
 QString LoadResText(int32_t id, const QString& params = {}, bool showMissing = false);
+// The same with the values given one by one, so that a value holding "|"
+// (a path, a caption, any outside text) stays whole.  Call it with a
+// QStringList (`LoadResText(11058, QStringList{path})`); a template, so that
+// `LoadResText(id, {}, ...)` keeps meaning the text form above.
+QString LoadResTextValues(int32_t id, const QStringList& values, bool showMissing = false);
+template <class List>
+    requires std::same_as<List, QStringList>
+QString LoadResText(int32_t id, const List& params, bool showMissing = false)
+{
+    return LoadResTextValues(id, params, showMissing);
+}
 
 // Sets the texts of a window and all its controls from their ids.  The first
 // failure (a tag that is not a number) ends the walk silently.

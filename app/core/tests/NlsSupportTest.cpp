@@ -166,6 +166,17 @@ TEST_F(NlsSupport_, LoadResTextModesParametersAndEscapes)
     }
 }
 
+TEST_F(NlsSupport_, LoadResTextWithAListKeepsValuesHoldingTheSeparatorWhole)
+{
+    lib->texts[2057][2] = "[%1%][%2%][%3%]";
+    SetTextDisplayMode(1);
+    EXPECT_EQ(LoadResText(2, QStringList{"/data/a|b.set", "x"}, false), "[/data/a|b.set][x][%3%]");
+    EXPECT_EQ(LoadResText(2, QStringList{}, false), "[%1%][%2%][%3%]");
+    EXPECT_EQ(LoadResText(2, QStringList{""}, false), "[][%2%][%3%]");
+    // The text form still splits on "|".
+    EXPECT_EQ(LoadResText(2, QString("/data/a|b.set"), false), "[/data/a][b.set][%3%]");
+}
+
 TEST_F(NlsSupport_, MissingIdsAreRecordedOnce)
 {
     clsNlsSupport::ClearMissingTextIds();

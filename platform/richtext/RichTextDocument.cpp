@@ -167,6 +167,7 @@ void RichTextDocument::paintPart(QPainter& painter, QTextDocument* part, int pag
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.palette.setColor(QPalette::Text, Qt::black);
     doc->documentLayout()->draw(&painter, ctx);
+    drawParagraphBorders(painter, *doc);
     painter.restore();
 }
 
@@ -193,6 +194,7 @@ void RichTextDocument::paintPage(QPainter& painter, int page, const QRectF& targ
     ctx.clip = clip;
     ctx.palette.setColor(QPalette::Text, Qt::black);
     m_body->documentLayout()->draw(&painter, ctx);
+    drawParagraphBorders(painter, *m_body, clip);
     painter.restore();
 }
 

@@ -43,14 +43,24 @@ struct TabStop {
     int kind = 0; // 0 left, 1 right, 2 centre, 3 decimal
 };
 
+struct Border {
+    int width = 0; // twips; 0 = none
+    int color = 0;
+    int space = 0; // paragraph borders: distance from the text, in twips
+    bool on = false;
+    bool operator==(const Border&) const = default;
+};
+
 struct ParaProps {
     int align = 0; // 0 left, 1 centre, 2 right, 3 justify
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
     bool slMult = false;
     bool intbl = false;
     bool keepNext = false;
+    bool pageBreakBefore = false;
     std::vector<TabStop> tabs;
     int pendingTabKind = 0;
+    Border borders[4]; // top, left, bottom, right
 };
 
 struct Run {
@@ -64,28 +74,48 @@ struct Para {
     ParaProps props;
     std::vector<Run> runs;
     bool pageBreakBefore = false;
+    bool listTab = false; // its list number ends in a tab
 };
 
-struct Border {
-    int width = 0; // twips; 0 = none
-    int color = 0;
-    bool on = false;
+// A padding length as the padding keywords give it: a value and its unit
+// (\trpaddf*, \clpadf*: 0 = not set, fall back; 3 = twips).  A value
+// written without its unit keyword counts as twips.
+struct Padding {
+    int value = 0;
+    int unit = -1; // -1: no unit keyword seen
+    bool hasValue = false;
+    bool set() const { return hasValue && unit != 0; }
 };
+
+enum Side { Top = 0, Left = 1, Bottom = 2, Right = 3 };
 
 struct CellDef {
     int right = 0;
     int shade = -1;
     int valign = 0; // 0 top, 1 centre, 2 bottom
     Border top, left, bottom, right_;
+    Padding pad[4];
     bool hFirst = false, hCont = false, vFirst = false, vCont = false;
 };
 
 struct RowDef {
     std::vector<CellDef> cells;
     int left = 0;
-    int gap = 108;
+    int gap = 108; // half the space between two cells' texts
     int align = 0;
+    Padding pad[4];
 };
+
+// The padding of a cell's four sides in twips: the cell's own, else its
+// row's; left and right fall back to the row gap, top and bottom to none.
+int cellPadding(const RowDef& row, const CellDef& cell, Side side)
+{
+    if (cell.pad[side].set())
+        return std::clamp(cell.pad[side].value, 0, 1440);
+    if (row.pad[side].set())
+        return std::clamp(row.pad[side].value, 0, 1440);
+    return side == Left || side == Right ? std::min(row.gap, 720) : 0;
+}
 
 struct Cell {
     std::vector<Para> paras;
@@ -114,7 +144,7 @@ struct Flow {
 
 constexpr int kRowsPerPiece = 25;
 
-enum class Dest { Text, Skip, FontTable, ColorTable, StyleSheet, Picture, FieldInst };
+enum class Dest { Text, Skip, FontTable, ColorTable, StyleSheet, Picture, FieldInst, Shape, ShapePropName, ShapePicture };
 enum Target { Body = 0, Header = 1, Footer = 2, TargetCount = 3 };
 
 struct PictureData {
@@ -140,6 +170,8 @@ struct State {
     bool fieldGroup = false;
     bool pictureOwner = false;
     bool starred = false;
+    bool listText = false; // inside a list number's text
+    bool shape = false;    // inside a drawing shape's instructions
 };
 
 struct Style {
@@ -194,6 +226,13 @@ private:
     CellDef m_cellDef;
     int m_borderSide = -1; // 0 top 1 left 2 bottom 3 right of the cell; 4 = row border
     PictureData m_picture;
+    // The drawing shape being read: its frame, and the name of the property
+    // whose value comes next.
+    struct ShapeFrame { int left = 0, top = 0, right = 0, bottom = 0; };
+    ShapeFrame m_shape;
+    QString m_shapeProp;
+    bool m_shapeHadPicture = false;
+    int m_defaultTab = 720;
     std::vector<QImage> m_images;
     std::vector<Field> m_fields;
     int m_skipChars = 0;
@@ -361,6 +400,9 @@ RtfContent Parser::run()
         doc->setDocumentMargin(0);
         doc->setPageSize(QSizeF(std::max(240, m_page.bodyWidth()), t == Body ? std::max(240, m_page.bodyHeight()) : 1e9));
         doc->documentLayout()->setPaintDevice(twipDevice());
+        QTextOption option = doc->defaultTextOption();
+        option.setTabStopDistance(px(m_defaultTab));
+        doc->setDefaultTextOption(option);
         build(f, *doc);
         if (t == Body)
             out.body = std::move(doc);
@@ -414,6 +456,11 @@ void Parser::text(const QString& s)
     switch (m_state.dest) {
     case Dest::Skip:
     case Dest::Picture:
+    case Dest::Shape:
+    case Dest::ShapePicture:
+        return;
+    case Dest::ShapePropName:
+        m_shapeProp += s;
         return;
     case Dest::FontTable: {
         for (QChar ch : s) {
@@ -451,6 +498,8 @@ void Parser::text(const QString& s)
         return;
     Flow& f = flow();
     f.used = true;
+    if (m_state.listText && s.contains(QChar('\t')))
+        f.current.listTab = true;
     if (m_state.field >= 0)
         m_fields[size_t(m_state.field)].hadResult = true;
     std::vector<Run>& runs = f.current.runs;
@@ -506,12 +555,41 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     if (is("colortbl")) { s.dest = Dest::ColorTable; m_colors.clear(); return; }
     if (is("stylesheet")) { s.dest = Dest::StyleSheet; return; }
     if (is("info") || is("listtable") || is("listoverridetable") || is("revtbl") || is("footnote") ||
-        is("nonshppict") || is("pntext") || is("xe") || is("tc") || is("object") || is("filetbl") ||
+        is("nonshppict") || is("xe") || is("tc") || is("object") || is("filetbl") ||
         is("rsidtbl") || is("generator") || is("pgdsctbl") || is("template")) {
         s.dest = Dest::Skip;
         return;
     }
     if (s.dest == Dest::Skip)
+        return;
+    // A list number written as text (by list-aware writers in \listtext, by
+    // older ones in \pntext) is shown as it stands.
+    if (is("listtext") || is("pntext")) { s.listText = true; return; }
+    // Drawing shapes: a picture shape carries its picture in the "pib"
+    // property; the shape's result group is a copy for readers without
+    // shapes and is skipped once the shape gave its picture.
+    if (is("shpinst") && s.dest == Dest::Text) {
+        s.dest = Dest::Shape;
+        s.shape = true;
+        m_shape = ShapeFrame();
+        s.starred = false; // the group's other words are the shape's
+        return;
+    }
+    if (is("shprslt") && m_shapeHadPicture) { s.dest = Dest::Skip; return; }
+    if (is("shp") && s.dest == Dest::Text) { m_shapeHadPicture = false; return; }
+    if (s.dest == Dest::Shape) {
+        if (is("shpleft")) m_shape.left = v;
+        else if (is("shptop")) m_shape.top = v;
+        else if (is("shpright")) m_shape.right = v;
+        else if (is("shpbottom")) m_shape.bottom = v;
+        else if (is("sn")) { s.dest = Dest::ShapePropName; m_shapeProp.clear(); }
+        else if (is("sv")) s.dest = m_shapeProp.trimmed() == QLatin1String("pib") ? Dest::ShapePicture : Dest::Skip;
+        else if (is("shptxt") || (s.starred && !is("shpinst"))) s.dest = Dest::Skip;
+        return;
+    }
+    if (s.dest == Dest::ShapePropName)
+        return;
+    if (s.dest == Dest::ShapePicture && !is("pict"))
         return;
     if (is("header") || is("headerr") || is("headerl") || is("headerf") || is("footer") || is("footerr") ||
         is("footerl") || is("footerf")) {
@@ -533,7 +611,7 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
         return;
     }
     if (is("pict")) {
-        if (s.dest != Dest::Text) { s.dest = Dest::Skip; return; }
+        if (s.dest != Dest::Text && s.dest != Dest::ShapePicture) { s.dest = Dest::Skip; return; }
         s.dest = Dest::Picture;
         s.pictureOwner = true;
         m_picture = PictureData();
@@ -604,6 +682,7 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     if (is("footery")) { m_page.footerY = std::max(0, param); return; }
     if (is("landscape") || is("lndscpsxn")) { m_page.landscape = true; return; }
     if (is("deff")) { m_defaultFont = param; return; }
+    if (is("deftab")) { if (param > 0) m_defaultTab = std::min(param, 14400); return; }
     if (is("uc")) { s.uc = std::clamp(param, 0, 10); return; }
 
     // Special characters -----------------------------------------------------
@@ -639,8 +718,11 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     }
     if (is("pard")) {
         s.p = ParaProps();
+        if (m_borderSide >= 5)
+            m_borderSide = -1;
         return;
     }
+    if (is("pagebb")) { s.p.pageBreakBefore = on; return; }
     if (is("s")) {
         auto it = m_styles.find(param);
         if (it != m_styles.end()) {
@@ -676,6 +758,31 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     if (is("trowd")) { m_rowDef = RowDef(); m_cellDef = CellDef(); m_borderSide = -1; return; }
     if (is("trleft")) { m_rowDef.left = v; return; }
     if (is("trgaph")) { m_rowDef.gap = std::max(0, v); return; }
+    // Padding: row values, overridden per cell.  Word processors read the
+    // cell keywords \clpadl and \clpadt the other way round from their
+    // names (top and left) and write them so; we read them as they do.
+    struct PadWord { std::string_view word; bool cell; Side side; bool unit; };
+    static const PadWord padWords[] = {
+        {"trpaddt", false, Top, false},   {"trpaddl", false, Left, false},  {"trpaddb", false, Bottom, false},
+        {"trpaddr", false, Right, false}, {"trpaddft", false, Top, true},   {"trpaddfl", false, Left, true},
+        {"trpaddfb", false, Bottom, true}, {"trpaddfr", false, Right, true}, {"clpadl", true, Top, false},
+        {"clpadt", true, Left, false},    {"clpadb", true, Bottom, false},  {"clpadr", true, Right, false},
+        {"clpadfl", true, Top, true},     {"clpadft", true, Left, true},    {"clpadfb", true, Bottom, true},
+        {"clpadfr", true, Right, true}};
+    if (len >= 6 && (w[0] == 't' || w[0] == 'c')) {
+        for (const PadWord& pw : padWords) {
+            if (std::string_view(w, len) != pw.word)
+                continue;
+            Padding& pad = pw.cell ? m_cellDef.pad[pw.side] : m_rowDef.pad[pw.side];
+            if (pw.unit) {
+                pad.unit = param;
+            } else {
+                pad.value = v;
+                pad.hasValue = true;
+            }
+            return;
+        }
+    }
     if (is("trqc")) { m_rowDef.align = 1; return; }
     if (is("trqr")) { m_rowDef.align = 2; return; }
     if (is("cellx")) {
@@ -698,9 +805,31 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     if (is("clbrdrb")) { m_borderSide = 2; return; }
     if (is("clbrdrr")) { m_borderSide = 3; return; }
     if (is("trbrdrt") || is("trbrdrl") || is("trbrdrb") || is("trbrdrr") || is("trbrdrh") || is("trbrdrv") ||
-        is("brdrt") || is("brdrb") || is("brdrl") || is("brdrr") || is("box")) {
-        m_borderSide = 4; // borders of rows and paragraphs are not drawn by cell
+        is("brdrbtw") || is("brdrbar")) {
+        m_borderSide = 4; // borders of rows are drawn by cell
         return;
+    }
+    if (is("brdrt")) { m_borderSide = 5 + Top; return; }
+    if (is("brdrl")) { m_borderSide = 5 + Left; return; }
+    if (is("brdrb")) { m_borderSide = 5 + Bottom; return; }
+    if (is("brdrr")) { m_borderSide = 5 + Right; return; }
+    if (is("box")) { m_borderSide = 9; return; }
+    if (m_borderSide >= 5) {
+        // A paragraph border; \box sets all four sides.
+        const int first = m_borderSide == 9 ? 0 : m_borderSide - 5;
+        const int last = m_borderSide == 9 ? 3 : first;
+        bool matched = true;
+        for (int side = first; side <= last; ++side) {
+            Border& b = s.p.borders[side];
+            if (is("brdrnone") || is("brdrnil")) b.on = false;
+            else if (is("brdrw")) b.width = std::clamp(v, 0, 255);
+            else if (is("brdrcf")) b.color = param;
+            else if (is("brsp")) b.space = std::clamp(v, 0, 1440);
+            else if (len > 4 && std::memcmp(w, "brdr", 4) == 0) { b.on = true; if (!b.width) b.width = 10; }
+            else matched = false;
+        }
+        if (matched)
+            return;
     }
     if (m_borderSide >= 0 && m_borderSide < 4) {
         Border* b = m_borderSide == 0 ? &m_cellDef.top : m_borderSide == 1 ? &m_cellDef.left
@@ -823,6 +952,16 @@ void Parser::finishPicture()
     int h = extent(pic.goalh, pic.pich, img.isNull() ? 0 : img.height());
     w = int(std::clamp<long long>((long long)w * std::clamp(pic.scalex, 1, 1000) / 100, 1, 1440 * 50));
     h = int(std::clamp<long long>((long long)h * std::clamp(pic.scaley, 1, 1000) / 100, 1, 1440 * 50));
+    if (m_state.shape) {
+        // A picture shape is as large as the shape's frame; it is shown in
+        // line where the shape is anchored (its wrapping is not laid out).
+        m_shapeHadPicture = true;
+        const long long sw = (long long)m_shape.right - m_shape.left, sh = (long long)m_shape.bottom - m_shape.top;
+        if (sw > 0 && sh > 0) {
+            w = int(std::min<long long>(sw, 1440 * 50));
+            h = int(std::min<long long>(sh, 1440 * 50));
+        }
+    }
     if (img.isNull())
         img = placeholderImage(w, h);
     m_images.push_back(img);
@@ -886,16 +1025,48 @@ QTextBlockFormat Parser::blockFormat(const Para& para) const
         f.setLineHeight(px(p.sl), QTextBlockFormat::MinimumHeight);
     else if (p.sl < 0)
         f.setLineHeight(px(-p.sl), QTextBlockFormat::FixedHeight);
-    if (!p.tabs.empty()) {
+    std::vector<TabStop> stops = p.tabs;
+    if (para.listTab && p.fi < 0) {
+        // The tab after a list number goes to the hanging indent when no
+        // tab stop of the paragraph comes first.
+        stops.push_back(TabStop{p.li, 0});
+        std::stable_sort(stops.begin(), stops.end(), [](const TabStop& a, const TabStop& b) { return a.pos < b.pos; });
+    }
+    if (!stops.empty()) {
+        // RTF measures tab stops from the text column's left edge, the
+        // layout from where the line starts: the first line starts at the
+        // left indent plus the first-line indent.
+        const int origin = std::max(0, p.li) + p.fi;
         QList<QTextOption::Tab> tabs;
-        for (const TabStop& t : p.tabs) {
+        for (const TabStop& t : stops) {
             static const QTextOption::TabType kinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
                                                         QTextOption::CenterTab, QTextOption::DelimiterTab};
-            tabs.append(QTextOption::Tab(px(t.pos), kinds[t.kind], t.kind == 3 ? QChar('.') : QChar()));
+            if (t.pos > origin)
+                tabs.append(QTextOption::Tab(px(t.pos - origin), kinds[t.kind], t.kind == 3 ? QChar('.') : QChar()));
         }
         f.setTabPositions(tabs);
     }
-    if (para.pageBreakBefore)
+    // Paragraph borders stand between the spacing and the text, at their
+    // distance from it; the paragraph grows by that distance and the line.
+    int borderTop = 0, borderBottom = 0;
+    for (int side = 0; side < 4; ++side) {
+        const Border& b = p.borders[side];
+        if (!b.on || b.width <= 0)
+            continue;
+        const QColor col = color(b.color);
+        f.setProperty(BorderProperty + side * 4 + 0, b.width);
+        f.setProperty(BorderProperty + side * 4 + 1, col.isValid() ? col : QColor(Qt::black));
+        f.setProperty(BorderProperty + side * 4 + 2, b.space);
+        if (side == Top)
+            borderTop = b.space + b.width;
+        else if (side == Bottom)
+            borderBottom = b.space + b.width;
+    }
+    if (borderTop)
+        f.setTopMargin(px(p.sb + borderTop));
+    if (borderBottom)
+        f.setBottomMargin(px(p.sa + borderBottom));
+    if (para.pageBreakBefore || p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (p.keepNext)
         f.setNonBreakableLines(true);
@@ -968,7 +1139,7 @@ void Parser::build(Flow& f, QTextDocument& doc)
         tf.setBorderCollapse(true);
         tf.setBorder(0);
         tf.setCellSpacing(0);
-        tf.setCellPadding(px(std::min(def.gap, 720)));
+        tf.setCellPadding(0); // each cell gets its own padding below
         tf.setLeftMargin(px(std::max(0, def.left)));
         tf.setAlignment(def.align == 1 ? Qt::AlignHCenter : def.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
         QList<QTextLength> widths;
@@ -991,6 +1162,10 @@ void Parser::build(Flow& f, QTextDocument& doc)
                 QTextTableCell cell = table->cellAt(r, int(c));
                 const CellDef cd = c < row.def.cells.size() ? row.def.cells[c] : CellDef();
                 QTextTableCellFormat cf;
+                cf.setTopPadding(px(cellPadding(row.def, cd, Top)));
+                cf.setBottomPadding(px(cellPadding(row.def, cd, Bottom)));
+                cf.setLeftPadding(px(cellPadding(row.def, cd, Left)));
+                cf.setRightPadding(px(cellPadding(row.def, cd, Right)));
                 if (QColor shade = color(cd.shade); shade.isValid())
                     cf.setBackground(shade);
                 cf.setVerticalAlignment(cd.valign == 1 ? QTextCharFormat::AlignMiddle
@@ -1061,6 +1236,54 @@ QPaintDevice* twipDevice()
         return img;
     }();
     return &device;
+}
+
+void drawParagraphBorders(QPainter& painter, const QTextDocument& doc, const QRectF& clip)
+{
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat f = block.blockFormat();
+        double width[4] = {}, space[4] = {};
+        QColor colour[4];
+        bool any = false;
+        for (int side = 0; side < 4; ++side) {
+            if (!f.hasProperty(BorderProperty + side * 4))
+                continue;
+            width[side] = f.intProperty(BorderProperty + side * 4);
+            colour[side] = f.colorProperty(BorderProperty + side * 4 + 1);
+            space[side] = f.intProperty(BorderProperty + side * 4 + 2);
+            any = true;
+        }
+        const QTextLayout* tl = block.layout();
+        if (!any || !tl || tl->lineCount() == 0)
+            continue;
+        const QRectF lines = layout->blockBoundingRect(block);
+        if (clip.isValid() && (lines.bottom() + space[Bottom] + width[Bottom] < clip.top() ||
+                               lines.top() - space[Top] - width[Top] > clip.bottom()))
+            continue;
+        // The paragraph's text column: from its left indent (or the first
+        // line's, when that hangs out) to its right indent.
+        const double origin = lines.left() - tl->boundingRect().left();
+        const QTextLine last = tl->lineAt(tl->lineCount() - 1);
+        const double left = origin + f.leftMargin() + std::min(0.0, f.textIndent());
+        const double right = origin + last.x() + last.width();
+        const double top = lines.top() - space[Top] - width[Top];
+        const double bottom = lines.bottom() + space[Bottom] + width[Bottom];
+        const double outerLeft = left - (width[Left] > 0 ? space[Left] + width[Left] : 0);
+        const double outerRight = right + (width[Right] > 0 ? space[Right] + width[Right] : 0);
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        if (width[Top] > 0)
+            painter.fillRect(QRectF(outerLeft, top, outerRight - outerLeft, width[Top]), colour[Top]);
+        if (width[Bottom] > 0)
+            painter.fillRect(QRectF(outerLeft, bottom - width[Bottom], outerRight - outerLeft, width[Bottom]),
+                             colour[Bottom]);
+        if (width[Left] > 0)
+            painter.fillRect(QRectF(outerLeft, top, width[Left], bottom - top), colour[Left]);
+        if (width[Right] > 0)
+            painter.fillRect(QRectF(outerRight - width[Right], top, width[Right], bottom - top), colour[Right]);
+        painter.restore();
+    }
 }
 
 RtfContent readRtf(const QByteArray& rtf)

@@ -8,10 +8,12 @@
 #include "PageSetup.h"
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
 #include <memory>
 
 class QPaintDevice;
+class QPainter;
 class QTextDocument;
 
 namespace richtext {
@@ -20,6 +22,11 @@ namespace richtext {
 // headers and footers can show the number of the page they are painted on.
 enum FieldKind { NoField = 0, PageField = 1, NumPagesField = 2 };
 constexpr int FieldProperty = 0x100000 + 1;
+// Block properties of a paragraph border: for side s (0 top, 1 left,
+// 2 bottom, 3 right) BorderProperty + 4*s holds its width in twips (absent:
+// no border), + 1 its colour and + 2 its distance from the text in twips.
+// The text layout does not draw them: drawParagraphBorders() does.
+constexpr int BorderProperty = 0x100000 + 16;
 
 struct RtfContent {
     std::unique_ptr<QTextDocument> body;
@@ -36,5 +43,10 @@ QPaintDevice* twipDevice();
 // Parses `rtf`; the documents it returns are laid out on twipDevice().  Text that is
 // not RTF at all (no "{\rtf" at its start) is read as plain text.
 RtfContent readRtf(const QByteArray& rtf);
+
+// Draws the paragraph borders of `doc`, laid out on twipDevice(), into
+// `painter` in the document's coordinates; blocks outside `clip` (when it
+// is valid) are left out.
+void drawParagraphBorders(QPainter& painter, const QTextDocument& doc, const QRectF& clip = {});
 
 } // namespace richtext

@@ -8,6 +8,11 @@
 
 int main(int argc, char** argv)
 {
+    // Printing to PDF needs no screen: without a display, Qt's default
+    // platform plug-in would abort, so the offscreen one takes its place.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: rtf2pdf input.rtf output.pdf\n");

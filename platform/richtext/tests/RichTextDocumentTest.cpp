@@ -174,7 +174,7 @@ TEST(RichTextDocument, FormatLengthsLayOutInTwips)
     doc.loadRtf("{\\rtf1\\pard\\li1440 indented\\par\\pard\\sb720 "
                 "{\\pict\\emfblip\\picwgoal1440\\pichgoal1440 00}\\par\\pard\\tx2880 a\\tab b\\par"
                 "\\pard\\sl-720 fixed\\par\\pard after\\par"
-                "\\trowd\\trgaph0\\cellx1440\\cellx4320\\intbl c1\\cell c2\\cell\\row\\pard end\\par}");
+                "\\trowd\\cellx1440\\cellx4320\\intbl c1\\cell c2\\cell\\row\\pard end\\par}");
     QAbstractTextDocumentLayout* layout = doc.body()->documentLayout();
     QTextBlock b = doc.body()->begin();
     EXPECT_NEAR(layout->blockBoundingRect(b).left() + b.layout()->lineAt(0).x(), 1440, 2);
@@ -191,8 +191,10 @@ TEST(RichTextDocument, FormatLengthsLayOutInTwips)
     while (b.isValid() && b.text() != "c1")
         b = b.next();
     ASSERT_TRUE(b.isValid());
-    EXPECT_NEAR(layout->blockBoundingRect(b).width(), 1440, 2);
-    EXPECT_NEAR(layout->blockBoundingRect(b.next()).left(), 1440, 2);
+    // The default row gap pads each cell's text by 108 twips left and right.
+    EXPECT_NEAR(layout->blockBoundingRect(b).left(), 108, 2);
+    EXPECT_NEAR(layout->blockBoundingRect(b).width(), 1440 - 2 * 108, 2);
+    EXPECT_NEAR(layout->blockBoundingRect(b.next()).left(), 1440 + 108, 2);
 }
 
 TEST(ReportTemplate, EnglishTemplateIsAValidPagedDocument)

@@ -7,6 +7,10 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextLayout>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace richtext;
@@ -283,4 +287,169 @@ TEST(RtfReader, OpensWhatAWordProcessorWrote)
     const QImage pixels = out.body->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
     EXPECT_EQ(pixels.size(), QSize(64, 32));
     EXPECT_EQ(pixels.pixelColor(10, 10), QColor(0, 0, 200));
+}
+
+namespace {
+
+QTextTableCellFormat cellFormat(const RtfContent& out, int row, int column)
+{
+    QTextTable* t = firstTable(*out.body);
+    EXPECT_NE(t, nullptr);
+    return t ? t->cellAt(row, column).format().toTableCellFormat() : QTextTableCellFormat();
+}
+
+} // namespace
+
+TEST(RtfReader, CellPaddingAsRtfDefinesIt)
+{
+    // The row gap pads left and right only; the padding keywords (with their
+    // unit keywords, 3 = twips, 0 = not set) override it per row and per
+    // cell.  Word processors read \clpadl as the top and \clpadt as the left
+    // padding, and write them so.
+    struct Case { const char* name; QByteArray row; int top, left, bottom, right; };
+    const std::vector<Case> cases = {
+        {"default gap", "\\trowd\\cellx2000", 0, 108, 0, 108},
+        {"own gap", "\\trowd\\trgaph85\\cellx2000", 0, 85, 0, 85},
+        {"row padding in twips", "\\trowd\\trgaph85\\trpaddft3\\trpaddt30\\trpaddfl3\\trpaddl0\\trpaddfb3\\trpaddb45"
+                                 "\\trpaddfr3\\trpaddr60\\cellx2000", 30, 0, 45, 60},
+        {"unit 0 falls back to the gap", "\\trowd\\trgaph85\\trpaddfl0\\trpaddl300\\cellx2000", 0, 85, 0, 85},
+        {"cell padding as word processors write it",
+         "\\trowd\\trpaddfl3\\trpaddl0\\clpadfl3\\clpadl20\\clpadft3\\clpadt5\\clpadfb3\\clpadb25\\clpadfr3\\clpadr7"
+         "\\cellx2000", 20, 5, 25, 7},
+        {"cell padding without unit keywords", "\\trowd\\clpadr40\\cellx2000", 0, 108, 0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RtfContent out = readRtf("{\\rtf1 " + c.row + "\\intbl x\\cell\\row\\pard\\par}");
+        const QTextTableCellFormat f = cellFormat(out, 0, 0);
+        EXPECT_DOUBLE_EQ(f.topPadding() * 15, c.top);
+        EXPECT_DOUBLE_EQ(f.leftPadding() * 15, c.left);
+        EXPECT_DOUBLE_EQ(f.bottomPadding() * 15, c.bottom);
+        EXPECT_DOUBLE_EQ(f.rightPadding() * 15, c.right);
+    }
+}
+
+TEST(RtfReader, TableRowsWithTheDefaultGapAreOneLineHigh)
+{
+    // 40 one-line rows with the default gap stand as high as 40 one-line
+    // paragraphs of the same text (plus the rules between the rows).
+    QByteArray rows = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+    QByteArray paras = rows;
+    for (int i = 0; i < 40; ++i) {
+        rows += "\\trowd\\clbrdrb\\brdrs\\brdrw10\\cellx3000\\clbrdrb\\brdrs\\brdrw10\\cellx6000\\pard\\intbl "
+                "30.000 MHz\\cell 41.2 dBuV/m\\cell\\row ";
+        paras += "\\pard 30.000 MHz\\par ";
+    }
+    const RtfContent table = readRtf(rows + "\\pard\\par}");
+    const RtfContent plain = readRtf(paras + "}");
+    const double tableHeight = table.body->documentLayout()->documentSize().height();
+    const double plainHeight = plain.body->documentLayout()->documentSize().height();
+    EXPECT_GT(tableHeight, plainHeight * 0.98);
+    EXPECT_LT(tableHeight, plainHeight * 1.1);
+}
+
+TEST(RtfReader, PageBreakBeforeAParagraph)
+{
+    const RtfContent out = readRtf("{\\rtf1\\pard one\\par\\pard\\pagebb two\\par three\\par\\pard four\\par}");
+    QTextBlock b = out.body->begin();
+    std::vector<std::pair<QString, bool>> seen;
+    for (; b.isValid(); b = b.next())
+        if (!b.text().isEmpty())
+            seen.emplace_back(b.text(), b.blockFormat().pageBreakPolicy() == QTextFormat::PageBreak_AlwaysBefore);
+    // \pagebb holds until \pard, as every paragraph property does.
+    const std::vector<std::pair<QString, bool>> expected = {
+        {"one", false}, {"two", true}, {"three", true}, {"four", false}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(RtfReader, PictureShapesShowTheirPictureInPlace)
+{
+    const QByteArray png = pngHex(40, 20);
+    auto shape = [&](const QByteArray& frame, const QByteArray& result) {
+        return "{\\shp{\\*\\shpinst" + frame + "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzName}{\\sv }}"
+               "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw40\\pich20\\picwgoal600\\pichgoal300 " + png + "}}}}" +
+               result + "}";
+    };
+    struct Case { const char* name; QByteArray rtf; int pictures; double width, height; QString text; };
+    const std::vector<Case> cases = {
+        {"frame gives the size, result copy skipped",
+         "{\\rtf1 a" + shape("\\shpleft100\\shptop0\\shpright3100\\shpbottom1500\\shpwr2\\shpbypara",
+                             "{\\shprslt{\\*\\do\\dobxcolumn}{\\pict\\wmetafile8 00}}") + "b\\par}",
+         1, 3000, 1500, "ab"},
+        {"no frame: the picture's own goal size", "{\\rtf1 a" + shape("", "") + "b\\par}", 1, 600, 300, "ab"},
+        {"shape without a picture keeps its result", "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0\\shpright99"
+                                                      "{\\sp{\\sn shapeType}{\\sv 1}}{\\shptxt inner}}"
+                                                      "{\\shprslt shown}}b\\par}", 0, 0, 0, "ashownb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RtfContent out = readRtf(c.rtf);
+        EXPECT_EQ(out.pictureCount, c.pictures);
+        QTextBlock b = out.body->begin();
+        EXPECT_EQ(b.text().remove(QChar::ObjectReplacementCharacter), c.text);
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat img = it.fragment().charFormat().toImageFormat();
+                EXPECT_DOUBLE_EQ(img.width() * 15, c.width);
+                EXPECT_DOUBLE_EQ(img.height() * 15, c.height);
+                EXPECT_EQ(out.body->resource(QTextDocument::ImageResource, QUrl(img.name())).value<QImage>().size(),
+                          QSize(40, 20));
+            }
+    }
+}
+
+TEST(RtfReader, ParagraphBordersAreReadAndDrawn)
+{
+    const RtfContent out = readRtf(
+        "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}\\pard\\sa100\\brdrt\\brdrnone\\brdrb\\brdrs\\brdrw30\\brdrcf1"
+        "\\brsp40 ruled\\par\\pard\\box\\brdrs\\brdrw15\\brsp20 boxed\\par\\pard plain\\par}");
+    QTextBlock ruled = out.body->begin();
+    const QTextBlockFormat f = ruled.blockFormat();
+    EXPECT_FALSE(f.hasProperty(BorderProperty + 0 * 4)); // top: none
+    EXPECT_EQ(f.intProperty(BorderProperty + 2 * 4), 30);
+    EXPECT_EQ(f.colorProperty(BorderProperty + 2 * 4 + 1), QColor(0, 0, 255));
+    EXPECT_EQ(f.intProperty(BorderProperty + 2 * 4 + 2), 40);
+    EXPECT_DOUBLE_EQ(f.bottomMargin() * 15, 100 + 40 + 30); // space after, distance and the line
+    const QTextBlockFormat box = ruled.next().blockFormat();
+    for (int side = 0; side < 4; ++side)
+        EXPECT_EQ(box.intProperty(BorderProperty + side * 4), 15) << side;
+    EXPECT_FALSE(ruled.next().next().blockFormat().hasProperty(BorderProperty + 2 * 4));
+
+    // Drawn at a fifteenth of the size: the blue rule lies just below the
+    // first paragraph's text, across the text column.
+    QImage img(600, 150, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(1 / 15.0, 1 / 15.0);
+    drawParagraphBorders(p, *out.body);
+    p.end();
+    const QRectF text = out.body->documentLayout()->blockBoundingRect(ruled);
+    const int ruleY = int((text.bottom() + 40 + 15) / 15);
+    EXPECT_EQ(img.pixelColor(300, ruleY), QColor(0, 0, 255));
+    EXPECT_EQ(img.pixelColor(300, int(text.center().y() / 15)), QColor(Qt::white));
+    const QRectF boxed = out.body->documentLayout()->blockBoundingRect(ruled.next());
+    EXPECT_EQ(qGray(img.pixel(300, int((boxed.top() - 20 - 8) / 15))), 0); // the box's top line
+}
+
+TEST(RtfReader, ListNumberTabGoesToTheHangingIndent)
+{
+    // A list number followed by a tab: the text starts at the hanging
+    // indent, or at a tab stop that comes before it.
+    struct Case { const char* name; QByteArray rtf; double textX; };
+    const std::vector<Case> cases = {
+        {"listtext, hanging indent", "\\pard\\li709\\fi-709{\\listtext 1.\\tab}Scope\\par", 709},
+        {"pntext, hanging indent", "\\pard\\li1440\\fi-720{\\pntext 2.\\tab}Scope\\par", 1440},
+        {"tab stop before the indent", "\\pard\\li1440\\fi-1440\\tx600{\\listtext 3.\\tab}Scope\\par", 600},
+        {"indented paragraph: stops from the text column's edge", "\\pard\\li1440\\tx2880{\\listtext 5.\\tab}Scope\\par",
+         2880},
+        {"no hanging indent: default tab", "\\pard\\deftab720{\\listtext 4.\\tab}Scope\\par", 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RtfContent out = readRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 " + c.rtf + "}");
+        const QTextBlock b = out.body->begin();
+        ASSERT_TRUE(b.text().endsWith("Scope")) << b.text().toStdString();
+        const QTextLine line = b.layout()->lineAt(0);
+        EXPECT_NEAR(line.cursorToX(b.text().indexOf("Scope")), c.textX, 2);
+    }
 }

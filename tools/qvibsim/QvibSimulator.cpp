@@ -448,6 +448,29 @@ void Simulator::Impl::acceptLoop()
     }
 }
 
+// An instrument still sending after the client's close: the late bytes, then
+// a moment for the client to answer them.  True when it answered with a
+// reset (it closed without reading what was still coming).
+static bool SendLate(int fd, const Misbehaviour& m)
+{
+    const std::vector<std::uint8_t> late(static_cast<std::size_t>(m.lateBytesAfterClose), 'L');
+    ::send(fd, late.data(), late.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    // The connection ends either with the client's acknowledgement of our
+    // close or with its reset; the socket's pending error tells which.
+    for (int i = 0; i < 400; ++i) {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state == TCP_CLOSE)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+    return error == ECONNRESET || error == EPIPE;  // EPIPE: the reset came before our own close
+}
+
 void Simulator::Impl::finish(Connection& c, RecordKind closedKind, bool sawEof)
 {
     if (sawEof) {
@@ -456,7 +479,14 @@ void Simulator::Impl::finish(Connection& c, RecordKind closedKind, bool sawEof)
         r.connection = c.number;
         record(std::move(r));
     }
-    if (sawEof && currentMisbehaviour().neverClose)
+    const Misbehaviour m = currentMisbehaviour();
+    if (sawEof && closedKind == RecordKind::DataClosed && m.lateBytesAfterClose > 0) {
+        Record r;
+        r.kind = SendLate(c.fd, m) ? RecordKind::DataReset : RecordKind::LateBytesTaken;
+        r.connection = c.number;
+        record(std::move(r));
+    }
+    if (sawEof && m.neverClose)
         return;  // stop() closes it
     std::lock_guard<std::mutex> g(lock);
     if (!c.closed) {

@@ -30,6 +30,9 @@ enum class RecordKind {
     ControlMessage,  // a 7-byte control message
     DataClosed,      // the client closed (or half-closed) a data connection
     ControlClosed,   // ... a control connection
+    // After late bytes (Misbehaviour::lateBytesAfterClose) on a data connection:
+    LateBytesTaken,  // the client took them and closed in order
+    DataReset,       // the client answered them with a reset
 };
 
 struct Record {
@@ -56,6 +59,7 @@ struct Misbehaviour {
     bool controlReplyMissing = false;   // no control reply at all
     bool wrongHandshakeEcho = false;    // echo a different handshake value
     bool neverClose = false;            // ignore the client's close; keep connections open until stop
+    int lateBytesAfterClose = 0;        // bytes sent on a data connection after the client closed its side
 };
 
 class Simulator {

@@ -83,8 +83,12 @@ public:
     virtual bool Skip(std::uint32_t count, std::uint32_t timeoutMs) = 0;
     // Ends every wait in progress (and every later one) as if it had run out,
     // until ResumeWaits: lets a close take over a session another thread is
-    // blocked in.  The data connection takes no reads after it.
-    virtual void InterruptWaits() = 0;
+    // blocked in.  A data read blocked in the system is woken only by shutting
+    // the data connection's receiving side, after which that connection
+    // cannot be drained at its close (late bytes from the peer then meet a
+    // reset): dataReadsToo asks for that, and only a close that finds a data
+    // call in progress needs it.
+    virtual void InterruptWaits(bool dataReadsToo) = 0;
     virtual void ResumeWaits() = 0;
 };
 
@@ -95,7 +99,7 @@ public:
 
     bool ReadData(void* buffer, std::uint32_t count, std::uint32_t& read) override;
     bool Skip(std::uint32_t count, std::uint32_t timeoutMs) override;
-    void InterruptWaits() override;
+    void InterruptWaits(bool dataReadsToo) override;
     void ResumeWaits() override;
 
     virtual int GetDataSocket() const = 0;

@@ -67,9 +67,15 @@ void InstrumentConnection::Close()
     if (!channel)
         return;
     // Calls blocked on this session give up, so that the close never waits
-    // for an instrument that stays silent.
-    channel->InterruptWaits();
-    std::scoped_lock both(mDataLock, mControlLock);
+    // for an instrument that stays silent.  A data read is woken only at the
+    // cost of the data connection's drain, so only when a data call holds
+    // the session; otherwise the close drains it like the control
+    // connection and an instrument still sending sees an orderly close.
+    std::unique_lock<std::mutex> data(mDataLock, std::try_to_lock);
+    channel->InterruptWaits(!data.owns_lock());
+    if (!data.owns_lock())
+        data.lock();
+    std::lock_guard<std::mutex> control(mControlLock);
     channel->ResumeWaits();
     if (mNoticePending) {
         try {

@@ -88,10 +88,11 @@ CSocketCommunicationChannelBase::~CSocketCommunicationChannelBase()
         ::close(mWakeFd);
 }
 
-void CSocketCommunicationChannelBase::InterruptWaits()
+void CSocketCommunicationChannelBase::InterruptWaits(bool dataReadsToo)
 {
     // Data reads block in recv(): shutting the receiving side wakes them.
-    ::shutdown(GetDataSocket(), SHUT_RD);
+    if (dataReadsToo)
+        ::shutdown(GetDataSocket(), SHUT_RD);
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t r = ::write(mWakeFd, &one, sizeof one);
 }

@@ -81,7 +81,7 @@ public:
         }
         return true;
     }
-    void InterruptWaits() override {}
+    void InterruptWaits(bool) override {}
     void ResumeWaits() override {}
 };
 

@@ -360,6 +360,28 @@ TEST_F(SimSession, CloseSendsTheNoticeThenClosesBothConnections)
     EXPECT_EQ(records[0].bytes, (HeaderBytes{0, 0, 0, 0, 0xD4, 0x20, 0}));
 }
 
+TEST_F(SimSession, CloseDrainsWhatTheInstrumentStillSends)
+{
+    // An instrument that answers the client's close with a late reply: the
+    // close reads it away and ends in order, with no reset.  Also when the
+    // session was left with part of a reply unread.
+    for (const std::uint32_t room : {1024u, 4u}) {
+        SCOPED_TRACE(room);
+        Misbehave({.lateBytesAfterClose = 3000});
+        std::string reply;
+        ASSERT_TRUE(Query("*IDN?", reply, room));
+        sim.clearRecords();
+        session.reset();
+        ASSERT_TRUE(sim.waitForRecords(
+            [](const auto& r) {
+                return !OfKind(r, RecordKind::LateBytesTaken).empty() || !OfKind(r, RecordKind::DataReset).empty();
+            },
+            std::chrono::seconds(5)));
+        EXPECT_TRUE(OfKind(sim.records(), RecordKind::DataReset).empty());
+        session = std::make_unique<InstrumentConnection>(1, sim.address(), factory);
+    }
+}
+
 TEST_F(SimSession, CloseDoesNotHangOnAPeerThatNeverCloses)
 {
     Misbehave({.neverClose = true});

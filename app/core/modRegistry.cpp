@@ -5,9 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace modRegistry {
 
@@ -133,6 +139,127 @@ QString newText(const QString& old, const QString& section, const QString& key, 
     return t.insert(emptyLineBefore ? loc.sectionEnd - 2 : loc.sectionEnd, line);
 }
 
+// Every line break of a value becomes character 127, so that a value always
+// stays on its own line: CR LF from Windows-made text, and the lone LF (or
+// CR) in which multi-line text arrives here.  A second line of a value could
+// otherwise read as a section header or a key line.
+QString storedValue(const QString& raw)
+{
+    QString value = raw;
+    value.replace(kCrLf, QString(kStoredLineBreak));
+    value.replace(QChar('\r'), kStoredLineBreak);
+    value.replace(QChar('\n'), kStoredLineBreak);
+    return value;
+}
+
+// The temporary a write fills before renaming it over the file: the file's
+// name, six random letters or digits, ".new".
+const char kTempSuffix[] = ".new";
+constexpr int kTempSuffixLength = 4;
+
+bool isOurTemporary(const QString& name, const QString& fileName)
+{
+    // fileName + "." + XXXXXX + ".new"
+    if (name.size() != fileName.size() + 1 + 6 + kTempSuffixLength || !name.startsWith(fileName + '.') ||
+        !name.endsWith(QLatin1String(kTempSuffix)))
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < fileName.size() + 7; ++i) {
+        const QChar c = name.at(i);
+        if (!(c.isDigit() || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
+// A write that was killed leaves its temporary behind.  A writer holds a lock
+// on its temporary until it has renamed it, so a temporary whose lock can be
+// taken belongs to nobody any more and goes; one being written stays.
+void removeStaleTemporaries(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString fileName = info.fileName();
+    const QDir dir = info.absoluteDir();
+    const QStringList names = dir.entryList({fileName + QStringLiteral(".*") + QLatin1String(kTempSuffix)},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!isOurTemporary(name, fileName))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Writes the whole new file beside the old one and renames it over it, so
+// that a failed or killed write never loses the settings already stored.
+// The new file keeps the old one's permissions (a new one gets the usual
+// ones), and is on disk before it replaces the old.
+void replaceWhole(const QString& file, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(QFileInfo(file).absoluteFilePath());
+    mode_t mode = 0;
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    QByteArray tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        tmp = target + ".XXXXXX" + kTempSuffix;
+        fd = ::mkostemps(tmp.data(), kTempSuffixLength, O_CLOEXEC);
+        if (fd < 0)
+            return;
+        // Held until the rename.  Another writer may have taken our new
+        // temporary for a stale one in the moment before the lock: then the
+        // name is gone, and a second one is made.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0)
+        return;
+    auto fail = [&] {
+        ::unlink(tmp.constData());
+        ::close(fd);
+    };
+    const qsizetype half = bytes.size() / 2;
+    if (!writeAll(fd, bytes.constData(), half))
+        return fail();
+    if (writeInterrupt() && !writeInterrupt()())
+        return fail();
+    if (!writeAll(fd, bytes.constData() + half, bytes.size() - half) || ::fchmod(fd, mode) != 0 ||
+        ::fsync(fd) != 0)
+        return fail();
+    if (::rename(tmp.constData(), target.constData()) != 0)
+        return fail();
+    ::close(fd);
+}
+
 QString trimmedSection(const QString& line)
 {
     return line.mid(1, line.size() - 2);
@@ -201,8 +328,7 @@ void MyGetProfileString(const QString& file, const QString& section, const QStri
 
 void MyWriteProfileString(const QString& file, const QString& section, const QString& rawKey, const QString& rawValue)
 {
-    QString value = rawValue;
-    value.replace(kCrLf, QString(kStoredLineBreak));
+    const QString value = storedValue(rawValue);
     QString key = rawKey;
     key.remove(kCrLf);
 
@@ -219,25 +345,8 @@ void MyWriteProfileString(const QString& file, const QString& section, const QSt
 
     QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
     const QByteArray bytes = encoder(text);
-    // Written to a temporary file and renamed over the old one, so that a
-    // failed write never loses the settings already stored.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    const qsizetype half = bytes.size() / 2;
-    if (out.write(bytes.constData(), half) != half) {
-        out.cancelWriting();
-        return;
-    }
-    if (writeInterrupt() && !writeInterrupt()()) {
-        out.cancelWriting();
-        return;
-    }
-    if (out.write(bytes.constData() + half, bytes.size() - half) != bytes.size() - half) {
-        out.cancelWriting();
-        return;
-    }
-    out.commit();
+    removeStaleTemporaries(file);
+    replaceWhole(file, bytes);
 }
 
 QString ReadSetting(const QString& section, const QString& key, const QString& def)

@@ -1,12 +1,18 @@
 #include "modRegistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdio>
 #include <map>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 using namespace modRegistry;
 
@@ -275,4 +281,136 @@ TEST_F(SettingsStore, IndependentReaderAgrees)
               ("Options\tGUI Style\tTMDI\nOptions\tData Folder\t" + dataFolder() +
                "\nOptions\tLANGID\t1031\nWindow Settings\tMainLeft\t12\nReport\tMain Heading\tPrüfbericht = 1\n")
                   .toStdString());
+}
+
+TEST_F(SettingsStore, EveryLineBreakOfAValueIsStoredAsOneCharacter)
+{
+    // Multi-line text comes with CR LF, with LF alone (text widgets) or CR
+    // alone; none of them may break the value's line.
+    const QString stored = QString("one") + QChar(127) + "[Options]" + QChar(127) + "LANGID=1031";
+    for (const char* br : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(br).toHex().toStdString());
+        setIni(withData(""));
+        WriteSetting("Report", "Main Heading", QString("one") + br + "[Options]" + br + "LANGID=1031");
+        WriteSetting("Options", "GUI Style", "MDI");
+        EXPECT_EQ(ReadSetting("Report", "Main Heading", ""), stored);
+        // The second line did not become a header: the key landed in the
+        // real section, and "LANGID" is not read out of the value.
+        EXPECT_EQ(ReadSetting("Options", "GUI Style", ""), "MDI");
+        EXPECT_EQ(ReadSetting("Options", "LANGID", "2057"), "2057");
+        EXPECT_EQ(readUtf16(ini()).count('\n'), readUtf16(ini()).count("\r\n"));
+    }
+}
+
+// A write killed between creating its temporary and renaming it leaves the
+// temporary behind; the next write removes it, but not a temporary that a
+// running writer still holds, nor a file of the user's that merely looks
+// alike.
+TEST_F(SettingsStore, NextWriteRemovesStaleTemporaries)
+{
+    setIni(withData("[S]\r\nk=old\r\n"));
+    const QString stale = ini() + ".a1B2c3.new", busy = ini() + ".Zz9Yy8.new", user = ini() + ".backup";
+    for (const QString& f : {stale, busy, user})
+        writeRaw(f, "x");
+    QFile held(busy);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX), 0);
+
+    WriteSetting("S", "k", "new");
+    EXPECT_EQ(ReadSetting("S", "k", ""), "new");
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(busy));
+    EXPECT_TRUE(QFile::exists(user));
+    // A write leaves no temporary of its own either.
+    QStringList left = QDir(QFileInfo(ini()).absolutePath()).entryList({"Corvana.ini.*"}, QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"Corvana.ini.Zz9Yy8.new", "Corvana.ini.backup"}));
+}
+
+TEST_F(SettingsStore, WriteKeepsTheFilesPermissions)
+{
+    setIni(withData("[S]\r\nk=old\r\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0640), 0);
+    WriteSetting("S", "k", "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(ReadSetting("S", "k", ""), "new");
+}
+
+// The writer of the kill test below: a child process (this test program run
+// again) that writes numbered values until it is killed, and tells on its
+// standard output each value it has stored.
+TEST(SettingsWriterChild, WritesUntilKilled)
+{
+    const QByteArray round = qgetenv("CORVANA_SETTINGS_CHILD");
+    if (round.isEmpty())
+        GTEST_SKIP() << "runs as the child of SettingsStore.KilledWritesLoseNothingStored";
+    for (int i = 0;; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i % 40);
+        // Values long enough that a write takes a while, with line breaks.
+        const QString value = QStringLiteral("%1-%2\n").arg(QString::fromLatin1(round)).arg(i).repeated(20);
+        WriteSetting(QStringLiteral("Run"), key, value);
+        std::printf("%s\t%s\n", qPrintable(key), qPrintable(QString(value).replace('\n', QChar(127))));
+        std::fflush(stdout);
+    }
+}
+
+TEST_F(SettingsStore, KilledWritesLoseNothingStored)
+{
+    // Twenty writers killed at once in the middle of their writes: the file
+    // holds every value a writer had finished storing (configparser reads it
+    // as it does any other), and no temporary outlives the next write.
+    std::map<QString, QString> stored;
+    for (int round = 0; round < 20; ++round) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CORVANA_SETTINGS_CHILD", QString::number(round));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=SettingsWriterChild.WritesUntilKilled"});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray out;
+        // Let it store a few values, then kill it at a moment of its choosing.
+        while (out.count("\nk") < 3 + round % 5 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(10000);
+            out += child.readAllStandardOutput();
+        }
+        QThread::usleep(200 * (round % 7));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+        out += child.readAllStandardOutput();
+        int told = 0;
+        for (const QByteArray& line : out.split('\n')) {
+            const qsizetype tab = line.indexOf('\t');
+            if (tab < 0 || !line.startsWith('k'))
+                continue;
+            stored[QString::fromUtf8(line.left(tab))] = QString::fromUtf8(line.mid(tab + 1));
+            ++told;
+        }
+        ASSERT_GE(told, 3);
+
+        // What it told it had stored is there (the one being written when it
+        // died may or may not be), and an independent reader agrees.
+        QProcess py;
+        py.start("python3", {QString(qgetenv("CORVANA_SOURCE_DIR")) + "/app/core/tests/read_settings.py", ini()});
+        ASSERT_TRUE(py.waitForFinished(20000));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        std::map<QString, QString> read;
+        for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n')) {
+            const QStringList f = line.split('\t');
+            if (f.size() == 3 && f[0] == "Run")
+                read[f[1]] = f[2];
+        }
+        for (const auto& [key, value] : stored) {
+            SCOPED_TRACE(key.toStdString());
+            const QString here = read[key];
+            // Either the told value, or the value the next write stored.
+            EXPECT_TRUE(here == value || here.startsWith(QString::number(round) + "-")) << here.toStdString();
+            EXPECT_EQ(ReadSetting("Run", key, "<none>"), here);
+        }
+        stored = read;
+    }
+    WriteSetting("Run", "done", "1");
+    EXPECT_EQ(QDir(QFileInfo(ini()).absolutePath()).entryList({"Corvana.ini.*"}, QDir::Files), QStringList());
 }

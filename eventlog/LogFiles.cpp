@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,7 +71,8 @@ void writeAll(int fd, const char* data, size_t size, const QByteArray& path)
     }
 }
 
-constexpr int kOpenAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+// Read as well: the end of the file is looked at before each entry.
+constexpr int kOpenAppend = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
 // A new log file appears under its name with its header already in it: the
 // header goes into a private temporary file that is then hard-linked to the
@@ -176,11 +178,32 @@ qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& 
         throwErrno(errno, QFile::decodeName(p), {});
     Fd f(fd);
     // No symbolic link (O_NOFOLLOW), no FIFO to block on (O_NONBLOCK), no
-    // folder (O_WRONLY fails on one); the file is not checked further, as
+    // folder (opening one for writing fails); the file is not checked further, as
     // every check is a system call per entry.
+    //
+    // Every entry ends with CR LF, so a file that does not end so holds the
+    // torn line of a writer that died: the entry goes onto a line of its own,
+    // or it would be glued to that line.  Writers of the library hold the
+    // lock while they look and write, so a line still being written by
+    // another one is never taken for a torn one.
+    while (::flock(f.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    char tail[2] = {'\r', '\n'};
+    if (::fstat(f.get(), &st) == 0 && st.st_size > 0) {
+        if (st.st_size < 2 || ::pread(f.get(), tail, 2, st.st_size - 2) != 2)
+            tail[0] = tail[1] = 0;
+    }
     // One write with O_APPEND: the line lands whole at the end even when
     // another process appends to the same file.
-    writeAll(f.get(), line.constData(), size_t(line.size()), p);
+    if (tail[0] != '\r' || tail[1] != '\n') {
+        QByteArray repaired;
+        repaired.reserve(line.size() + 2);
+        repaired.append("\r\n", 2).append(line);
+        writeAll(f.get(), repaired.constData(), size_t(repaired.size()), p);
+    } else {
+        writeAll(f.get(), line.constData(), size_t(line.size()), p);
+    }
     const off_t end = wantOffset ? ::lseek(f.get(), 0, SEEK_CUR) : off_t(-1);
     if (::close(f.release()) != 0)
         throwErrno(errno, QFile::decodeName(p), {});

@@ -53,8 +53,9 @@ QString quoteValue(const QString& s)
     return s;
 }
 
-// Appends the text as UTF-8, every CR LF turned into a lone CR so that an
-// entry stays one line.  (One pass, no temporary: this runs per field.)
+// Appends the text as UTF-8, every line break (CR LF, or a lone LF or CR)
+// turned into a lone CR so that an entry stays one line.  (One pass, no
+// temporary: this runs per field.)
 void appendField(QByteArray& out, const QString& s)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
@@ -67,6 +68,8 @@ void appendField(QByteArray& out, const QString& s)
         if (c < 0x80) {
             if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
                 ++i; // CR LF -> CR
+            else if (c == '\n')
+                c = '\r';
             o[at++] = char(c);
             continue;
         }
@@ -97,10 +100,22 @@ void appendField(QByteArray& out, const QString& s)
 
 QByteArray toField(const QString& s)
 {
-    QByteArray b = s.toUtf8();
-    if (b.contains("\r\n"))
-        b.replace("\r\n", "\r");
+    QByteArray b;
+    appendField(b, s);
     return b;
+}
+
+// The form in which a filter choice is stored: its line breaks as lone CRs.
+// The lists hold a new text with its line breaks as given but a loaded one
+// as stored, so whether a list holds a text is asked in this form.
+QString storedForm(const QString& s)
+{
+    if (!s.contains('\n'))
+        return s;
+    QString out = s;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    out.replace('\n', '\r');
+    return out;
 }
 
 QString formatDouble(double d, int digits)
@@ -395,18 +410,21 @@ void clsRealEventLog::AddFilterChoice(FilterChoiceTypes kind, const QString& tex
 {
     QSet<QString>& set = kind == fctSource ? m_sourceSet : m_descriptionSet;
     QString& list = kind == fctSource ? m_sourceChoices : m_descriptionChoices;
+    QString& stored = kind == fctSource ? m_sourceStored : m_descriptionStored;
     QString& last = kind == fctSource ? m_lastSource : m_lastDescription;
     // The same text as last time (often the very same string data) is known.
     if (text.isEmpty() || (text.size() == last.size() && (text.constData() == last.constData() || text == last)))
         return;
     last = text;
-    if (set.contains(text))
+    const QString key = storedForm(text);
+    if (set.contains(key))
         return;
-    set.insert(text);
+    set.insert(key);
     // The set only caches what the list is known to hold; the list decides.
-    if (list.contains(',' + text + ','))
+    if (stored.contains(',' + key + ','))
         return;
     list += text + ',';
+    stored += key + ',';
     SaveFilterChoices();
 }
 
@@ -445,6 +463,8 @@ void clsRealEventLog::LoadFilterChoices()
     }
     m_sourceChoices = sources;
     m_descriptionChoices = descriptions;
+    m_sourceStored = storedForm(sources);
+    m_descriptionStored = storedForm(descriptions);
     m_sourceSet.clear();
     m_descriptionSet.clear();
     m_lastSource.clear();

@@ -3,6 +3,7 @@
 // a filtered, paged view of them.  One engine per thread (modEventLog);
 // every EventLog object of the thread forwards to it.
 #include "EventLogTypes.h"
+#include "LineIndex.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -121,10 +122,9 @@ private:
     // A position while reading across the hourly files.
     struct Cursor {
         QByteArray file;  // bare file name
-        QByteArray text;  // the whole file
+        files::LogFileReader reader;
         qint64 hour = 0;  // the file's hour, in seconds since the Julian day 0
-        qsizetype pos = 0; // 0-based index of the next byte to read forward,
-                           // or just after the next line to read backward
+        qsizetype line = 0; // the next line to read forward; backward, the one before it
         bool valid = false;
     };
     using Fields = std::vector<std::string_view>;
@@ -152,7 +152,7 @@ private:
     const Listing& listing();
     QByteArray FindLogFile(bool forward, qint64 start);
     bool readInto(Cursor& c, const QByteArray& file);
-    bool FindFirstLine(bool forward, qint64 day, int time, Cursor& c, qsizetype& lineStart);
+    bool FindFirstLine(bool forward, qint64 day, int time, Cursor& c, qsizetype& line);
     bool NextLineAcrossFiles(Cursor& c, std::string_view& line, qsizetype& lineStart);
     bool PrevLineAcrossFiles(Cursor& c, std::string_view& line, qsizetype& lineStart);
     void Fill(bool newer, FillModes mode, Cursor& c);
@@ -177,6 +177,9 @@ private:
     bool m_inputFlags[7] = {};
     QString m_sourceChoices = QStringLiteral(",");
     QString m_descriptionChoices = QStringLiteral(",");
+    // The lists with their line breaks as stored (lone CRs): what a new
+    // text is compared with.
+    QString m_sourceStored = QStringLiteral(","), m_descriptionStored = QStringLiteral(",");
     QSet<QString> m_sourceSet, m_descriptionSet;
     QString m_lastSource, m_lastDescription; // the last text seen, known in the list
     Fields m_split; // reused by Append
@@ -205,6 +208,7 @@ private:
     bool m_startOfLog = false, m_endOfLog = false;
     bool m_stop = false;
     std::optional<Listing> m_listing; // once per operation
+    files::LineIndexCache m_lineIndexes; // of the files read last
 };
 
 namespace detail {

@@ -181,60 +181,25 @@ bool lineTime(std::string_view line, int& secs, double& hundredths)
     return true;
 }
 
-// A line of text read forward from pos: up to the next CR LF, or to the end
-// of the text for a last line without one.
-std::string_view readLineForward(const QByteArray& text, qsizetype& pos)
-{
-    const qsizetype start = pos;
-    qsizetype eol = text.indexOf("\r\n", start);
-    if (eol < 0) {
-        pos = text.size();
-        return std::string_view(text.constData() + start, size_t(text.size() - start));
-    }
-    pos = eol + 2;
-    return std::string_view(text.constData() + start, size_t(eol - start));
-}
-
-// The line that ends just before pos (its CR LF, or the end of the text).
-std::string_view readLineBackward(const QByteArray& text, qsizetype& pos)
-{
-    const char* d = text.constData();
-    qsizetype end = pos;
-    if (end >= 2 && d[end - 2] == '\r' && d[end - 1] == '\n')
-        end -= 2;
-    qsizetype start = end;
-    while (start > 0 && !(d[start - 1] == '\n' && start >= 2 && d[start - 2] == '\r'))
-        --start;
-    pos = start;
-    return std::string_view(d + start, size_t(end - start));
-}
-
-// FindTimeInFile: the index of the found line, -1 when none.
-qsizetype findTimeInFile(const QByteArray& text, bool forward, int time)
+// FindTimeInFile: the found line, -1 when none.  Only whole lines are read
+// (see LineIndex), so a line still being written, or torn, is never found.
+qsizetype findTimeInFile(files::LogFileReader& r, bool forward, int time)
 {
     int t = 0;
     double h = 0;
+    const qsizetype n = r.lineCount();
     if (forward) {
-        qsizetype pos = 0;
-        readLineForward(text, pos); // the header
-        while (pos < text.size()) {
-            const qsizetype start = pos;
-            std::string_view line = readLineForward(text, pos);
-            if (lineTime(line, t, h) && t >= time)
-                return start;
-        }
+        for (qsizetype i = 1; i < n; ++i) // line 0 is the header
+            if (lineTime(r.line(i, true), t, h) && t >= time)
+                return i;
         return -1;
     }
-    qsizetype pos = text.size();
-    while (pos > 0) {
-        std::string_view line = readLineBackward(text, pos);
-        if (pos == 0)
-            return -1; // reached the header
-        if (!lineTime(line, t, h))
+    for (qsizetype i = n - 1; i >= 1; --i) { // reaching the header finds nothing
+        if (!lineTime(r.line(i, false), t, h))
             continue;
         // The last second of the day stands for "no end": any hundredths do.
         if (t < time || (t == time && (h == 0 || time == kLastSecond)))
-            return pos;
+            return i;
     }
     return -1;
 }
@@ -477,7 +442,10 @@ bool clsRealEventLog::stepHour(qint64& hour, bool forward)
     static const qint64 kFirst = QDate(100, 1, 1).toJulianDay() * kDay;
     static const qint64 kLast = QDate(9999, 12, 31).toJulianDay() * kDay + kLastSecond;
     const Listing& files = listing();
-    qint64 h = hour;
+    // Steps go from whole hour to whole hour: an hour is tested from its
+    // start, so a search that starts at 10:30 tests 11:00, not 11:30, against
+    // an end time of 11:15.
+    qint64 h = hour - hour % 3600;
     // Hours beyond the files hold no entry: the stepping jumps over them
     // (a check that says "stop" there would say it for the files too).
     if (forward) {
@@ -567,15 +535,16 @@ QByteArray clsRealEventLog::FindLogFile(bool forward, qint64 start)
 
 bool clsRealEventLog::readInto(Cursor& c, const QByteArray& file)
 {
-    c.text = files::readWholeFile(logFolder() + QString::fromUtf8(file));
+    c.reader.open(logFolder() + QString::fromUtf8(file), m_lineIndexes);
     c.file = file;
+    c.line = 0;
     const qint64 h = fileHour(view(file));
     c.valid = h >= 0;
     c.hour = c.valid ? h : 0;
     return c.valid;
 }
 
-bool clsRealEventLog::FindFirstLine(bool forward, qint64 day, int time, Cursor& c, qsizetype& lineStart)
+bool clsRealEventLog::FindFirstLine(bool forward, qint64 day, int time, Cursor& c, qsizetype& line)
 {
     qint64 cur = day * kDay + time;
     while (!m_stop) {
@@ -587,9 +556,9 @@ bool clsRealEventLog::FindFirstLine(bool forward, qint64 day, int time, Cursor& 
             return false;
         const qint64 fileDay = c.hour / kDay;
         const int searchTime = forward ? (fileDay > day ? 0 : time) : (fileDay < day ? kLastSecond : time);
-        const qsizetype at = findTimeInFile(c.text, forward, searchTime);
+        const qsizetype at = findTimeInFile(c.reader, forward, searchTime);
         if (at >= 0) {
-            lineStart = at;
+            line = at;
             return true;
         }
         cur = c.hour;
@@ -602,9 +571,9 @@ bool clsRealEventLog::FindFirstLine(bool forward, qint64 day, int time, Cursor& 
 bool clsRealEventLog::NextLineAcrossFiles(Cursor& c, std::string_view& line, qsizetype& lineStart)
 {
     while (!m_stop) {
-        if (c.valid && c.pos < c.text.size()) {
-            lineStart = c.pos;
-            line = readLineForward(c.text, c.pos);
+        if (c.valid && c.line < c.reader.lineCount()) {
+            lineStart = c.reader.lineStart(c.line);
+            line = c.reader.line(c.line++, true);
             return true;
         }
         qint64 h = c.hour;
@@ -613,8 +582,7 @@ bool clsRealEventLog::NextLineAcrossFiles(Cursor& c, std::string_view& line, qsi
         const QByteArray f = FindLogFile(true, h);
         if (f.isEmpty() || !readInto(c, f))
             break;
-        c.pos = 0;
-        readLineForward(c.text, c.pos); // the header
+        c.line = std::min<qsizetype>(1, c.reader.lineCount()); // past the header
     }
     c.valid = false;
     line = {};
@@ -624,9 +592,10 @@ bool clsRealEventLog::NextLineAcrossFiles(Cursor& c, std::string_view& line, qsi
 bool clsRealEventLog::PrevLineAcrossFiles(Cursor& c, std::string_view& line, qsizetype& lineStart)
 {
     while (!m_stop) {
-        if (c.valid && c.pos > 0) {
-            line = readLineBackward(c.text, c.pos);
-            lineStart = c.pos;
+        if (c.valid && c.line > 0) {
+            --c.line;
+            lineStart = c.reader.lineStart(c.line);
+            line = c.reader.line(c.line, false);
             return true;
         }
         qint64 h = c.hour;
@@ -635,7 +604,7 @@ bool clsRealEventLog::PrevLineAcrossFiles(Cursor& c, std::string_view& line, qsi
         const QByteArray f = FindLogFile(false, h);
         if (f.isEmpty() || !readInto(c, f))
             break;
-        c.pos = c.text.size();
+        c.line = c.reader.lineCount();
     }
     c.valid = false;
     line = {};
@@ -757,8 +726,8 @@ void clsRealEventLog::Refresh(bool bFillForward)
         time = timeBound ? m_endTime : kLastSecond;
     }
     Cursor c;
-    qsizetype start = 0;
-    if (!FindFirstLine(forward, day, time, c, start)) {
+    qsizetype found = 0;
+    if (!FindFirstLine(forward, day, time, c, found)) {
         m_startOfLog = m_endOfLog = true;
         ClearDisplay();
         if (m_stop)
@@ -769,9 +738,8 @@ void clsRealEventLog::Refresh(bool bFillForward)
         m_startOfLog = forward;
         m_endOfLog = !forward;
         ClearDisplay();
-        c.pos = start;
-        if (!forward)
-            readLineForward(c.text, c.pos); // backward from just after the found line: it is read first
+        // Backward from just after the found line: it is read first.
+        c.line = forward ? found : found + 1;
         Fill(forward, fmPage, c);
     }
     if (m_stop && displayEmpty())
@@ -799,12 +767,12 @@ bool clsRealEventLog::cursorAtEdge(bool newer, Cursor& c)
         if (!cursorFromRow(1, c))
             return false;
         const Row& top = m_rows[0];
-        c.pos = std::min<qsizetype>(qsizetype(top.offset) - 1 + top.length, c.text.size());
+        c.line = std::min(c.reader.lineAt(qint64(top.offset) - 1 + top.length), c.reader.lineCount());
     } else {
         if (!cursorFromRow(m_nextRow - 1, c))
             return false;
         const Row& bottom = m_rows[size_t(m_nextRow - 2)];
-        c.pos = std::clamp<qsizetype>(qsizetype(bottom.offset) - 1, 0, c.text.size());
+        c.line = std::min(c.reader.lineAt(qint64(bottom.offset) - 1), c.reader.lineCount());
     }
     return true;
 }

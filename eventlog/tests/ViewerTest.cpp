@@ -250,7 +250,8 @@ TEST_F(ViewerTest, DamagedLinesAreNotShownAndLogNothing)
             "05/03/2026,10:00:01.00,Bogus,s,badname,\r\n"
             "xx/03/2026,10:00:02.00,Info,s,baddate,\r\n"
             "05/03/2026,10:00:03.00,Info,s,toofew\r\n"
-            "05/03/2026,10:00:04.00,Info,s,good2,"); // last line without CR LF
+            "05/03/2026,10:00:04.00,Info,s,good2,\r\n"
+            "05/03/2026,10:00:05.00,Info,s,torn,"); // last line without CR LF
     f.close();
     QFile empty(file("EVENT-20260305-11.CSV"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly)); // a file with no line at all
@@ -364,3 +365,71 @@ TEST_F(ViewerTest, FieldFullOfCommasStaysOneField)
 }
 
 } // namespace
+
+// A writer that died in the middle of an entry leaves its line without the
+// CR LF that ends every entry.  Cut at every byte of an entry (quoted value
+// and the CR LF included), that line is shown neither searching forward nor
+// backward, nor when paging onto it; the entry appended after it stands on a
+// line of its own and is shown.
+TEST_F(ViewerTest, TornLastLineIsNotShownAndTheNextEntryStandsAlone)
+{
+    const QByteArray head = "Date,Time,Event,Source,Description,Value\r\n"
+                            "21/03/2026,11:00:00.00,Info,s,before,1\r\n";
+    const QByteArray torn = "21/03/2026,11:00:01.00,Info,\"s,x\",cut,\"1,5\"\r\n";
+    for (qsizetype cut = 1; cut < torn.size(); ++cut) {
+        SCOPED_TRACE(torn.left(cut).toStdString());
+        modEventLog::Unload();
+        eng = modEventLog::SharedEngine();
+        eng->SetClock([this] { return now; });
+        eng->SetMessagePump({});
+        QDir(folder).removeRecursively();
+        configure();
+        {
+            QFile f(file("EVENT-20260321-11.CSV"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(head + torn.left(cut));
+        }
+        eng->DisplayRows(3);
+        eng->Refresh(false);
+        EXPECT_EQ(shown(), QStringList({"before"}));
+        eng->Refresh(true);
+        EXPECT_EQ(shown(), QStringList({"before"}));
+        eng->NextRow();
+        EXPECT_EQ(shown(), QStringList({"before"}));
+
+        now = stampAt(2026, 3, 21, 11, 30, 0);
+        eng->Append(etInfo, "s", "after", QVariant(2));
+        EXPECT_EQ(readAll(file("EVENT-20260321-11.CSV")),
+                  head + torn.left(cut) + "\r\n21/03/2026,11:30:00.00,Info,s,after,2\r\n");
+        eng->Refresh(false);
+        const QStringList rows = shown();
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.first(), "after");
+        EXPECT_EQ(rows.last(), "before");
+        EXPECT_EQ(eng->DisplayData(dcValue, 1).toString(), "2");
+        now = stampAt(2026, 3, 21, 12, 0, 0);
+    }
+}
+
+// A forward search from 10:30 to 11:15 with no file of the 10 h hour finds
+// the entry of 11:05 in the next hour, as the backward search does.
+TEST_F(ViewerTest, ForwardSearchTestsTheNextHourFromItsStart)
+{
+    writeFixture(folder, {{QDateTime(QDate(2026, 3, 21), QTime(11, 5)), "Info", "s", "inside", ""},
+                          {QDateTime(QDate(2026, 3, 21), QTime(11, 20)), "Info", "s", "later", ""}});
+    eng->DisplayTimeMode(lmBetween);
+    eng->DisplayStartTime(QDateTime(QDate(1899, 12, 30), QTime(10, 30)));
+    eng->DisplayEndTime(QDateTime(QDate(1899, 12, 30), QTime(11, 15)));
+    eng->DisplayRows(5);
+    for (bool forward : {false, true}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        eng->Refresh(forward);
+        EXPECT_EQ(shown(), QStringList({"inside"}));
+        EXPECT_TRUE(eng->StartOfLog());
+        EXPECT_TRUE(eng->EndOfLog());
+    }
+    // The same across a day: from 10:30 with no file of 10 h on any day.
+    writeFixture(folder, {{QDateTime(QDate(2026, 3, 20), QTime(11, 10)), "Info", "s", "day before", ""}});
+    eng->Refresh(true);
+    EXPECT_EQ(shown(), QStringList({"inside", "day before"}));
+}

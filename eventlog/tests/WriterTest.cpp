@@ -46,6 +46,10 @@ TEST_F(WriterTest, LineFormatTable)
          "s,d,01/03/2026 09:05:07"},
         {"boolean value", "s", "d", QVariant(true), "s,d,True"},
         {"CR LF in value", "s", "d", QVariant(QStringLiteral("a\r\nb")), "s,d,a\rb"},
+        // Text from Linux widgets breaks lines with LF alone.
+        {"lone LF becomes CR", "s\nt", "line1\nline2\n", QVariant(QStringLiteral("a\nb")), "s\rt,line1\rline2\r,a\rb"},
+        {"lone CR stays", "s", "l1\rl2", std::nullopt, "s,l1\rl2,"},
+        {"LF framed with a comma", "s", "a,\nb", std::nullopt, "s,\"a,\rb\","},
         {"UTF-8 text", QString::fromUtf8("Prüfling µV"), "d", std::nullopt, "Prüfling µV,d,"},
     };
     configure();
@@ -421,3 +425,53 @@ TEST(EventUtilsTest, MySplitTable)
 }
 
 } // namespace
+
+// Every entry is stamped from one reading of the clock: a clock that moves
+// on between readings must not put 15 h text into the 14 h file or the
+// other way round.
+TEST_F(WriterTest, EachEntryReadsTheClockOnce)
+{
+    configure();
+    int readings = 0;
+    eng->SetClock([&] {
+        // The first reading of each entry falls before the full hour, any
+        // further one after it.
+        return readings++ % 2 == 0 ? stampAt(2026, 11, 5, 14, 59, 59, 996) : stampAt(2026, 11, 5, 15, 0, 0, 500);
+    });
+    for (int i = 0; i < 3; ++i) {
+        eng->Append(etInfo, "s", QStringLiteral("e%1").arg(i));
+        EXPECT_EQ(readings, 2 * i + 1); // one reading; the next entry's first one is again before the hour
+        ++readings;
+    }
+    EXPECT_FALSE(QFile::exists(file("EVENT-20261105-15.CSV")));
+    const auto ls = lines("EVENT-20261105-14.CSV");
+    ASSERT_EQ(ls.size(), 4);
+    EXPECT_EQ(ls[3], QByteArray("05/11/2026,14:59:59.99,Info,s,e2,\r"));
+}
+
+// Descriptions with line breaks are stored in filter.txt with lone CRs; a
+// later run that loads the file and appends the same texts again adds no
+// second entry for them.
+TEST_F(WriterTest, FilterChoicesWithLineBreaksStandOnceAcrossRuns)
+{
+    configure();
+    const QStringList texts = {"l1\r\nl2", "m1\nm2", "n1\rn2", "a,\r\nb"};
+    for (const QString& t : texts)
+        eng->Append(etInfo, "s", t);
+    const QByteArray saved = readAll(folder + "filter.txt");
+    EXPECT_EQ(saved, QByteArray(",s,\r\n,l1\rl2,m1\rm2,n1\rn2,\"a,\rb\",\r\n"));
+    for (int run = 0; run < 2; ++run) {
+        eng->Unsubscribe(&rec);
+        eng.reset();
+        modEventLog::Unload();
+        eng = modEventLog::SharedEngine();
+        eng->SetClock([this] { return now; });
+        configure();
+        for (const QString& t : texts)
+            eng->Append(etInfo, "s", t);
+        EXPECT_EQ(readAll(folder + "filter.txt"), saved);
+        EXPECT_EQ(eng->FilterChoiceDescriptions(), ",l1\rl2,m1\rm2,n1\rn2,\"a,\rb\",");
+    }
+    eng->Append(etInfo, "s", "new");
+    EXPECT_EQ(eng->FilterChoiceDescriptions(), ",l1\rl2,m1\rm2,n1\rn2,\"a,\rb\",new,");
+}

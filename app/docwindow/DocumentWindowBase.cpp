@@ -1,0 +1,204 @@
+#include "DocumentWindowBase.h"
+#include "IMainWindow.h"
+#include "MainToolbar.h"
+
+#include <modStartup.h>
+#include <modLanguage.h>
+#include <modRegistry.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+namespace docwindow {
+
+bool ReadMDIFlag()
+{
+    const QString value = modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MDI"), QString()).trimmed();
+    if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool number = false;
+    const double n = value.toDouble(&number);
+    return number && n != 0;
+}
+
+DocumentWindowBase::DocumentWindowBase(IMainWindow& main, int32_t docType, bool mdiChild, FrameRole role,
+                                       QWidget* parent)
+    : QWidget(parent), m_main(main), m_docType(docType), m_mdiChild(mdiChild), m_role(role)
+{
+    // Drops are taken here and refused, so that they never travel on to the
+    // main window, which opens dropped files.
+    setAcceptDrops(true);
+}
+
+DocumentWindowBase::~DocumentWindowBase() = default;
+
+void DocumentWindowBase::FrameLoad(const ToolbarStates& states)
+{
+    if (m_role == FrameRole::Editor)
+        m_assistantIndex = m_main.SetAssistant(static_cast<int16_t>(m_docType));
+    m_states = NewToolbarStateList(states);
+    m_mdiFlag = ReadMDIFlag();
+    if (m_items.mnuWindow)
+        m_items.mnuWindow->menuAction()->setVisible(m_mdiFlag);
+    if (m_role != FrameRole::Measurement) {
+        setMinimumSize(kEditorWidthPx, kEditorHeightPx);
+        if (m_role == FrameRole::Editor && m_mdiChild)
+            resize(kEditorWidthPx, kEditorHeightPx);
+    }
+    modUtility::LoadFormTexts(this, false);
+}
+
+void DocumentWindowBase::FrameActivate()
+{
+    if (m_unloaded)
+        return;
+    if (m_role != FrameRole::Report && m_items.mnuViewOptions) {
+        bool busy = false;
+        try {
+            busy = m_main.Receiver()->Busy();
+        } catch (...) {
+            busy = false;  // no receiver to ask: nothing can be holding it
+        }
+        m_items.mnuViewOptions->setEnabled(!busy);
+    }
+    m_main.UpdateToolbarButtons(m_main.mnuViewToolbar()->isChecked());
+    if (m_role != FrameRole::Report)
+        m_main.SelectAssistant(m_assistantIndex);
+}
+
+void DocumentWindowBase::SetButtonState(const QString& key, int32_t state)
+{
+    if (m_states)
+        m_states->Item(key)->setValue(QVariant(state));
+}
+
+void DocumentWindowBase::closeEvent(QCloseEvent* event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    FinishEdit();
+    bool cancel = false;
+    OkToUnload(cancel);
+    if (cancel) {
+        event->ignore();
+        return;
+    }
+    m_unloaded = true;
+    if (m_role != FrameRole::Report) {
+        if (auto document = Data())
+            document->Detach();
+        ReleaseObjects();
+        if (m_states)
+            m_states->Clear();
+        m_states.reset();
+    }
+    // Every window, the transducer set's too: the toolbar must not keep the
+    // states of a window that is gone.
+    m_main.UpdateToolbarButtons(m_main.mnuViewToolbar()->isChecked());
+    if (m_role != FrameRole::Report)
+        m_main.ReleaseAssistant(m_assistantIndex);
+    event->accept();
+}
+
+void DocumentWindowBase::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    if (frame->isMinimized() || m_main.IsMinimized())
+        return;
+    try {
+        LayoutControls();
+    } catch (...) {
+        // A layout that fails leaves the controls where they were.
+    }
+}
+
+void DocumentWindowBase::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+}
+
+void DocumentWindowBase::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+}
+
+void DocumentWindowBase::dropEvent(QDropEvent* event)
+{
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+}
+
+void DocumentWindowBase::captionHelpAbout()
+{
+    if (m_items.mnuHelpAbout)
+        m_items.mnuHelpAbout->setText(modUtility::LoadResText(3395, QStringList{modUtility::AppTitle()}, false));
+}
+
+void DocumentWindowBase::WireFrameMenus(const QList<QMenu*>& menus, const FrameMenus& items)
+{
+    m_menus = menus;
+    m_items = items;
+    IMainWindow* main = &m_main;
+    auto on = [this](QAction* action, auto handler) {
+        if (action)
+            connect(action, &QAction::triggered, this, handler);
+    };
+    on(items.mnuFileNew, [main] { main->FileNew(false, true, 0); });
+    on(items.mnuFileOpen, [main] { main->FileOpen(QVariant(), 0, false); });
+    on(items.mnuFileExit, [main] { main->mnuFileExit_Click(); });
+    on(items.mnuViewOptions, [main] { main->ViewOptions(); });
+    on(items.mnuViewToolbar, [main] { main->UpdateToolbarButtons(!main->mnuViewToolbar()->isChecked()); });
+    on(items.mnuHelpContents, [main] { main->mnuHelpContents_Click(); });
+    on(items.mnuHelpIndex, [main] { main->mnuHelpIndex_Click(); });
+    on(items.mnuHelpSearch, [main] { main->mnuHelpSearch_Click(); });
+    on(items.mnuHelpTechnicalSupport, [main] { main->TechnicalSupport(); });
+    on(items.mnuHelpOnTheWeb, [main] { main->OnTheWeb(); });
+    on(items.mnuHelpAbout, [main] { main->mnuHelpAbout_Click(); });
+    on(items.mnuHelpSidebar, [main] { main->setHelpSidebarVisible(!main->HelpSidebarVisible()); });
+    on(items.mnuWindowCascade, [main] { main->Arrange(0); });
+    on(items.mnuWindowTileHorizontally, [main] { main->Arrange(1); });
+    on(items.mnuWindowTileVertically, [main] { main->Arrange(2); });
+    on(items.mnuWindowArrangeIcons, [main] { main->Arrange(3); });
+    if (items.mnuHelp)
+        connect(items.mnuHelp, &QMenu::aboutToShow, this, [this] { captionHelpAbout(); });
+    if (items.mnuWindow)
+        items.mnuWindow->menuAction()->setVisible(m_mdiFlag);
+    if (items.mnuFile) {
+        m_mruSeparator = items.mnuFile->addSeparator();
+        m_mruSeparator->setObjectName(QStringLiteral("mnuFileSep3"));
+        m_mruSeparator->setVisible(false);
+    }
+}
+
+void DocumentWindowBase::UpdateMRUMenu(const QStringList& entries)
+{
+    if (!m_items.mnuFile)
+        return;
+    while (m_mruItems.size() > entries.size())
+        delete m_mruItems.takeLast();
+    while (m_mruItems.size() < entries.size()) {
+        const int index = static_cast<int>(m_mruItems.size());
+        QAction* item = m_items.mnuFile->addAction(QString());
+        item->setObjectName(QStringLiteral("mnuFileMRU_%1").arg(index));
+        IMainWindow* main = &m_main;
+        connect(item, &QAction::triggered, this, [main, index] { main->FileOpen(QVariant(index), 0, false); });
+        m_mruItems << item;
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        // A path may hold "&", which a menu would take for a mnemonic.
+        m_mruItems[i]->setText(QString(entries[i]).replace(QLatin1Char('&'), QLatin1String("&&")));
+        m_mruItems[i]->setData(entries[i]);
+    }
+    if (m_mruSeparator)
+        m_mruSeparator->setVisible(!entries.isEmpty());
+}
+
+} // namespace docwindow

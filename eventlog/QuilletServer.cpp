@@ -11,6 +11,7 @@
 #include <ComServer.h>
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 using namespace corvana::com;
@@ -63,12 +64,119 @@ HRESULT guarded(F&& f)
     }
 }
 
-// A Variant argument as the engine takes it: left out -> no value.
+// Variant types a caller may pass beyond those the runtime names; their
+// values have the standard layout (a 64-bit integer, or for Decimal the
+// whole variant).
+enum : VARTYPE {
+    kVtCy = 6,
+    kVtDecimal = 14,
+    kVtI1 = 16,
+    kVtUi2 = 18,
+    kVtUi4 = 19,
+    kVtI8 = 20,
+    kVtUi8 = 21,
+    kVtInt = 22,
+    kVtUint = 23,
+};
+
+struct DecimalValue {
+    std::uint16_t reserved;
+    std::uint8_t scale;
+    std::uint8_t sign; // 0x80: negative
+    std::uint32_t hi32;
+    std::uint64_t lo64;
+};
+static_assert(sizeof(DecimalValue) == sizeof(VARIANT));
+
+// A value that has no text form: the engine fails with a type mismatch when
+// it converts the value, which is the step where the conversion belongs.
+struct NoTextValue {};
+
+// digits / 10^scale as text: a point before the fraction, the fraction
+// without trailing zeros, as the standard conversion writes it.
+QString scaledText(bool negative, unsigned __int128 digits, int scale)
+{
+    QByteArray t;
+    do {
+        t.prepend(char('0' + int(digits % 10)));
+        digits /= 10;
+    } while (digits != 0);
+    if (scale > 0) {
+        if (t.size() <= scale)
+            t.prepend(QByteArray(scale - t.size() + 1, '0'));
+        t.insert(t.size() - scale, '.');
+        while (t.endsWith('0'))
+            t.chop(1);
+        if (t.endsWith('.'))
+            t.chop(1);
+    }
+    if (negative && t != "0")
+        t.prepend('-');
+    return QString::fromLatin1(t);
+}
+
+// Where a variant of type vt keeps its value: Decimal fills the whole variant.
+const void* valueIn(const VARIANT& v, VARTYPE vt)
+{
+    return vt == kVtDecimal ? static_cast<const void*>(&v) : static_cast<const void*>(&v.lVal);
+}
+
+// The value of one of the types above; `p` points at the value (for
+// Decimal, at the whole Decimal).
+std::optional<QVariant> extraValue(VARTYPE vt, const void* p)
+{
+    auto get = [p](auto v) {
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    switch (vt) {
+    case kVtCy: {
+        const std::int64_t c = get(std::int64_t());
+        const std::uint64_t mag = c < 0 ? 0 - std::uint64_t(c) : std::uint64_t(c);
+        return QVariant(scaledText(c < 0, mag, 4));
+    }
+    case kVtDecimal: {
+        const DecimalValue d = get(DecimalValue());
+        if (d.scale > 28)
+            return QVariant::fromValue(NoTextValue());
+        const unsigned __int128 mag = (static_cast<unsigned __int128>(d.hi32) << 64) | d.lo64;
+        return QVariant(scaledText(d.sign & 0x80, mag, d.scale));
+    }
+    case kVtI1:
+        return QVariant(int(get(std::int8_t())));
+    case kVtUi2:
+        return QVariant(uint(get(std::uint16_t())));
+    case kVtUi4:
+    case kVtUint:
+        return QVariant(uint(get(std::uint32_t())));
+    case kVtInt:
+        return QVariant(int(get(std::int32_t())));
+    case kVtI8:
+        return QVariant(qlonglong(get(std::int64_t())));
+    case kVtUi8:
+        return QVariant(qulonglong(get(std::uint64_t())));
+    default:
+        return std::nullopt;
+    }
+}
+
+// A Variant argument as the engine takes it: left out -> no value.  Nothing
+// fails here: a value without a text form fails where the engine converts
+// it, after the type check, the Activity event and the input filter.
 std::optional<QVariant> valueOf(const VARIANT& in)
 {
+    if (in.vt & VT_BYREF) {
+        if (in.byref) {
+            const VARTYPE base = VARTYPE(in.vt & ~VT_BYREF);
+            if (std::optional<QVariant> v = extraValue(base, in.byref))
+                return v;
+        }
+    } else if (std::optional<QVariant> v = extraValue(in.vt, valueIn(in, in.vt))) {
+        return v;
+    }
     Variant v;
     if (FAILED(VariantCopyInd(&v, &in)))
-        throw corvana::CorvanaError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+        return QVariant::fromValue(NoTextValue());
     switch (v.vt) {
     case VT_ERROR:
         if (v.scode == DISP_E_PARAMNOTFOUND)
@@ -95,7 +203,9 @@ std::optional<QVariant> valueOf(const VARIANT& in)
     case VT_DATE:
         return QVariant(dateFromOle(v.date));
     default:
-        throw corvana::CorvanaError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+        if (std::optional<QVariant> x = extraValue(v.vt, valueIn(v, v.vt)))
+            return x; // a reference to a variant that holds one of them
+        return QVariant::fromValue(NoTextValue());
     }
 }
 
@@ -237,7 +347,7 @@ public:
     HRESULT Append(LONG eEvent, BSTR vSource, BSTR vDescription, VARIANT vValue) override
     {
         return guarded([&] {
-            const std::optional<QVariant> value = valueOf(vValue);
+            const std::optional<QVariant> value = valueOf(vValue); // never fails
             // The Activity of this call carries the caller's own Variant.
             m_callerValue = &vValue;
             m_callerEvent = eEvent;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <thread>
 
 using namespace corvana::com;
@@ -334,3 +335,114 @@ TEST_F(AutomationTest, UnregistrationRemovesTheClasses)
 }
 
 } // namespace
+
+namespace {
+// A variant of a type the runtime does not name, with its value's bytes.
+template <class T>
+Variant raw(VARTYPE vt, T value)
+{
+    Variant v;
+    v.vt = vt;
+    std::memcpy(&v.lVal, &value, sizeof value);
+    return v;
+}
+Variant decimal(bool negative, std::uint32_t hi, std::uint64_t lo, std::uint8_t scale)
+{
+    Variant v;
+    const std::uint8_t head[4] = {14, 0, scale, std::uint8_t(negative ? 0x80 : 0)}; // VT_DECIMAL, scale, sign
+    std::memcpy(&v, head, 4);
+    std::memcpy(reinterpret_cast<char*>(&v) + 4, &hi, 4);
+    std::memcpy(reinterpret_cast<char*>(&v) + 8, &lo, 8);
+    return v;
+}
+} // namespace
+
+// Currency, 64-bit and unsigned integers and Decimal are written in their
+// standard text form.
+TEST_F(AutomationTest, AppendTakesTheNumericVariantTypes)
+{
+    struct Case {
+        const char* what;
+        Variant value;
+        const char* text;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"currency", raw<std::int64_t>(6, 125000), "12.5"});
+    cases.push_back({"negative currency", raw<std::int64_t>(6, -1), "-0.0001"});
+    cases.push_back({"whole currency", raw<std::int64_t>(6, 1000000), "100"});
+    cases.push_back({"I1", raw<std::int8_t>(16, -5), "-5"});
+    cases.push_back({"UI2", raw<std::uint16_t>(18, 65535), "65535"});
+    cases.push_back({"UI4", raw<std::uint32_t>(19, 4000000000u), "4000000000"});
+    cases.push_back({"I8", raw<std::int64_t>(20, -9000000000000000000LL), "-9000000000000000000"});
+    cases.push_back({"UI8", raw<std::uint64_t>(21, 18000000000000000000ULL), "18000000000000000000"});
+    cases.push_back({"INT", raw<std::int32_t>(22, -7), "-7"});
+    cases.push_back({"UINT", raw<std::uint32_t>(23, 7), "7"});
+    cases.push_back({"decimal", decimal(false, 0, 150, 2), "1.5"});
+    cases.push_back({"negative decimal below one", decimal(true, 0, 5, 3), "-0.005"});
+    cases.push_back({"decimal of 96 bits", decimal(false, 0xFFFFFFFFu, ~0ULL, 0), "79228162514264337593543950335"});
+    cases.push_back({"decimal of 96 bits and 28 places", decimal(true, 0xFFFFFFFFu, ~0ULL, 28),
+                     "-7.9228162514264337593543950335"});
+    onFreshThread([&] {
+        ComPtr<_EventLog> log = create();
+        Bstr filter((folder + "filter.txt").toStdString()), path(folder.toStdString());
+        ASSERT_EQ(log->put_FilterChoicesFile(filter.get()), S_OK);
+        ASSERT_EQ(log->put_LogFilePath(path.get()), S_OK);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_EQ(log->Append(etInfo, nullptr, nullptr, c.value), S_OK);
+            // By reference, as a late-bound caller's variable arrives.
+            Variant ref;
+            ref.vt = VARTYPE(c.value.vt | VT_BYREF);
+            ref.byref = c.value.vt == 14 ? static_cast<void*>(const_cast<Variant*>(&c.value))
+                                         : static_cast<void*>(const_cast<LONG*>(&c.value.lVal));
+            ASSERT_EQ(log->Append(etInfo, nullptr, nullptr, ref), S_OK);
+            ref.vt = VT_EMPTY; // owns nothing
+            const auto lines = logLines();
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_TRUE(lines[lines.size() - 2].endsWith(QByteArray(",Info,,,") + c.text + "\r"))
+                << lines[lines.size() - 2].toStdString();
+            EXPECT_EQ(lines.last().mid(23), lines[lines.size() - 2].mid(23));
+        }
+    });
+}
+
+// A value without a text form fails only where the value is converted:
+// after the type check, the Activity event and the input filter, and after
+// the filter choices of the entry have been taken.
+TEST_F(AutomationTest, AppendConvertsTheValueAfterCheckActivityAndFilter)
+{
+    onFreshThread([&] {
+        ComPtr<_EventLog> log = create();
+        Sink sink;
+        ComPtr<IEventSource> source = log.as<IEventSource>();
+        DWORD cookie = 0;
+        ASSERT_EQ(source->Advise(__EventLog::iid, &sink, &cookie), S_OK);
+        Bstr filter((folder + "filter.txt").toStdString()), path(folder.toStdString());
+        ASSERT_EQ(log->put_FilterChoicesFile(filter.get()), S_OK);
+        ASSERT_EQ(log->put_LogFilePath(path.get()), S_OK);
+        Variant noText;
+        noText.vt = VT_UNKNOWN; // an object: no text form
+        noText.punkVal = nullptr;
+
+        // 1. The type check comes first.
+        EXPECT_EQ(log->Append(7, nullptr, nullptr, noText), HRESULT(-2147221124));
+        // 3. The input filter ends the call before the value is looked at.
+        ASSERT_EQ(log->put_InputEventMode(fmFilter), S_OK);
+        ASSERT_EQ(log->put_InputEvents(etError, VARIANT_TRUE), S_OK);
+        sink.activities.clear();
+        EXPECT_EQ(log->Append(etDebug, nullptr, nullptr, noText), S_OK);
+        ASSERT_EQ(sink.activities.size(), 1u); // 2. Activity before the filter
+        EXPECT_EQ(sink.activities[0].value.vt, VT_UNKNOWN);
+        // 8. Otherwise the conversion fails, after the source became a choice.
+        ASSERT_EQ(log->put_InputEventMode(fmAny), S_OK);
+        Bstr src("Fresh.Source");
+        EXPECT_EQ(log->Append(etInfo, src.get(), nullptr, noText), hresultOf(0x800A000D));
+        EXPECT_EQ(sink.activities.size(), 2u);
+        BSTR choices = nullptr;
+        ASSERT_EQ(log->get_FilterChoiceSources(&choices), S_OK);
+        EXPECT_TRUE(str(Bstr::adopt(choices).get()).contains(",Fresh.Source,"));
+        for (const QByteArray& l : logLines())
+            EXPECT_FALSE(l.contains("Fresh.Source") && l.contains(",Info,")) << l.toStdString();
+        ASSERT_EQ(source->Unadvise(__EventLog::iid, cookie), S_OK);
+    });
+}

@@ -40,23 +40,32 @@ bool SrqWatcher::start(ViSvcSession* rec, ViEventType type, std::int16_t ud)
 
 void SrqWatcher::run(ViEventType type)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    eventType_ = type;
-    if (command_ != Stop)
-        command_ = Run;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        eventType_ = type;
+        if (command_ != Stop)
+            command_ = Run;
+    }
+    commanded_.notify_all();
 }
 
 void SrqWatcher::pause()
 {
-    std::lock_guard<std::mutex> g(lock_);
-    if (command_ != Stop)
-        command_ = Pause;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (command_ != Stop)
+            command_ = Pause;
+    }
+    commanded_.notify_all();
 }
 
 void SrqWatcher::stop()
 {
-    std::lock_guard<std::mutex> g(lock_);
-    command_ = Stop;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        command_ = Stop;
+    }
+    commanded_.notify_all();
 }
 
 void SrqWatcher::join()
@@ -104,7 +113,7 @@ void SrqWatcher::threadProc()
                 return;
             if (command == Run) {
                 std::int16_t srq = 0;
-                ::QVDLLWaitSrq(ud_, &srq, &ibsta_, &iberr_, &ibcntl_);
+                ::QVDLLTestSrq(ud_, &srq, &ibsta_, &iberr_, &ibcntl_);
                 const bool waited = MapStatus(ibsta_, iberr_) == VI_SUCCESS;
                 bool deliver = false;
                 ViEventType type;
@@ -120,6 +129,12 @@ void SrqWatcher::threadProc()
                     if (viSvcNewEvent(rec_, type, &value1, &value2) >= VI_SUCCESS)
                         viSvcDeliverEvent(rec_, value1, value2);
                 }
+            }
+            if (passState != NoThread) {
+                // The rest of the slice, the control connection left free; a
+                // paused watcher waits here for its next command.
+                std::unique_lock<std::mutex> g(lock_);
+                commanded_.wait_for(g, kSlice, [&] { return command_ != command; });
             }
             viSvcPause(pauseValue_);
             if (passState == NoThread)

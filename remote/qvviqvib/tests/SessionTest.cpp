@@ -4,6 +4,7 @@
 
 #include "QvibSimulator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,13 +33,18 @@ T Number(ViSession vi, ViAttr attr)
     return value;
 }
 
-int WaitsForSrq(const qvibsim::Simulator& sim)
+bool IsSrqQuery(const qvibsim::Record& r)
+{
+    return r.kind == qvibsim::RecordKind::ControlMessage &&
+           qvib::ClassifyControlMessage(r.header) == qvib::ControlOperation::QuerySrq;
+}
+
+// How often the watcher asked the instrument for its SRQ state.
+int SrqQueries(const qvibsim::Simulator& sim)
 {
     int n = 0;
     for (const auto& r : sim.records())
-        if (r.kind == qvibsim::RecordKind::ControlMessage &&
-            qvib::ClassifyControlMessage(r.header) == qvib::ControlOperation::WaitForSrq)
-            ++n;
+        n += IsSrqQuery(r);
     return n;
 }
 
@@ -252,9 +258,11 @@ TEST_F(SessionTest, ServiceRequestsThroughTheQueue)
     sim.setSrqWaitHoldMs(200);
     const ViSession vi = Open();
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(WaitsForSrq(sim), 0);  // paused until enabled
+    EXPECT_EQ(SrqQueries(sim), 0);  // paused until enabled
 
     EXPECT_EQ(viEnableEvent(vi, VI_EVENT_IO_COMPLETION, VI_QUEUE, VI_NULL), VI_SUCCESS);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(SrqQueries(sim), 0);  // I/O completion leaves the watcher paused
     EXPECT_EQ(viDisableEvent(vi, VI_EVENT_IO_COMPLETION, VI_QUEUE), VI_ERROR_INV_EVENT);
     ASSERT_EQ(viEnableEvent(vi, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
     ViEventType type = 0;
@@ -270,12 +278,12 @@ TEST_F(SessionTest, ServiceRequestsThroughTheQueue)
 
     EXPECT_EQ(viDisableEvent(vi, VI_ALL_ENABLED_EVENTS, VI_ALL_MECH), VI_SUCCESS);
     std::this_thread::sleep_for(400ms);  // the current wait ends
-    const int waits = WaitsForSrq(sim);
+    const int waits = SrqQueries(sim);
     EXPECT_GT(waits, 0);
     viDiscardEvents(vi, VI_ALL_ENABLED_EVENTS, VI_ALL_MECH);
     sim.raiseSrq();
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(WaitsForSrq(sim), waits);  // paused again: no further waits
+    EXPECT_EQ(SrqQueries(sim), waits);  // paused again: no further waits
     ASSERT_EQ(viEnableEvent(vi, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
     EXPECT_EQ(viWaitOnEvent(vi, VI_ALL_ENABLED_EVENTS, 5000, &type, VI_NULL), VI_SUCCESS);
     EXPECT_EQ(viClose(vi), VI_SUCCESS);
@@ -346,14 +354,7 @@ TEST_F(SessionTest, CloseWhileTheWatcherWaits)
     const ViSession vi = Open();
     ASSERT_EQ(viEnableEvent(vi, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
     ASSERT_TRUE(sim.waitForRecords(
-        [](const auto& records) {
-            for (const auto& r : records)
-                if (r.kind == qvibsim::RecordKind::ControlMessage &&
-                    qvib::ClassifyControlMessage(r.header) == qvib::ControlOperation::WaitForSrq)
-                    return true;
-            return false;
-        },
-        2s));
+        [](const auto& records) { return std::any_of(records.begin(), records.end(), IsSrqQuery); }, 2s));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(viClose(vi), VI_SUCCESS);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // the wait ends with the connection
@@ -368,4 +369,24 @@ TEST_F(SessionTest, CloseWhileTheWatcherWaits)
     EXPECT_EQ(viClose(a), VI_SUCCESS);
     EXPECT_EQ(Query(b, "*OPC?"), "1\n");
     EXPECT_EQ(viClose(b), VI_SUCCESS);
+}
+
+TEST_F(SessionTest, ControlCallsDoNotWaitForTheWatcher)
+{
+    // An instrument that would hold a wait for SRQ for seconds: with service
+    // requests enabled, a status-byte read still answers within a slice.
+    sim.setSrqWaitHoldMs(3000);
+    const ViSession vi = Open();
+    ASSERT_EQ(viEnableEvent(vi, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(7 * i % 60));  // meet the watcher anywhere in its slice
+        const auto start = std::chrono::steady_clock::now();
+        ViUInt16 stb = 0xFFFF;
+        EXPECT_EQ(viReadSTB(vi, &stb), VI_SUCCESS);
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+    }
+    EXPECT_LT(slowest, 100ms);
+    EXPECT_GT(SrqQueries(sim), 0);
+    EXPECT_EQ(viClose(vi), VI_SUCCESS);
 }

@@ -940,6 +940,34 @@ CvScanData CvMeasurement::ScanData() const
     return d;
 }
 
+double CvMeasurement::ScanValue(int32_t point, int32_t column) const
+{
+    const int32_t t = m_plan.traceCount();
+    if (point < 0 || column < 0 || column > 2 * t)
+        return kUndefinedValue;
+    const size_t p = size_t(point);
+    if (column == 0)
+        return p < std::max(m_pointCount, m_refCount) ? m_freq[p] : kUndefinedValue;
+    if (column <= t)
+        return p < m_pointCount ? m_levels[size_t(column - 1)][p] : kUndefinedValue;
+    const auto& ref = m_refs[size_t(column - t - 1)];
+    return p < ref.size() ? ref[p] : kUndefinedValue;
+}
+
+CvScanColumns CvMeasurement::ScanColumns() const
+{
+    const int32_t t = m_plan.traceCount();
+    CvScanColumns v;
+    v.rows = int32_t(std::max(m_pointCount, m_refCount));
+    v.columns.reserve(size_t(1 + 2 * t));
+    v.columns.push_back({m_freq.data(), v.rows});
+    for (int32_t k = 0; k < t; ++k)
+        v.columns.push_back({m_levels[size_t(k)].data(), int32_t(m_pointCount)});
+    for (int32_t k = 0; k < t; ++k)
+        v.columns.push_back({m_refs[size_t(k)].data(), int32_t(m_refs[size_t(k)].size())});
+    return v;
+}
+
 double CvMeasurement::limitOf(int trace, double frequency) const
 {
     if (trace < 1 || trace > m_plan.traceCount())

@@ -82,6 +82,8 @@ public:
     int32_t ColumnCount() const override { return 2 * m_plan.traceCount(); }
     int32_t TracePointCount(int32_t curve) const override;
     cvdata::CvScanData ScanData() const override;
+    double ScanValue(int32_t point, int32_t column) const override;
+    cvdata::CvScanColumns ScanColumns() const override;
     double TraceLevel(int32_t trace, int32_t point) const override;
     int32_t PointIndexAt(double frequency) const override;
     bool SegmentTraceData(double start, double stop) const override;

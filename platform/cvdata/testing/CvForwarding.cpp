@@ -239,6 +239,16 @@ CvScanData ForwardingMeasurement::ScanData() const
     return forward<CvScanData>("ScanData", QString(), [&] { return m_real->ScanData(); });
 }
 
+double ForwardingMeasurement::ScanValue(int32_t point, int32_t column) const
+{
+    return forward<double>("ScanValue", args(point, column), [&] { return m_real->ScanValue(point, column); });
+}
+
+CvScanColumns ForwardingMeasurement::ScanColumns() const
+{
+    return forward<CvScanColumns>("ScanColumns", QString(), [&] { return m_real->ScanColumns(); });
+}
+
 double ForwardingMeasurement::TraceLevel(int32_t trace, int32_t point) const
 {
     return forward<double>("TraceLevel", args(trace, point), [&] { return m_real->TraceLevel(trace, point); });

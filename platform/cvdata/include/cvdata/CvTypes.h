@@ -54,6 +54,32 @@ struct CvScanData {
     int32_t upperColumn() const { return columns - 1; }
 };
 
+// A read-only view of a measurement's scan data, column by column, without a
+// copy: the same rows and columns as CvScanData (column 0 the frequency,
+// then the traces, then the references).  A column holds `count` values;
+// rows beyond it read as no value.  The view points into the measurement and
+// is valid until its scan data next change (a new run, Load,
+// CopyTraceToReference, ClearReference): take it afresh for each update and
+// keep none across an event loop.
+struct CvScanColumn {
+    const double* values = nullptr;
+    int32_t count = 0;
+    double at(int32_t row) const { return row >= 0 && row < count ? values[row] : kUndefinedValue; }
+};
+
+struct CvScanColumns {
+    int32_t rows = 0;                   // as CvScanData::rows
+    std::vector<CvScanColumn> columns;  // as CvScanData::columns
+    // Keeps a copy alive where a view cannot point into the data itself.
+    std::shared_ptr<const void> keep;
+
+    int32_t columnCount() const { return int32_t(columns.size()); }
+    double at(int32_t row, int32_t col) const {
+        return col >= 0 && col < columnCount() ? columns[size_t(col)].at(row) : kUndefinedValue;
+    }
+    const CvScanColumn& operator[](int32_t col) const { return columns[size_t(col)]; }
+};
+
 // Error numbers of the data component.  All are positive, so the application
 // maps each to the text id 20000 + number; the item's description holds the
 // text parameters separated by "," (no piece contains a comma itself).

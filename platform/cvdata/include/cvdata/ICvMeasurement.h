@@ -70,7 +70,36 @@ public:
     virtual CvPtr<ICvTraceSetupList> Traces() const = 0;
     virtual int32_t ColumnCount() const = 0;        // level columns of ScanData
     virtual int32_t TracePointCount(int32_t curve) const = 0;
+    // A copy of the whole scan data (rows: points; columns: frequency, traces,
+    // references).  Callers that read a value or a few use ScanValue or
+    // ScanColumns, which copy nothing.
     virtual CvScanData ScanData() const = 0;
+    // One value of the scan data: ScanData().at(point, column) without the
+    // copy; no value (9E+99) outside the rows and columns.
+    virtual double ScanValue(int32_t point, int32_t column) const {
+        const CvScanData d = ScanData();
+        return point >= 0 && point < d.rows && column >= 0 && column < d.columns ? d.at(point, column)
+                                                                                : kUndefinedValue;
+    }
+    // A read-only view of the scan data columns (see CvScanColumns for how
+    // long it stays valid).
+    virtual CvScanColumns ScanColumns() const {
+        // An object that holds no columns itself gives a view of a copy,
+        // turned into columns once; the view keeps the copy.
+        const CvScanData copy = ScanData();
+        CvScanColumns v;
+        v.rows = copy.rows;
+        auto cols = std::make_shared<std::vector<std::vector<double>>>(size_t(copy.columns));
+        for (int32_t c = 0; c < copy.columns; ++c) {
+            auto& col = (*cols)[size_t(c)];
+            col.resize(size_t(copy.rows));
+            for (int32_t r = 0; r < copy.rows; ++r)
+                col[size_t(r)] = copy.at(r, c);
+            v.columns.push_back({col.data(), copy.rows});
+        }
+        v.keep = cols;
+        return v;
+    }
     virtual double TraceLevel(int32_t trace, int32_t point) const = 0;  // level minus limit
     virtual int32_t PointIndexAt(double frequency) const = 0;
     virtual bool SegmentTraceData(double start, double stop) const = 0;

@@ -165,8 +165,7 @@ void CQVIBTestView::OnIbwrt()
 {
     CWaitCursor wait;
     const QString text = limitText(m_ctrlWrtText->currentText(), kTextBuffer - 1);
-    if (findStringExact(m_ctrlWrtText, text) < 0)
-        addSorted(m_ctrlWrtText, text);
+    addToHistory(m_ctrlWrtText, text);
     if (!m_pIo)
         return Report("ibwrt", E_POINTER, nullptr, IIo::iid);
     Bstr str(text.toStdString());
@@ -176,8 +175,7 @@ void CQVIBTestView::OnIbwrt()
 void CQVIBTestView::OnIlwrt()
 {
     const QString text = limitText(m_ctrlIlwrtText->currentText(), kTextBuffer - 1);
-    if (findStringExact(m_ctrlIlwrtText, text) < 0)
-        addSorted(m_ctrlIlwrtText, text);
+    addToHistory(m_ctrlIlwrtText, text);
     if (!m_pIo)
         return Report("ilwrt", E_POINTER, nullptr, IIo::iid);
     Variant bytes;

@@ -77,8 +77,7 @@ void CQVIBTestViewMain::OnIbfind()
     CWaitCursor wait;
     CQVIBTestDoc* doc = GetDocument();
     const QString name = limitText(m_ctrlServerName->currentText(), kTextBuffer - 1);
-    if (findStringExact(m_ctrlServerName, name) < 0)
-        addSorted(m_ctrlServerName, name);
+    addToHistory(m_ctrlServerName, name);
 
     SHORT ud = -1;
     ComFailure failure;

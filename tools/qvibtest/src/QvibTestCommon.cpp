@@ -108,6 +108,12 @@ int selectString(QComboBox* box, const QString& prefix, int start)
     return i;
 }
 
+void addToHistory(QComboBox* box, const QString& text)
+{
+    if (!text.isEmpty() && findStringExact(box, text) < 0)
+        addSorted(box, text);
+}
+
 DialogUnits::DialogUnits(const QFont& font)
 {
     const QFontMetrics fm(font);
@@ -168,10 +174,12 @@ std::unique_ptr<QSettings> profile()
 void loadHistoryItems(QSettings& settings, QComboBox* box, const QString& key)
 {
     for (int n = 0;; ++n) {
-        const QString text = settings.value(key + QStringLiteral("-%1").arg(n)).toString();
-        if (text.isEmpty())
+        const QString name = key + QStringLiteral("-%1").arg(n);
+        if (!settings.contains(name))
             break;
-        addSorted(box, text);
+        const QString text = settings.value(name).toString();
+        if (!text.isEmpty())
+            addSorted(box, text);
     }
 }
 

@@ -64,6 +64,10 @@ QString limitText(const QString& s, int n);
 
 // Adds text at its sorted place (after entries that compare equal).
 int addSorted(QComboBox* box, const QString& text);
+// A text just used joins its history: at its sorted place, unless the list
+// holds it already (letter case ignored) or it is empty.  An empty entry
+// would be saved first, and the history is read back only up to it.
+void addToHistory(QComboBox* box, const QString& text);
 // Index of the entry equal to text (letter case ignored), searching after
 // `start` to the end and then from the top; start -1 searches the whole list
 // from the top.  -1 when none.
@@ -106,7 +110,8 @@ std::unique_ptr<QSettings> profile();
 
 // A combo box's history in the profile: its items under "<key>-0",
 // "<key>-1", ... and its edit text under "<key>".  Loading sorts the saved
-// items in, up to the first empty one; the edit text is the caller's.
+// items in, up to the first number that is missing; an empty item (which
+// earlier versions could save) is skipped.  The edit text is the caller's.
 void loadHistoryItems(QSettings& settings, QComboBox* box, const QString& key);
 void saveHistory(QSettings& settings, const QComboBox* box, const QString& key);
 

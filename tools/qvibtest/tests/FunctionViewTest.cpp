@@ -257,6 +257,23 @@ TEST_F(FunctionViewTest, WriteHistoriesGrowOncePerTextAndAreSavedSorted)
     EXPECT_EQ(functView()->m_ctrlIlwrtText->currentText(), QStringLiteral("DET?"));
 }
 
+TEST_F(FunctionViewTest, EmptyWritesLoseNoHistory)
+{
+    write(QStringLiteral("ATT?"));
+    write(QString());
+    functView()->m_ctrlIlwrtText->lineEdit()->setText(QStringLiteral("DET?"));
+    click(V::IDC_ILWRT);
+    functView()->m_ctrlIlwrtText->lineEdit()->clear();
+    click(V::IDC_ILWRT);  // refused by the server (an empty array)
+    m_boxes->shown.clear();
+    EXPECT_EQ(itemsOf(functView()->m_ctrlWrtText), (QStringList{"*IDN?", "ATT?"}));
+    EXPECT_EQ(itemsOf(functView()->m_ctrlIlwrtText), (QStringList{"*IDN?", "DET?"}));
+    m_frame->SwitchToView(IDD_QVIBTEST_MAIN);
+    m_frame->SwitchToView(IDD_QVIBTEST_FORM);
+    EXPECT_EQ(itemsOf(functView()->m_ctrlWrtText), (QStringList{"*IDN?", "ATT?"}));
+    EXPECT_EQ(itemsOf(functView()->m_ctrlIlwrtText), (QStringList{"*IDN?", "DET?"}));
+}
+
 TEST_F(FunctionViewTest, FileTransfersThroughTheChoosersWhichRememberTheirFolders)
 {
     // Paths longer than the 99 characters of a command text are used whole.

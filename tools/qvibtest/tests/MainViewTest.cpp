@@ -63,6 +63,32 @@ TEST_F(MainViewTest, OneHistoryEntryPerNameWhateverItsCase)
     EXPECT_EQ(s.value("Main/Servername").toString(), QStringLiteral("receiver-B"));
 }
 
+TEST_F(MainViewTest, AnEmptyNameLosesNoHistory)
+{
+    startProgram();
+    m_doc->m_pControl = nullptr;
+    for (const char* name : {"meter-2", "", "meter-1"}) {
+        typeName(QString::fromLatin1(name));
+        click(CQVIBTestViewMain::IDC_IBFIND);
+    }
+    EXPECT_EQ(items(), (QStringList{"meter-1", "meter-2"}));  // no empty entry
+    endProgram();
+    startProgram();
+    EXPECT_EQ(items(), (QStringList{"meter-1", "meter-2"}));
+    endProgram();
+
+    // A profile that an earlier version saved with an empty entry first.
+    {
+        QSettings s = settings();
+        s.setValue("Main/Servername-0", QString());
+        s.setValue("Main/Servername-1", QStringLiteral("meter-2"));
+        s.setValue("Main/Servername-2", QStringLiteral("meter-1"));
+        s.remove("Main/Servername-3");
+    }
+    startProgram();
+    EXPECT_EQ(items(), (QStringList{"meter-1", "meter-2"}));
+}
+
 TEST_F(MainViewTest, RestoredSelectionByPrefixSearchesFromTheSecondEntryAndWraps)
 {
     const struct {

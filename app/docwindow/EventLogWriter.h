@@ -19,6 +19,9 @@ public:
     // value: std::nullopt when the caller gives none.
     virtual void Append(int32_t type, const QString& source, const QString& description,
                         const std::optional<QVariant>& value = std::nullopt) = 0;
+    // The folder of the log files, with a trailing "/" (the prescan puts its
+    // rescue file there); empty when the writer keeps no files.
+    virtual QString LogFilePath() const { return {}; }
 };
 
 // For tests: keeps every entry.
@@ -35,6 +38,8 @@ public:
     {
         entries.push_back({type, source, description, value});
     }
+    QString LogFilePath() const override { return logFilePath; }
+    QString logFilePath;
     std::vector<Entry> entries;
 };
 

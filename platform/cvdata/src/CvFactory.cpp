@@ -1,5 +1,7 @@
 #include "CvFactory.h"
 
+#include <optional>
+
 #include "CvCollections.h"
 #include "CvInternal.h"
 #include "ICvMeasurement.h"
@@ -45,6 +47,21 @@ CvPtr<ICvSubrangeList> NewSubrangeList() {
 CvPtr<ICvSortTable> NewSortTable() {
     if (!creators().sortTable) missing("SortTable");
     return creators().sortTable();
+}
+
+namespace {
+std::optional<bool>& reachableSwitch() {
+    static std::optional<bool> on;
+    return on;
+}
+} // namespace
+
+void setReceiverReachable(bool reachable) { reachableSwitch() = reachable; }
+void clearReceiverReachable() { reachableSwitch().reset(); }
+bool ReceiverReachable() {
+    if (reachableSwitch()) return *reachableSwitch();
+    const QByteArray v = qgetenv("CORVANA_SIM_UNREACHABLE").trimmed();
+    return v.isEmpty() || v == "0";
 }
 
 void setMeasurementCreator(MeasurementCreator c) { creators().measurement = std::move(c); }

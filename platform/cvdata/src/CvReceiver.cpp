@@ -112,6 +112,24 @@ public:
     CvPtr<ICvErrors> Errors() const override { return m_errors; }
 
     const CvReceiverModel& model() const { return FindReceiverModel(m_family, m_model); }
+    // The method and the address the device is reached at, as an error names them.
+    QString methodName() const {
+        switch (m_method) {
+        case method::Simulated: return QStringLiteral("simulation");
+        case method::ComputerName: return QStringLiteral("computer name");
+        case method::Gpib: return QStringLiteral("GPIB");
+        case method::Network: return QStringLiteral("IP");
+        }
+        return QString::number(m_method);
+    }
+    QString address() const {
+        switch (m_method) {
+        case method::ComputerName: return m_computer;
+        case method::Gpib: return QStringLiteral("GPIB%1::%2").arg(m_board).arg(m_address);
+        case method::Network: return m_ip;
+        }
+        return m_model;
+    }
 
 private:
     void disconnect() {
@@ -145,7 +163,17 @@ void CvDevice::setConnected(bool on) {
         m_connected = false;
         return;
     }
-    // The simulation answers on every method; its identity names the model.
+    // The simulation answers on every method, unless it is switched to
+    // unreachable; its identity names the model.
+    if (!ReceiverReachable()) {
+        m_connected = false;
+        m_identity.clear();
+        const QString source = QStringLiteral("XCvData.Device.Connected");
+        m_errors->Add(err::Communication, source, Piece(r->methodName()) + QLatin1Char(',') + Piece(r->address()));
+        m_errors->Add(err::ReceiverNotConnected, source, QString());
+        r->Errors()->Append(*m_errors);
+        return;
+    }
     m_identity = r->model().identity;
     m_connected = true;
 }

@@ -397,3 +397,35 @@ TEST(ScanSetupAdjust, NoValueArgumentsTakeTheReceiverDefaults) {
     EXPECT_EQ(ToLong(-2.5), -3);
     EXPECT_EQ(ToLong(1e12), kUndefinedLong);
 }
+
+TEST(ReceiverTest, UnreachableSwitchMakesEveryConnectFailWithErrorItems) {
+    auto r = NewReceiver();
+    r->setMethod(method::Gpib);
+    auto d = r->Device();
+    setReceiverReachable(false);
+    d->setConnected(true);
+    EXPECT_FALSE(d->Connected());
+    EXPECT_TRUE(d->Identity().isEmpty());
+    ASSERT_EQ(d->Errors()->Count(), 2);
+    EXPECT_EQ(d->Errors()->Item(1)->Number(), err::Communication);
+    EXPECT_EQ(d->Errors()->Item(1)->Description(), "GPIB,GPIB0::20");
+    EXPECT_EQ(d->Errors()->Item(2)->Number(), err::ReceiverNotConnected);
+    EXPECT_EQ(r->Errors()->Count(), 2);   // the receiver's errors name it too
+    r->setMethod(method::Network);
+    d->setConnected(true);
+    EXPECT_FALSE(d->Connected());
+    EXPECT_EQ(d->Errors()->Item(1)->Description(), "IP,127.0.0.1");
+
+    // The environment variable, when no test has set the switch.
+    clearReceiverReachable();
+    qputenv("CORVANA_SIM_UNREACHABLE", "1");
+    EXPECT_FALSE(ReceiverReachable());
+    d->setConnected(true);
+    EXPECT_FALSE(d->Connected());
+    qputenv("CORVANA_SIM_UNREACHABLE", "0");
+    EXPECT_TRUE(ReceiverReachable());
+    qunsetenv("CORVANA_SIM_UNREACHABLE");
+    d->setConnected(true);
+    EXPECT_TRUE(d->Connected());
+    EXPECT_EQ(d->Errors()->Count(), 0);
+}

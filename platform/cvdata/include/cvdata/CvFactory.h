@@ -32,6 +32,17 @@ CvPtr<ICvLimitLine> NewLimitLine();
 CvPtr<ICvTransducerFactor> NewTransducerFactor();
 CvPtr<ICvTransducerSet> NewTransducerSet();
 
+// Whether the receiver can be reached.  Unreachable, every ICvDevice
+// setConnected(true) fails, whatever the method and address: the device stays
+// disconnected with error items (err::Communication "method,address", then
+// err::ReceiverNotConnected) in its Errors and in the receiver's.  Tests
+// switch it with setReceiverReachable; by hand the environment variable
+// CORVANA_SIM_UNREACHABLE=1 starts the program with the receiver unreachable.
+// The setter wins over the variable; clearReceiverReachable() goes back to it.
+void setReceiverReachable(bool reachable);
+void clearReceiverReachable();
+bool ReceiverReachable();
+
 // The measurement family lives in a library of its own, which installs its
 // creators here (cvdata::installMeasurementLibrary() does that); without them
 // these throw err::ObjectMissing.

@@ -205,3 +205,17 @@ TEST_F(MeasurementTest, TransducerFactorIsAddedToTheReceiverReading)
     ASSERT_TRUE(factor->Load(demo("Antenna with cable.tdf")));
     EXPECT_NEAR(m->traceLevels(1)[size_t(i)], 40.0 + factor->FactorAt(300e6), 1e-6);
 }
+
+TEST_F(MeasurementTest, UnreachableReceiverRefusesPrescanAndFinalMeasurement)
+{
+    auto receiver = NewReceiver();
+    m->setDevice(receiver->Device());
+    setReceiverReachable(false);
+    EXPECT_EQ(m->InitialisePrescan(), 0);
+    EXPECT_EQ(m->InitialiseFinalMeasurement(), 0);
+    EXPECT_EQ(receiver->Device()->Errors()->Item(1)->Number(), err::Communication);
+    EXPECT_FALSE(receiver->Busy());
+    clearReceiverReachable();
+    EXPECT_EQ(m->InitialisePrescan(), 1);
+    m->TerminatePrescan();
+}

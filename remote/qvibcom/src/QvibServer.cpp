@@ -275,8 +275,12 @@ public:
         }
         Status s;
         QVDLLilrd(ud, psa->pvData, n, &s.sta, &s.err, &s.cntl);
-        if (HRESULT hr = SafeArrayUnlock(psa); FAILED(hr))
+        if (HRESULT hr = SafeArrayUnlock(psa); FAILED(hr)) {
+            // The array never reaches the caller: it goes here, once unlocked.
+            if (SafeArrayDestroy(psa) == DISP_E_ARRAYISLOCKED && SUCCEEDED(SafeArrayUnlock(psa)))
+                SafeArrayDestroy(psa);
             return reportError(IIo::iid, msgSafeArray, hr);
+        }
         HRESULT shrink = S_OK;
         const ULONG received = static_cast<ULONG>(std::clamp<std::int64_t>(s.cntl, 0, n));
         if (received < n) {

@@ -217,6 +217,12 @@ TEST_P(TransferTest, ArrayFaultsAreReported) {
     corvana::com::injectSafeArrayFailure(corvana::com::SafeArrayOp::Lock, DISP_E_ARRAYISLOCKED);
     EXPECT_QVIB_FAILURE(m_client->ilrd(ud, &count, &data), DISP_E_ARRAYISLOCKED, 125, IIo::iid);
     EXPECT_EQ(data.vt, VT_EMPTY);
+    // An unlock that fails after the read: the array does not reach the
+    // caller, and is not left behind either (the leak checker would say).
+    write(ud, "*IDN?");
+    corvana::com::injectSafeArrayFailure(corvana::com::SafeArrayOp::Unlock, E_UNEXPECTED);
+    EXPECT_QVIB_FAILURE(m_client->ilrd(ud, &count, &data), E_UNEXPECTED, 125, IIo::iid);
+    EXPECT_EQ(data.vt, VT_EMPTY);
 
     write(ud, "*IDN?");
     corvana::com::injectSafeArrayFailure(corvana::com::SafeArrayOp::Redim, E_OUTOFMEMORY);

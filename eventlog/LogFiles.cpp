@@ -10,7 +10,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,7 +161,7 @@ QByteArray filePath(const QString& folder, const QByteArray& name)
 }
 
 qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& header, const QByteArray& line,
-                  bool wantOffset, bool* created)
+                  bool wantOffset, bool checkEnd, bool* created)
 {
     if (created)
         *created = false;
@@ -183,20 +182,32 @@ qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& 
     //
     // Every entry ends with CR LF, so a file that does not end so holds the
     // torn line of a writer that died: the entry goes onto a line of its own,
-    // or it would be glued to that line.  Writers of the library hold the
-    // lock while they look and write, so a line still being written by
-    // another one is never taken for a torn one.
-    while (::flock(f.get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
-    struct stat st {};
-    char tail[2] = {'\r', '\n'};
-    if (::fstat(f.get(), &st) == 0 && st.st_size > 0) {
-        if (st.st_size < 2 || ::pread(f.get(), tail, 2, st.st_size - 2) != 2)
-            tail[0] = tail[1] = 0;
+    // or it would be glued to that line.
+    bool repair = false;
+    if (checkEnd) {
+        // An end without CR LF may also be a line another writer is still
+        // writing (its size grows meanwhile): only an end that stays so is torn.
+        qint64 size = -1;
+        for (int look = 0; look < 20; ++look) {
+            struct stat st {};
+            char tail[2] = {0, 0};
+            if (::fstat(f.get(), &st) != 0 || st.st_size == 0)
+                break;
+            if (st.st_size >= 2 && ::pread(f.get(), tail, 2, st.st_size - 2) == 2 && tail[0] == '\r' &&
+                tail[1] == '\n') {
+                repair = false;
+                break;
+            }
+            repair = st.st_size == size;
+            if (repair)
+                break;
+            size = st.st_size;
+            ::usleep(200);
+        }
     }
     // One write with O_APPEND: the line lands whole at the end even when
     // another process appends to the same file.
-    if (tail[0] != '\r' || tail[1] != '\n') {
+    if (repair) {
         QByteArray repaired;
         repaired.reserve(line.size() + 2);
         repaired.append("\r\n", 2).append(line);

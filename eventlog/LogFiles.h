@@ -13,9 +13,13 @@ namespace quillet::files {
 // see a file without its header and never split a line.  A missing folder
 // is created (one level).  With wantOffset, returns the 1-based position of
 // the line's first byte in the file (else 0: it costs a system call).
+// With checkEnd, a file that does not end with CR LF (the torn line of a
+// writer that died) gets CR LF before the line; the check costs system
+// calls, so a writer makes it when it starts on a file and after a failed
+// write, not for every line.
 // path is the file's full name as the system takes it (see filePath).
 qint64 appendLine(const QString& folder, const QByteArray& path, const QByteArray& header,
-                  const QByteArray& line, bool wantOffset, bool* created = nullptr);
+                  const QByteArray& line, bool wantOffset, bool checkEnd, bool* created = nullptr);
 // folder + name as the system takes it.
 QByteArray filePath(const QString& folder, const QByteArray& name);
 

@@ -189,6 +189,7 @@ private:
         QString folder, resolved; // as stored, and with the default applied
         qint64 hour = -1;
         QByteArray name, path;
+        bool endChecked = false; // its end was found whole since the last failure
     } m_fileCache;
 
     // view settings

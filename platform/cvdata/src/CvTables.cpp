@@ -64,6 +64,7 @@ protected:
     // Value range of a point's value, and whether points may share a frequency.
     virtual double minValue() const { return -kMaxLevel; }
     virtual double maxValue() const { return kMaxLevel; }
+    // A frequency list's point without detector holds the no-value mark.
     virtual bool valueMayBeUndefined() const { return false; }
     virtual bool stepsAllowed() const { return true; }
     virtual bool integralValues() const { return false; }
@@ -77,14 +78,18 @@ protected:
     void readPoint(const CvRecord& r) {
         r.expectCount(2);
         const double f = r.number(0, 0, kMaxFrequency);
-        const double v = integralValues() ? double(r.integer(1, int64_t(minValue()), int64_t(maxValue())))
-                                          : r.number(1, minValue(), maxValue());
+        const bool none = valueMayBeUndefined() && r.number(1) == kUndefinedValue;
+        const double v = none ? kUndefinedValue
+                         : integralValues() ? double(r.integer(1, int64_t(minValue()), int64_t(maxValue())))
+                                            : r.number(1, minValue(), maxValue());
         if (m_points->Count() >= m_points->MaxCount())
             throw CvFileProblem{err::FileValueRange, r.line, QStringLiteral("more points than a table takes")};
         m_points->Add(f, v);
     }
 
-    bool validatePoints() {
+    // The editors check a typed frequency with values False (a new point
+    // has no value yet) and the whole table with values True.
+    bool validatePoints(bool values) {
         bool ok = true;
         const int32_t n = m_points->Count();
         if (n == 0) {
@@ -101,8 +106,8 @@ protected:
                 ok = false;
                 continue;
             }
-            if ((IsUndefined(v) && !valueMayBeUndefined()) || (!IsUndefined(v) && (v < minValue() || v > maxValue())) ||
-                (integralValues() && v != std::floor(v))) {
+            if (values && ((IsUndefined(v) && !valueMayBeUndefined()) ||
+                           (!IsUndefined(v) && (v < minValue() || v > maxValue() || (integralValues() && v != std::floor(v)))))) {
                 addError(err::ValueRefused, QStringLiteral("Validate"), {QStringLiteral("value"), row});
                 ok = false;
             }
@@ -124,13 +129,14 @@ class CvFrequencyList final : public CvPointTable<ICvFrequencyList> {
 public:
     CvFrequencyList() : CvPointTable(CvDocumentKind::FrequencyList, "pkl", "FrequencyList") {}
     int16_t DetectorCodes() const override { return 5; }
-    bool Validate(bool) override { return validatePoints(); }
+    bool Validate(bool values) override { return validatePoints(values); }
 
 protected:
     double minValue() const override { return 0; }
     double maxValue() const override { return DetectorCodes(); }
     bool stepsAllowed() const override { return false; }
     bool integralValues() const override { return true; }
+    bool valueMayBeUndefined() const override { return true; }
     void writeBody(CvTextWriter& w, const QString&) const override { writePoints(w); }
     void readBody(const CvParsed& parsed, const QString&) override {
         for (const auto& r : parsed.records) {
@@ -170,7 +176,7 @@ public:
         if (mode != m_interpolation) { m_interpolation = mode; this->touch(); }
     }
     CvPtr<ICvList> AllowedUnits() const override { return LevelUnitList(); }
-    bool Validate(bool) override { return this->validatePoints(); }
+    bool Validate(bool values) override { return this->validatePoints(values); }
 
 protected:
     bool allowed(int32_t code) const {

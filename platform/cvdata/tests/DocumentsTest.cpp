@@ -94,12 +94,68 @@ TEST_F(DocFiles, FrequencyListRoundTripAndValidation) {
     back->Points()->Add(1e6, 2);   // not ascending
     back->Points()->Item(1)->setValue(9);   // no such detector code
     bool ok = true;
-    back->Validate(false, ok);
+    back->Validate(true, ok);
     EXPECT_FALSE(ok);
     ASSERT_EQ(back->Errors()->Count(), 2);
     EXPECT_EQ(back->Errors()->Item(1)->Number(), err::ValueRefused);
     EXPECT_EQ(back->Errors()->Item(2)->Number(), err::PointOrder);
     EXPECT_EQ(back->Errors()->Item(2)->Description(), "3");
+}
+
+// What the editors do with a typed row: Add(f, no value), then Validate with
+// flag False, which checks the frequencies only; flag True checks the values.
+TEST_F(DocFiles, PointTablesValidateByFlag) {
+    const double U = kUndefinedValue;
+    struct Case {
+        const char* what;
+        CvPtr<ICvDocument> doc;
+        CvPtr<ICvPointList> points;
+        double good;            // a valid value
+        bool undefinedValueOk;  // with flag True
+    };
+    auto pkl = NewFrequencyList();
+    auto lim = NewLimitLine();
+    auto tdf = NewTransducerFactor();
+    const std::vector<Case> cases{{"frequency list", pkl, pkl->Points(), 1, true},
+                                  {"limit line", lim, lim->Points(), 40, false},
+                                  {"transducer factor", tdf, tdf->Points(), 12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.points->Add(150e3, c.good);
+        c.points->Add(30e6, U);   // a typed row: frequency, no value yet
+        EXPECT_TRUE(c.doc->Validate(false));
+        EXPECT_EQ(c.doc->Validate(true), c.undefinedValueOk);
+        c.doc->Errors()->Clear();
+        // An out-of-order frequency is refused with either flag.
+        c.points->Add(1e6, U);
+        EXPECT_FALSE(c.doc->Validate(false));
+        ASSERT_EQ(c.doc->Errors()->Count(), 1);
+        EXPECT_EQ(c.doc->Errors()->Item(1)->Number(), err::PointOrder);
+        EXPECT_EQ(c.doc->Errors()->Item(1)->Description(), "3");
+        c.points->Remove(3);
+        // A point without frequency is refused with either flag.
+        c.points->Add(U, c.good);
+        EXPECT_FALSE(c.doc->Validate(false));
+        c.points->Remove(3);
+        // A value out of range only with flag True.
+        c.points->Item(2)->setValue(2000);
+        EXPECT_TRUE(c.doc->Validate(false));
+        EXPECT_FALSE(c.doc->Validate(true));
+    }
+}
+
+TEST_F(DocFiles, FrequencyListPointWithoutDetectorSavesAndLoads) {
+    auto pkl = NewFrequencyList();
+    pkl->Points()->Add(150e3, 1);
+    pkl->Points()->Add(2e6, kUndefinedValue);
+    ASSERT_TRUE(pkl->Validate(true));
+    ASSERT_TRUE(pkl->Save(path("sentinel.pkl")));
+    auto back = NewFrequencyList();
+    ASSERT_TRUE(back->Load(path("sentinel.pkl")));
+    expectSamePoints(*pkl->Points(), *back->Points());
+    EXPECT_EQ(back->Points()->Item(2)->Value(), kUndefinedValue);
+    back->Points()->Item(2)->setValue(2.5);   // not a detector code
+    EXPECT_FALSE(back->Validate(true));
 }
 
 TEST_F(DocFiles, LimitLineStepAndInterpolation) {

@@ -25,8 +25,12 @@ enum class CvDocumentKind : int32_t {
 // one; false (with an item in Errors) when that fails.
 // Validate: the three call forms of the callers are served: `Validate()` and
 // `Validate(flag)` return the verdict; `Validate(flag, ok)` writes it.  On
-// false the reasons are in Errors.  The flag the editors pass (True or False)
-// selects nothing: every document runs its one full check.
+// false the reasons are in Errors.  The point tables (frequency list, limit
+// line, transducer factor) check with flag False only their frequencies
+// (present, in range, ascending), as an editor does for a typed frequency
+// whose point has no value yet; flag True checks the values as well.  A
+// frequency-list point without detector (the no-value mark) is valid either
+// way.  The other documents run their one full check whatever the flag.
 class ICvDocument {
 public:
     virtual ~ICvDocument() = default;

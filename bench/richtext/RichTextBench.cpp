@@ -1,12 +1,15 @@
-// Reading and paginating a long report: about 200 pages with a 5,000-row
-// table and 10 pictures.  Baseline: Qt reading the same content as HTML and
-// paginating it on the same layout device.  Goal: under 1 s.
+// Reading and paginating a 200-page report made of the English template's
+// parts: a heading per section, measurement tables of 40 rows a page with
+// ruled, padded cells, and a picture every 10 pages.  Baseline: Qt reading
+// the same content as HTML and paginating it on the same layout device.
+// Goals: under 500 ms, and at most 0.6 of the baseline.
 #include "RichTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
@@ -31,20 +34,44 @@ QByteArray pictureHex()
     return png;
 }
 
+constexpr int kSections = 20;       // one picture each: a picture every 10 pages
+constexpr int kRowsPerSection = 400; // with the heading and picture: 10 pages of about 40 rows
+
+QString cellText(int c, int r)
+{
+    switch (c) {
+    case 0: return QString::number(r + 1);
+    case 1: return QString::number(30 + r * 0.19, 'f', 2) + " MHz";
+    case 2: return QStringLiteral("41.2 dBuV/m");
+    case 3: return QStringLiteral("47.0 dBuV/m");
+    case 4: return QStringLiteral("-5.8 dB");
+    case 5: return QStringLiteral("QP");
+    default: return QStringLiteral("clock");
+    }
+}
+
 QByteArray makeRtf(const QByteArray& png)
 {
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\margl1134"
-                     "\\margr1134\\margt1418\\margb1134{\\header\\pard Header\\par}{\\footer\\pard Page "
-                     "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}\\f0\\fs20 ";
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red0\\green0\\blue0;"
+                     "\\red31\\green56\\blue100;\\red128\\green128\\blue128;}\\paperw11906\\paperh16838\\margl1134"
+                     "\\margr1134\\margt1418\\margb1134{\\header\\pard\\plain\\f0\\fs16\\cf3\\brdrb\\brdrs\\brdrw10"
+                     "\\brdrcf3\\tqr\\tx9638 EMI Test Report\\tab Model X-100\\par}{\\footer\\pard\\plain\\f0\\fs16 Page "
+                     "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}";
     const QByteArray hex = png.toHex();
-    for (int i = 0; i < 10; ++i)
-        rtf += "\\pard\\qc{\\pict\\pngblip\\picwgoal9000\\pichgoal4500 " + hex + "}\\par ";
-    for (int r = 1; r <= 5000; ++r) {
-        rtf += "\\trowd\\trgaph85";
-        for (int c = 1; c <= 6; ++c)
-            rtf += "\\clbrdrb\\brdrs\\brdrw10\\cellx" + QByteArray::number(c * 1600);
-        rtf += "\\pard\\intbl " + QByteArray::number(r) + "\\cell " + QByteArray::number(30 + r * 0.19, 'f', 4) +
-               " MHz\\cell 41.2 dBuV/m\\cell 47.0 dBuV/m\\cell -5.8 dB\\cell clock\\cell\\row ";
+    QByteArray rowDef = "\\trowd\\trgaph85\\trleft0\\trpaddft3\\trpaddt50\\trpaddfb3\\trpaddb50";
+    for (int c = 1; c <= 7; ++c)
+        rowDef += "\\clbrdrt\\brdrs\\brdrw10\\brdrcf3\\clbrdrl\\brdrs\\brdrw10\\brdrcf3\\clbrdrb\\brdrs\\brdrw10"
+                  "\\brdrcf3\\clbrdrr\\brdrs\\brdrw10\\brdrcf3\\clvertalc\\cellx" + QByteArray::number(c * 1376);
+    int r = 0;
+    for (int s = 1; s <= kSections; ++s) {
+        rtf += "\\pard\\plain\\sb240\\sa120\\keepn\\f0\\fs26\\b\\cf2 Final Measurement " + QByteArray::number(s) +
+               "\\par\\pard\\plain\\qc{\\pict\\pngblip\\picwgoal9000\\pichgoal4500 " + hex + "}\\par ";
+        for (int i = 0; i < kRowsPerSection; ++i, ++r) {
+            rtf += rowDef;
+            for (int c = 0; c < 7; ++c)
+                rtf += "\\pard\\plain\\intbl\\ql\\f0\\fs20 " + cellText(c, r).toLatin1() + "\\cell";
+            rtf += "\\row ";
+        }
     }
     return rtf + "\\pard end\\par}";
 }
@@ -53,15 +80,21 @@ QString makeHtml(const QByteArray& png)
 {
     QString html = "<html><body style='font-family:Arial;font-size:10pt'>";
     const QString data = QString::fromLatin1(png.toBase64());
-    for (int i = 0; i < 10; ++i)
+    int r = 0;
+    for (int s = 1; s <= kSections; ++s) {
+        html += QString("<p style='margin-top:16px;margin-bottom:8px;font-size:13pt;font-weight:bold;"
+                        "color:#1f3864'>Final Measurement %1</p>").arg(s);
         html += "<p align=center><img width=600 height=300 src='data:image/png;base64," + data + "'></p>";
-    html += "<table cellspacing=0 cellpadding=4>";
-    for (int r = 1; r <= 5000; ++r)
-        html += QString("<tr><td width=107>%1</td><td width=107>%2 MHz</td><td width=107>41.2 dBuV/m</td>"
-                        "<td width=107>47.0 dBuV/m</td><td width=107>-5.8 dB</td><td width=107>clock</td></tr>")
-                    .arg(r)
-                    .arg(30 + r * 0.19, 0, 'f', 4);
-    return html + "</table><p>end</p></body></html>";
+        html += "<table cellspacing=0 cellpadding=0 border=1 style='border-collapse:collapse;border-color:#808080'>";
+        for (int i = 0; i < kRowsPerSection; ++i, ++r) {
+            html += "<tr>";
+            for (int c = 0; c < 7; ++c)
+                html += "<td width=92 style='padding:3px 6px'>" + cellText(c, r) + "</td>";
+            html += "</tr>";
+        }
+        html += "</table>";
+    }
+    return html + "<p>end</p></body></html>";
 }
 
 template <typename F>
@@ -88,6 +121,7 @@ int main(int argc, char** argv)
     const QString html = makeHtml(png);
 
     int pages = 0;
+    if (argc > 1) { QFile out(argv[1]); out.open(QIODevice::WriteOnly); out.write(rtf); }
     const double ours = medianMs(3, [&] {
         richtext::RichTextDocument doc;
         doc.loadRtf(rtf);
@@ -104,9 +138,9 @@ int main(int argc, char** argv)
         doc.setHtml(html);
         basePages = doc.pageCount();
     });
-    std::printf("rtf read + paginate: %.0f ms for %d pages (%.1f MB of RTF); goal < 1000 ms: %s\n", ours, pages,
-                rtf.size() / 1e6, ours < 1000 ? "met" : "NOT met");
+    std::printf("rtf read + paginate: %.0f ms for %d pages (%.1f MB of RTF); goal < 500 ms: %s\n", ours, pages,
+                rtf.size() / 1e6, ours < 500 ? "met" : "NOT met");
     std::printf("baseline (Qt HTML import + paginate, same content): %.0f ms for %d pages\n", base, basePages);
-    std::printf("ratio ours/baseline: %.2f\n", ours / base);
+    std::printf("ratio ours/baseline: %.2f; goal <= 0.6: %s\n", ours / base, ours / base <= 0.6 ? "met" : "NOT met");
     return 0;
 }

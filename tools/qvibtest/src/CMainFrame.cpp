@@ -3,6 +3,7 @@
 #include "CQVIBTestDoc.h"
 #include "CQVIBTestView.h"
 #include "CQVIBTestViewMain.h"
+#include "QvibTestVersion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,6 +71,13 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
         l->setTextFormat(Qt::PlainText);
         l->setGeometry(du.rect(40, line.top, 130, 10));
     }
+    // The version information under the notice, the description and the
+    // comment as its tip.
+    auto* version = new QLabel(versionLine(), this);
+    version->setObjectName(QStringLiteral("versionInfo"));
+    version->setTextFormat(Qt::PlainText);
+    version->setToolTip(QString::fromLatin1(kFileDescription) + QLatin1Char('\n') + QString::fromLatin1(kComments));
+    version->setGeometry(du.rect(40, 56, 188, 10));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setProperty("controlId", 1);
     ok->setDefault(true);

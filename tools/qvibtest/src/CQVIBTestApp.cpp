@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 #include "CQVIBTestDoc.h"
 #include "MessageBoxService.h"
+#include "QvibTestVersion.h"
 
 #include <ComActivation.h>
 
@@ -30,6 +31,7 @@ bool CQVIBTestApp::InitInstance(const QStringList& arguments)
     m_comInitialized = true;
     QCoreApplication::setOrganizationName(QString::fromLatin1(kProfileKey));
     QCoreApplication::setApplicationName(title);
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kFileVersion));
     QApplication::setWindowIcon(programIcon());
     m_helpFile = QString::fromLatin1(kHelpFile);
 

@@ -1,11 +1,18 @@
 // QVIBTest: opens QVIB connections through QvibCom and calls each method of
 // its interfaces by hand.
 #include "CQVIBTestApp.h"
+#include "QvibTestVersion.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    if (qvibtest::isVersionRequest(argc, argv)) {
+        std::fputs(qvibtest::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     qvibtest::CQVIBTestApp program;
     if (!program.InitInstance(app.arguments().mid(1)))

@@ -5,6 +5,10 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTest>
@@ -137,6 +141,29 @@ TEST_F(FrameTest, HelpOpensTheContentsPageAndAboutShowsItsTexts)
     EXPECT_EQ(title, QStringLiteral("About QVIBTest"));
     EXPECT_TRUE(texts.contains(QStringLiteral("QVIB-COM-Wrapper Testutility")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Version 1.1")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("File version 1.1.0.1, product version 1.0.3.0")));
+}
+
+TEST(Version, ShownByTheProgramAndCarriedByTheDesktopFile)
+{
+    QProcess program;
+    program.start(QString::fromLocal8Bit(qgetenv("QVIBTEST_PROGRAM")), {QStringLiteral("--version")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()),
+              QStringLiteral("QVIBTest 1.1.0.1 (product version 1.0.3.0)\nQVIB test utility\n"
+                             "Test utility for connection tests using the QVIB COM-Wrapper for QVIB32.DLL.\n"));
+
+    QSettings desktop(QFileInfo(QString::fromLocal8Bit(qgetenv("QVIBTEST_PROGRAM"))).dir().filePath(
+                          QStringLiteral("qvibtest.desktop")),
+                      QSettings::IniFormat);
+    desktop.beginGroup(QStringLiteral("Desktop Entry"));
+    EXPECT_EQ(desktop.value("Name").toString(), QStringLiteral("QVIBTest"));
+    EXPECT_EQ(desktop.value("GenericName").toString(), QStringLiteral("QVIB test utility"));
+    EXPECT_EQ(desktop.value("Comment").toString(),
+              QStringLiteral("Test utility for connection tests using the QVIB COM-Wrapper for QVIB32.DLL."));
+    EXPECT_EQ(desktop.value("X-Brenmark-FileVersion").toString(), QStringLiteral("1.1.0.1"));
+    EXPECT_EQ(desktop.value("X-Brenmark-ProductVersion").toString(), QStringLiteral("1.0.3.0"));
 }
 
 TEST_F(FrameTest, ToolbarAndStatusBarCanBeHidden)

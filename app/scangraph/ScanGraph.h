@@ -66,6 +66,8 @@
 #include <Chart.h>
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 
@@ -76,6 +78,8 @@
 
 class QAction;
 class QDialog;
+class QEvent;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -264,9 +268,75 @@ private:
     void ElementContextMenu(const corvana::chart::ChartMouseArgs& args) override;
     void CurveContextMenu(const corvana::chart::ChartMouseArgs& args) override;
 
+    struct Pending {
+        bool arrange = false;
+        bool replot = false;
+        bool rebuild = false;
+        bool data = false;
+        int32_t first = 0;
+        int32_t last = -1;
+    };
+
+    // Building blocks.
+    void BuildMenus();
+    QAction* MakeItem(const char* name, const char* caption, int id, const QKeySequence& shortcut);
+    bool Checked(const char* name) const;
+    bool ItemEnabled(const char* name) const;
+    QAction* Item(const char* name) const;
+    static int ExecDialog(QDialog& dialog);
+    static QAction* ExecPopup(QMenu& menu);
+    void ProcessEvents();
+    void Yield();
+
+    // The guard and the unguarded bodies.
+    template <class F>
+    void Guarded(F&& f);
+    void RunPending();
+    void ArrangeNow(bool replot);
+    void BuildTraceSegmentsNow();
+    void UpdateTracesNow(int32_t first, int32_t last, const cvdata::CvScanData* values);
+    void DrawTraces();
+
+    // Layout.
+    QWidget* OuterWidget() const;
+    PaneInput CurrentPaneInput() const;
+    void LayOutPlot();
+    void Form_Resize();
+    bool SplitterEvent(QEvent* event);
+    void MovePane(const QRect& twips);
+    QRect PaneTwips() const;
+    void SetCaptionActive(QLabel* caption, bool active);
+    void SetDragFocusLook(bool focused);
+    void ScanGraphPaneFocus(bool got);
+    static int KeyCodeOf(const QKeyEvent& k);
+    static int ShiftOf(const QKeyEvent& k);
+
+    // Markers and mouse.
+    double ScanValue(int32_t point, int32_t column) const;
+    bool SegmentHasPoints(int32_t s) const;
+    bool UsablePoint(int32_t s, int t) const;
+    int32_t SegmentPoint(int32_t s, int t) const;
+    void ShowMarkerPopup(bool zoomOnly);
+    void StepMarker(bool left, int step);
+    void UpdateZoomToolbarStates(bool zoomIn, bool zoomOut);
+    void ApplyZoomLock();
+    void WriteTuneReadout(const QVariant& status);
+    void SetFormPointer();
+
     IScanGraphHost& m_host;
     QWidget* m_form;
     ScanGraphState m_s;
+    corvana::chart::ChartWidget* m_chart = nullptr;
+    QHash<QString, QAction*> m_items;
+    std::shared_ptr<IMouseState> m_mouse;
+    cvdata::CvPtr<cvdata::ICvSortTable> m_sortTable;
+    int m_busy = 0;
+    Pending m_pending;
+    QElapsedTimer m_yieldClock;
+    bool m_inSplitterMove = false;
+    bool m_inSplitterKey = false;
+    bool m_keyBusy = false;
+    bool m_tuning = false;
     bool m_keyPreview = false;
     QLabel* m_lblScanGraph = nullptr;
     QWidget* m_picPeakList = nullptr;

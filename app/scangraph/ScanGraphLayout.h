@@ -44,6 +44,7 @@ struct PaneLayout {
     // Rectangles in twips; empty optionals are left alone.
     std::optional<QRect> chart, lblScanGraph, picPeakList, lblPeakList, gexPeakList, picDrag;
     std::optional<int> picPeakListTop; // only the top changes (scan graph alone)
+    std::optional<QPoint> dragOutOfSight; // peak list alone: picDrag moved away
     std::optional<QLine> shaDrag0, shaDrag1;
     bool peakListToBack = false;       // scan graph alone: pane behind the chart
     bool focusChart = false;           // when the window is the active child

@@ -3,6 +3,7 @@
 #include "CQVIBTestDoc.h"
 #include "CQVIBTestView.h"
 #include "CQVIBTestViewMain.h"
+#include "LockKeys.h"
 #include "QvibTestVersion.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 namespace qvibtest {
@@ -94,7 +96,9 @@ CMainFrame::CMainFrame(CQVIBTestDoc* doc, QWidget* parent) : QMainWindow(parent)
     // The toolbar: two flat buttons with tooltips and status prompts; no docking.
     m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
     m_toolBar->setObjectName(QStringLiteral("toolbar"));
-    m_toolBar->setMovable(false);
+    // Its gripper lets it move along the top edge only: no docking elsewhere.
+    m_toolBar->setMovable(true);
+    m_toolBar->setAllowedAreas(Qt::TopToolBarArea);
     m_toolBar->setFloatable(false);
     m_toolBar->setIconSize(QSize(16, 15));
     m_toolBar->addAction(action(ID_VIEW_MAIN));
@@ -107,16 +111,21 @@ CMainFrame::CMainFrame(CQVIBTestDoc* doc, QWidget* parent) : QMainWindow(parent)
     // The status bar: the message pane, then the CAP, NUM and SCRL indicators.
     m_messagePane = new QLabel(QStringLiteral("Ready"));
     statusBar()->addWidget(m_messagePane, 1);
+    int pane = 0;
     for (const char* key : {"CAP", "NUM", "SCRL"}) {
-        auto* pane = new QLabel(QString::fromLatin1(key));
-        pane->setObjectName(QString::fromLatin1(key));
-        pane->setAlignment(Qt::AlignCenter);
-        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
-        // The key states are not known here; the indicators stay greyed.
-        pane->setEnabled(false);
-        statusBar()->addPermanentWidget(pane);
+        auto* indicator = new QLabel(QString::fromLatin1(key));
+        indicator->setObjectName(QString::fromLatin1(key));
+        indicator->setAlignment(Qt::AlignCenter);
+        indicator->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
+        statusBar()->addPermanentWidget(indicator);
+        m_indicators[pane++] = indicator;
     }
+    UpdateIndicators();
+    // A key may change its state while another window has the focus.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, &CMainFrame::UpdateIndicators);
+    poll->start(500);
     statusBar()->setSizeGripEnabled(false);
     action(ID_VIEW_STATUS_BAR)->setChecked(true);
     connect(action(ID_VIEW_STATUS_BAR), &QAction::toggled, statusBar(), &QStatusBar::setVisible);
@@ -238,6 +247,19 @@ void CMainFrame::RecalcLayoutAndFit(CQVIBTestFormView* view)
     setFixedSize(fit);
 }
 
+void CMainFrame::UpdateIndicators()
+{
+    // A key that is on shows its name, one that is off an empty pane; where
+    // the states are not known, the names stay greyed.
+    static const char* const names[3] = {"CAP", "NUM", "SCRL"};
+    const std::optional<LockKeys> keys = readLockKeys();
+    const bool on[3] = {keys && keys->caps, keys && keys->num, keys && keys->scroll};
+    for (int i = 0; i < 3; ++i) {
+        m_indicators[i]->setEnabled(keys.has_value());
+        m_indicators[i]->setText(!keys || on[i] ? QString::fromLatin1(names[i]) : QString());
+    }
+}
+
 void CMainFrame::OnHelp()
 {
     showHelp(QString::fromLatin1(kHelpFile));
@@ -253,6 +275,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     // Ctrl+Insert and Shift+Insert belong to the frame's copy and paste
     // commands, which nothing handles: the edit fields do not see them.
+    if (event->type() == QEvent::KeyRelease && watched->isWidgetType())
+        UpdateIndicators();
     if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && watched->isWidgetType() &&
         isCopyPasteKey(static_cast<QKeyEvent*>(event))) {
         auto* w = static_cast<QWidget*>(watched);

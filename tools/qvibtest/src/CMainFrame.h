@@ -48,6 +48,10 @@ public:
     void UpdateTitle();
 
     QToolBar* toolBar() const { return m_toolBar; }
+    // Shows the CAP, NUM and SCRL indicators in the keys' states, or greyed
+    // where the platform does not tell them.  Runs on every key and every
+    // half second.
+    void UpdateIndicators();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +66,7 @@ private:
     CQVIBTestFormView* m_activeView = nullptr;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_messagePane = nullptr;
+    QLabel* m_indicators[3] = {};  // CAP, NUM, SCRL
     std::map<int, QAction*> m_actions;
 };
 

@@ -2,6 +2,7 @@
 // switch, the fixed size, help and the About box.
 #include "QvibTestFixture.h"
 #include "CQVIBTestApp.h"
+#include "LockKeys.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -164,6 +165,35 @@ TEST(Version, ShownByTheProgramAndCarriedByTheDesktopFile)
               QStringLiteral("Test utility for connection tests using the QVIB COM-Wrapper for QVIB32.DLL."));
     EXPECT_EQ(desktop.value("X-Brenmark-FileVersion").toString(), QStringLiteral("1.1.0.1"));
     EXPECT_EQ(desktop.value("X-Brenmark-ProductVersion").toString(), QStringLiteral("1.0.3.0"));
+}
+
+TEST_F(FrameTest, ToolbarHasAGripperButStaysOnTop)
+{
+    EXPECT_TRUE(m_frame->toolBar()->isMovable());
+    EXPECT_FALSE(m_frame->toolBar()->isFloatable());
+    EXPECT_EQ(m_frame->toolBar()->allowedAreas(), Qt::TopToolBarArea);
+}
+
+TEST_F(FrameTest, KeyIndicatorsShowTheLockKeysWhereThePlatformTellsThem)
+{
+    auto indicator = [&](const char* name) { return m_frame->statusBar()->findChild<QLabel*>(QLatin1String(name)); };
+    // A platform that does not tell the states (the offscreen one, Wayland):
+    // all three greyed.
+    const LockKeyReader previous = setLockKeyReader([] { return std::optional<LockKeys>(); });
+    m_frame->UpdateIndicators();
+    for (const char* name : {"CAP", "NUM", "SCRL"}) {
+        ASSERT_TRUE(indicator(name));
+        EXPECT_FALSE(indicator(name)->isEnabled()) << name;
+        EXPECT_EQ(indicator(name)->text(), QLatin1String(name));
+    }
+    setLockKeyReader([] { return std::optional<LockKeys>({true, false, true}); });
+    QTest::keyClick(m_frame.get(), Qt::Key_CapsLock);
+    EXPECT_TRUE(indicator("CAP")->isEnabled());
+    EXPECT_EQ(indicator("CAP")->text(), QStringLiteral("CAP"));
+    EXPECT_TRUE(indicator("NUM")->isEnabled());
+    EXPECT_TRUE(indicator("NUM")->text().isEmpty());  // off: an empty pane
+    EXPECT_EQ(indicator("SCRL")->text(), QStringLiteral("SCRL"));
+    setLockKeyReader(previous);
 }
 
 TEST_F(FrameTest, ToolbarAndStatusBarCanBeHidden)

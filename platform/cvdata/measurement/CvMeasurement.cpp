@@ -1028,22 +1028,10 @@ void CvMeasurement::rebuildSubranges() const
     auto list = std::make_shared<CvSubrangeList>();
     const int curves = 2 * m_plan.traceCount();
     const auto parts = SplitRange(StartFrequency(), StopFrequency(), m_analysis->MaxPeaks(), m_plan.logFrequencyAxis);
-    size_t i = 0;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        const bool last = k + 1 == parts.size();
-        auto s = std::static_pointer_cast<CvSubrange>(
-            list->Add(int32_t(k + 1), parts[k].first, parts[k].second, last, int16_t(curves), QString()));
-        while (i < m_pointCount && s->contains(m_freq[i])) {
-            s->markData();
-            for (int t = 0; t < m_plan.traceCount(); ++t) {
-                s->traces().at(t).offer(int32_t(i), m_freq[i], m_levels[size_t(t)][i]);
-                const auto& ref = m_refs[size_t(t)];
-                if (i < ref.size())
-                    s->traces().at(m_plan.traceCount() + t).offer(int32_t(i), m_freq[i], ref[i]);
-            }
-            ++i;
-        }
-    }
+    for (size_t k = 0; k < parts.size(); ++k)
+        list->Add(int32_t(k + 1), parts[k].first, parts[k].second, k + 1 == parts.size(), int16_t(curves), QString());
+    if (m_pointCount > 0)
+        list->FeedTraceData(ScanColumns(), 0, int32_t(m_pointCount) - 1);
     m_subranges = list;
     m_subrangesDirty = false;
 }

@@ -1,5 +1,7 @@
 #include "CvSegments.h"
 
+#include <algorithm>
+
 #include "CvCollections.h"
 
 namespace cvmeas {
@@ -15,6 +17,23 @@ void CvSubrangeTrace::offer(int32_t point, double frequency, double level)
         m_point = point;
         m_frequency = frequency;
         m_level = level;
+    }
+}
+
+void CvSubrangeTrace::offerRange(const double* frequencies, const cvdata::CvScanColumn& levels, int32_t from, int32_t to)
+{
+    // Rows beyond the column's count hold no value: nothing to offer there.
+    to = std::min(to, levels.count);
+    for (int32_t i = from; i < to; ++i) {
+        const double level = levels.values[i];
+        if (level >= kUndefinedValue)
+            continue;
+        m_levels = true;
+        if (m_point < 0 || level > m_level) {
+            m_point = i;
+            m_frequency = frequencies[i];
+            m_level = level;
+        }
     }
 }
 
@@ -64,6 +83,20 @@ int32_t CvSubrange::ReadTraceData(int32_t index, const std::vector<double>& row,
     return 1;
 }
 
+void CvSubrange::feed(const cvdata::CvScanColumns& data, int32_t from, int32_t to, bool restart)
+{
+    if (from >= to)
+        return;
+    if (restart && from <= m_lastIndex)
+        Reset();
+    m_hasData = true;
+    m_lastIndex = std::max(m_lastIndex, to - 1);
+    const int curves = std::min<int>(m_traces->Count(), data.columnCount() - 1);
+    const double* freq = data.columns.front().values;
+    for (int c = 0; c < curves; ++c)
+        m_traces->at(c).offerRange(freq, data.columns[size_t(c + 1)], from, to);
+}
+
 CvPtr<cvdata::ICvSubrange> CvSubrangeList::Item(int32_t index) const
 {
     cvdata::CheckIndex(index, Count(), "SubrangeList.Item");
@@ -80,6 +113,30 @@ CvPtr<cvdata::ICvSubrange> CvSubrangeList::Add(int32_t index, double start, doub
     else
         m_items.push_back(s);
     return s;
+}
+
+int32_t CvSubrangeList::FeedTraceData(const cvdata::CvScanColumns& data, int32_t first, int32_t last, bool restart)
+{
+    if (last < 0 || last >= data.rows)
+        last = data.rows - 1;
+    first = std::max(first, 0);
+    if (first <= last && !data.columns.empty()) {
+        // Each segment's points by binary search from where the one before
+        // ended; the points between segments are passed over.
+        const double* freq = data.columns.front().values;
+        const double* const end = freq + last + 1;
+        const double* p = freq + first;
+        for (const auto& s : m_items) {
+            if (p == end)
+                break;
+            p = std::lower_bound(p, end, s->StartFrequency());
+            const double* q = s->IncludesStop() ? std::upper_bound(p, end, s->StopFrequency())
+                                                : std::lower_bound(p, end, s->StopFrequency());
+            s->feed(data, int32_t(p - freq), int32_t(q - freq), restart);
+            p = q;
+        }
+    }
+    return Refresh();
 }
 
 int32_t CvSubrangeList::Refresh()

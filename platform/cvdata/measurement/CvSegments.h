@@ -23,6 +23,8 @@ public:
     void reset() { m_frequency = cvdata::kUndefinedValue; m_level = cvdata::kUndefinedValue; m_point = -1; m_levels = false; }
     // Keeps the highest level offered (max hold).
     void offer(int32_t point, double frequency, double level);
+    // offer() for points from..to-1 of a level column, in turn.
+    void offerRange(const double* frequencies, const cvdata::CvScanColumn& levels, int32_t from, int32_t to);
     void set(int32_t point, double frequency, double level, bool levels)
     { m_point = point; m_frequency = frequency; m_level = level; m_levels = levels; }
 
@@ -61,8 +63,10 @@ public:
     int32_t ReadTraceData(int32_t index, const std::vector<double>& row, bool restart) override;
 
     bool contains(double f) const { return f >= m_start && (f < m_stop || (m_includesStop && f == m_stop)); }
+    // ReadTraceData for points from..to-1 of the scan data, all inside the
+    // segment, offered in turn (restart with the first).
+    void feed(const cvdata::CvScanColumns& data, int32_t from, int32_t to, bool restart);
     CvSubrangeTraces& traces() { return *m_traces; }
-    void markData() { m_hasData = true; }
 
 private:
     double m_start, m_stop;
@@ -80,6 +84,7 @@ public:
                                    int16_t curves, const QString& name) override;
     void Clear() override { m_items.clear(); }
     int32_t Refresh() override;
+    int32_t FeedTraceData(const cvdata::CvScanColumns& data, int32_t first, int32_t last, bool restart = false) override;
     CvSubrange& at(size_t i) { return *m_items[i]; }
 
 private:

@@ -1,6 +1,9 @@
 // Trace segments with their max-hold representatives, and the sort table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "CvSegments.h"
 #include "CvSortTable.h"
 
@@ -144,4 +147,150 @@ TEST_F(MeasurementTest, SegmentsFedBlockByBlockHoldEachColumnsMaximum)
     }
     EXPECT_EQ(m->PointIndexAt(1.0), 0);
     EXPECT_EQ(m->PointIndexAt(1e12), int32_t(f.size()) - 1);
+}
+
+namespace {
+
+// The scan graph's per-point feed: each point offered to the segment where
+// the last one ended, moving on when it lies beyond, back to the first
+// segment once when the first point lies before, skipped when it lies in a gap.
+void feedPointByPoint(cvdata::ICvSubrangeList& list, const cvdata::CvScanColumns& data, int32_t first, int32_t last)
+{
+    int32_t segment = 1;
+    int32_t i = first;
+    bool firstTry = true, restart = false;
+    auto rowOf = [&](int32_t r) {
+        std::vector<double> row;
+        for (int32_t c = 0; c < data.columnCount(); ++c)
+            row.push_back(data.at(r, c));
+        return row;
+    };
+    std::vector<double> row = rowOf(i);
+    while (i <= last && segment <= list.Count()) {
+        auto s = list.Item(segment);
+        bool next = false;
+        while (i <= last) {
+            const int32_t result = s->ReadTraceData(i, row, restart);
+            if (result == 1) {
+                firstTry = false;
+                restart = false;
+                if (++i <= last)
+                    row = rowOf(i);
+            } else if (result == 2) {
+                next = true;
+                break;
+            } else if (firstTry) {
+                firstTry = false;
+                restart = true;
+                segment = 0;
+                next = true;
+                break;
+            } else if (++i <= last) {
+                row = rowOf(i);
+            }
+        }
+        if (!next)
+            break;
+        ++segment;
+        restart = true;
+    }
+}
+
+void expectSameSegments(cvdata::ICvSubrangeList& a, cvdata::ICvSubrangeList& b)
+{
+    ASSERT_EQ(a.Count(), b.Count());
+    EXPECT_EQ(a.Refresh(), b.Refresh());
+    for (int32_t k = 1; k <= a.Count(); ++k) {
+        auto sa = a.Item(k), sb = b.Item(k);
+        ASSERT_EQ(sa->HasData(), sb->HasData()) << "segment " << k;
+        for (int32_t c = 1; c <= sa->Traces()->Count(); ++c) {
+            auto ta = sa->Traces()->Item(c), tb = sb->Traces()->Item(c);
+            ASSERT_EQ(ta->PointIndex(), tb->PointIndex()) << "segment " << k << " curve " << c;
+            ASSERT_EQ(ta->Level(), tb->Level()) << "segment " << k << " curve " << c;
+            ASSERT_EQ(ta->Frequency(), tb->Frequency()) << "segment " << k << " curve " << c;
+            ASSERT_EQ(ta->Levels(), tb->Levels()) << "segment " << k << " curve " << c;
+        }
+    }
+}
+
+// A list that keeps the interface's generic feed, which the component's
+// fast one must equal.
+struct GenericFeedList : cvdata::ICvSubrangeList {
+    CvSubrangeList list;
+    int32_t Count() const override { return list.Count(); }
+    CvPtr<cvdata::ICvSubrange> Item(int32_t index) const override { return list.Item(index); }
+    CvPtr<cvdata::ICvSubrange> Add(int32_t index, double start, double stop, bool includesStop, int16_t curves,
+                                   const QString& name) override
+    {
+        return list.Add(index, start, stop, includesStop, curves, name);
+    }
+    void Clear() override { list.Clear(); }
+    int32_t Refresh() override { return list.Refresh(); }
+};
+
+} // namespace
+
+TEST(Segments, BulkFeedEqualsThePerPointFeed)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        // Points: ascending, with a few repeated frequencies (range joints);
+        // levels with gaps (no value); a shorter reference column.
+        const int32_t n = 200 + int32_t(u(rng) * 3000);
+        std::vector<double> freq(static_cast<size_t>(n));
+        double f = 1000.0 + std::floor(u(rng) * 500.0);   // whole numbers: points fall on segment edges
+        for (int32_t i = 0; i < n; ++i) {
+            if (i == 0 || u(rng) > 0.02)
+                f += 1.0 + std::floor(u(rng) * 3.0);
+            freq[size_t(i)] = f;
+        }
+        const int curves = 1 + int(u(rng) * 4);
+        std::vector<std::vector<double>> levels(static_cast<size_t>(curves));
+        for (auto& col : levels)
+            for (int32_t i = 0; i < n; ++i)
+                col.push_back(u(rng) < 0.1 ? cvdata::kUndefinedValue : std::floor(u(rng) * 20.0));
+        cvdata::CvScanColumns data;
+        data.rows = n;
+        data.columns.push_back({freq.data(), n});
+        for (int c = 0; c < curves; ++c)
+            data.columns.push_back({levels[size_t(c)].data(), c == curves - 1 ? n / 2 : n});
+
+        // Segments: ascending, not overlapping, some with gaps between them,
+        // some starting below the first point or ending above the last.
+        CvSubrangeList perPoint, bulk;
+        GenericFeedList generic;
+        double s = freq.front() - 20.0 + std::floor(u(rng) * 40.0);
+        const int segments = 1 + int(u(rng) * 300);
+        for (int k = 1; k <= segments; ++k) {
+            const double width = 1.0 + std::floor(u(rng) * (f - freq.front()) / segments * 2.0);
+            const bool includesStop = u(rng) < 0.3 || k == segments;
+            for (cvdata::ICvSubrangeList* l : std::initializer_list<cvdata::ICvSubrangeList*>{&perPoint, &bulk, &generic})
+                l->Add(k, s, s + width, includesStop, int16_t(curves), QString());
+            s += width + (u(rng) < 0.2 ? std::floor(u(rng) * 30.0) : 0.0);
+        }
+        const int32_t first = u(rng) < 0.5 ? 0 : int32_t(u(rng) * n / 2);
+        const int32_t last = u(rng) < 0.5 ? -1 : first + int32_t(u(rng) * (n - first - 1));
+        feedPointByPoint(perPoint, data, first, last < 0 ? n - 1 : last);
+        const int32_t held = bulk.FeedTraceData(data, first, last);
+        generic.FeedTraceData(data, first, last, false);
+        EXPECT_EQ(held, perPoint.Refresh());
+        expectSameSegments(perPoint, bulk);
+        expectSameSegments(perPoint, generic);
+
+        // Fed again from the start with restart: as if fed once.
+        for (auto& col : levels)
+            std::reverse(col.begin(), col.end());
+        CvSubrangeList fresh;
+        for (int32_t k = 1; k <= bulk.Count(); ++k) {
+            auto seg = bulk.Item(k);
+            fresh.Add(k, seg->StartFrequency(), seg->StopFrequency(), seg->IncludesStop(), int16_t(curves), QString());
+        }
+        bulk.FeedTraceData(data, 0, -1, true);
+        fresh.FeedTraceData(data, 0, -1, false);
+        // Only the segments the second feed reached start afresh; compare those.
+        if (first == 0)
+            expectSameSegments(fresh, bulk);
+    }
 }

@@ -771,6 +771,9 @@ std::string Simulator::Impl::execute(const std::string& message, bool& binary)
             answers.push_back(in.detector);
         } else if (head == "LEV?") {
             answers.push_back(FormatNumber(in.level()));
+        } else if (head == "SIM:NUL?") {
+            // An answer with a zero byte inside, for clients that show text.
+            answers.push_back(std::string("AB\0CD", 5));
         } else if (head == "SIM:SRQ") {
             in.srq = true;
             changed.notify_all();

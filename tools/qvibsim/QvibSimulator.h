@@ -11,7 +11,9 @@
 // of tests that run side by side use different N (startAnywhere picks a free
 // one).  It answers "*IDN?" and a few commands of a test receiver, serial
 // poll, SRQ query and wait, device clear and go to local, and can be told to
-// misbehave for fault tests.
+// misbehave for fault tests.  Commands of its own: "SIM:SRQ" raises a
+// service request, "SIM:DATA? n" answers n bytes, "SIM:NUL?" answers
+// "AB", a zero byte, "CD" and a line feed.
 #pragma once
 
 #include "QvibProtocol.h"

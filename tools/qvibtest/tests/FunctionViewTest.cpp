@@ -128,6 +128,14 @@ TEST_F(FunctionViewTest, WriteAndReadTextAndBytes)
     EXPECT_EQ(takeBox(), QString());
     EXPECT_EQ(shown(V::IDC_IBRD_RESULT), answer.left(99));
 
+    // An answer with a zero byte: only the bytes before it are shown.
+    click(V::IDC_IBCLR);
+    functView()->m_ctrlIlwrtText->lineEdit()->setText(QStringLiteral("SIM:NUL?"));
+    click(V::IDC_ILWRT);
+    click(V::IDC_ILRD);
+    EXPECT_EQ(takeBox(), QString());
+    EXPECT_EQ(shown(V::IDC_ILRD_RESULT), QStringLiteral("AB"));
+
     const std::vector<std::string> seen = m_sim.deviceMessages();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "*IDN?"), 2);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), four.toStdString()), 2);

@@ -49,4 +49,10 @@ void Debug(const char* text);
 // QVVIQVIB_PING=tcp uses the connect probe (both for tests).
 bool Ping(const std::string& dottedAddress);
 
+// How the echo opens its ICMP socket (socket(2)); tests replace it to take
+// the path of a machine where the kernel refuses both kinds of ICMP socket
+// to an ordinary user.  Returns the previous one.
+using SocketCall = int (*)(int domain, int type, int protocol);
+SocketCall SetIcmpSocketCall(SocketCall call);
+
 }  // namespace qvviqvib

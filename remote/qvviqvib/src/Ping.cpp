@@ -66,14 +66,17 @@ struct Fd {
     }
 };
 
+std::atomic<SocketCall> g_icmpSocket{&::socket};
+
 // -1: no ICMP socket may be had here; 0: no reply; 1: reply.
 int IcmpEcho(const sockaddr_in& to)
 {
     Fd s;
     bool raw = false;
-    s.fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    const SocketCall open = g_icmpSocket.load();
+    s.fd = open(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (s.fd < 0) {
-        s.fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        s.fd = open(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
         raw = true;
     }
     if (s.fd < 0)
@@ -147,6 +150,11 @@ bool ConnectProbe(sockaddr_in to)
 }
 
 }  // namespace
+
+SocketCall SetIcmpSocketCall(SocketCall call)
+{
+    return g_icmpSocket.exchange(call);
+}
 
 bool Ping(const std::string& dottedAddress)
 {

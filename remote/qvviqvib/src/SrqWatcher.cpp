@@ -8,10 +8,29 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
 namespace qvviqvib {
+namespace {
+std::atomic<PriorityCall> g_setPriority{[](int which, id_t who, int priority) {
+    return ::setpriority(static_cast<__priority_which_t>(which), who, priority);
+}};
+}  // namespace
+
+PriorityCall SetPriorityCall(PriorityCall call)
+{
+    return g_setPriority.exchange(call);
+}
+
+bool RaiseThreadPriority()
+{
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, tid);
+    return errno == 0 && g_setPriority.load()(PRIO_PROCESS, tid, nice - 1) == 0;
+}
 
 SrqWatcher::~SrqWatcher()
 {
@@ -93,10 +112,7 @@ void SrqWatcher::threadProc()
 {
     // Above normal priority where allowed; an ordinary user may not raise
     // it, and then the watcher runs at normal priority.
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, tid);
-    if (errno == 0 && ::setpriority(PRIO_PROCESS, tid, nice - 1) != 0)
+    if (!RaiseThreadPriority())
         Debug("SRQ watcher runs at normal priority");
 
     for (;;) {

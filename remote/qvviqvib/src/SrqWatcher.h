@@ -17,6 +17,8 @@
 
 #include "visa_passport.h"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -25,6 +27,15 @@
 #include <thread>
 
 namespace qvviqvib {
+
+// Raises the calling thread's priority above normal (its nice value by one).
+// False when the system refuses, as it does to an ordinary user: the
+// watcher then runs at normal priority.
+bool RaiseThreadPriority();
+// How the priority is set (setpriority(2)); tests replace it to take the
+// path of a refusal.  Returns the previous one.
+using PriorityCall = int (*)(int which, id_t who, int priority);
+PriorityCall SetPriorityCall(PriorityCall call);
 
 class SrqWatcher : public std::enable_shared_from_this<SrqWatcher> {
 public:

@@ -1,0 +1,371 @@
+#include "mdiScan.h"
+#include "ToolbarIcons.h"
+
+#include <CommonDialog.h>
+#include <DocumentWindowBase.h>
+#include <MainToolbar.h>
+#include <ToolbarButtons.h>
+#include <modLanguage.h>
+#include <modStartup.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace {
+
+QAction* menuItem(QMenu* menu, const char* name, int id, const QString& design)
+{
+    QAction* a = menu->addAction(design);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setProperty("helpContextId", id);
+    return a;
+}
+
+QMenu* menu(QWidget* owner, const char* name, int id, const QString& design)
+{
+    auto* m = new QMenu(design, owner);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setProperty("helpContextId", id);
+    return m;
+}
+
+// The three pictures the status panels flash: a receiver that did not
+// answer, one that did, and the overload indicator.
+QPixmap flashPicture(int which)
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QColor colours[] = {QColor(200, 30, 30), QColor(30, 160, 60), QColor(240, 180, 0)};
+    g.setBrush(colours[which]);
+    g.setPen(QPen(Qt::black, 1));
+    if (which == 2) {
+        const QPointF tri[] = {{8, 1}, {15, 14}, {1, 14}};
+        g.drawPolygon(tri, 3);
+        g.drawLine(QPointF(8, 5), QPointF(8, 10));
+        g.drawPoint(QPointF(8, 12));
+    } else {
+        g.drawEllipse(QRectF(2, 2, 12, 12));
+    }
+    return p;
+}
+
+} // namespace
+
+mdiScan::mdiScan(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("mdiScan"));
+    setProperty("tag", QString());
+    setWindowTitle(modUtility::AppTitle());
+    setMinimumSize(640, 450);
+    setAcceptDrops(true);
+    buildUi();
+    buildMenus();
+    endProcess = [](int status) { QCoreApplication::exit(status); };
+}
+
+mdiScan::~mdiScan()
+{
+    // The windows hold this object by reference: let them go first.
+    for (QMdiSubWindow* w : m_mdiArea->subWindowList())
+        delete w;
+}
+
+void mdiScan::buildUi()
+{
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { onSubWindowActivated(w); });
+
+    m_dlgCommon = new CommonDialog(this);
+    m_dlgCommon->setObjectName(QStringLiteral("dlgCommon"));
+
+    // One strip: the 29 buttons, the report bar and (later) the help toolbar.
+    m_tlbMenu = new QToolBar(this);
+    m_tlbMenu->setObjectName(QStringLiteral("tlbMenu"));
+    m_tlbMenu->setMovable(false);
+    m_tlbMenu->setFloatable(false);
+    m_tlbMenu->setIconSize(QSize(24, 24));
+    m_tlbMenu->toggleViewAction()->setVisible(false);
+    docwindow::AddMainToolbarButtons(m_tlbMenu);
+    for (QAction* button : m_tlbMenu->actions()) {
+        const QString key = modUtility::GetButtonKey(button);
+        if (!button->isSeparator())
+            button->setIcon(ToolbarIcon(key));
+        connect(button, &QAction::triggered, this, [this, button] { docwindow::ForwardToolbarClick(*this, button); });
+        if (button->menu())
+            for (QAction* item : button->menu()->actions())
+                connect(item, &QAction::triggered, this,
+                        [this, item] { docwindow::ForwardToolbarMenuClick(*this, item); });
+    }
+    m_fraReport = new QWidget(m_tlbMenu);
+    m_fraReport->setObjectName(QStringLiteral("fraReport"));
+    m_cmbReport = new QComboBox(m_fraReport);
+    m_cmbReport->setObjectName(QStringLiteral("cmbReport"));
+    m_lblReport = new QLabel(m_fraReport);
+    m_lblReport->setObjectName(QStringLiteral("lblReport"));
+    m_lblReport->setProperty("tag", QStringLiteral("11056"));
+    auto* reportLayout = new QHBoxLayout(m_fraReport);
+    reportLayout->setContentsMargins(4, 0, 4, 0);
+    reportLayout->addWidget(m_cmbReport);
+    reportLayout->addWidget(m_lblReport);
+    m_fraReportAction = m_tlbMenu->addWidget(m_fraReport);
+    m_fraReportAction->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, m_tlbMenu);
+
+    // Status bar: "Status", "OVL Status", "Device", "Device Status".
+    const char* names[] = {"Status", "OVL Status", "Device", "Device Status"};
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QString::fromLatin1(names[i]));
+        m_panels[i]->setMinimumWidth(i == 1 ? 60 : 160);
+        m_panels[i]->setFrameShape(QFrame::StyledPanel);
+        statusBar()->addWidget(m_panels[i], i == 2 ? 1 : 0);
+    }
+    statusBar()->setObjectName(QStringLiteral("staStatus"));
+    for (int i = 0; i < 3; ++i)
+        m_flash[i] = flashPicture(i);
+}
+
+void mdiScan::buildMenus()
+{
+    m_mnuFile = menu(this, "mnuFile", 2100, QStringLiteral("&File"));
+    QAction* fileNew = menuItem(m_mnuFile, "mnuFileNew", 2115, QStringLiteral("&New..."));
+    QAction* fileOpen = menuItem(m_mnuFile, "mnuFileOpen", 2120, QStringLiteral("&Open..."));
+    m_mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFileSep2"));
+    m_mnuFileSep3 = m_mnuFile->addSeparator();
+    m_mnuFileExit = menuItem(m_mnuFile, "mnuFileExit", 2155, QStringLiteral("E&xit"));
+    m_mnuFileSep3->setObjectName(QStringLiteral("mnuFileSep3"));
+    m_mnuFileSep3->setVisible(false);
+    connect(fileNew, &QAction::triggered, this, [this] { FileNew(false, true, 0); });
+    connect(fileOpen, &QAction::triggered, this, [this] { FileOpen(QVariant(), 0, false); });
+    connect(m_mnuFileExit, &QAction::triggered, this, [this] { mnuFileExit_Click(); });
+
+    m_mnuView = menu(this, "mnuView", 2300, QStringLiteral("&View"));
+    m_mnuViewToolbar = menuItem(m_mnuView, "mnuViewToolbar", 2340, QStringLiteral("&Toolbar"));
+    m_mnuViewToolbar->setCheckable(true);
+    m_mnuViewToolbar->setChecked(true);
+    QAction* viewOptions = menuItem(m_mnuView, "mnuViewOptions", 2385, QStringLiteral("&Options..."));
+    // A triggered checkable item has already flipped its check: apply it.
+    connect(m_mnuViewToolbar, &QAction::triggered, this, [this](bool checked) { UpdateToolbarButtons(checked); });
+    connect(viewOptions, &QAction::triggered, this, [this] { ViewOptions(); });
+
+    m_mnuHelp = menu(this, "mnuHelp", 3300, QStringLiteral("&Help"));
+    connect(menuItem(m_mnuHelp, "mnuHelpContents", 3305, QStringLiteral("&Contents...")), &QAction::triggered, this,
+            [this] { mnuHelpContents_Click(); });
+    connect(menuItem(m_mnuHelp, "mnuHelpIndex", 3306, QStringLiteral("&Index...")), &QAction::triggered, this,
+            [this] { mnuHelpIndex_Click(); });
+    connect(menuItem(m_mnuHelp, "mnuHelpSearch", 3307, QStringLiteral("&Search...")), &QAction::triggered, this,
+            [this] { mnuHelpSearch_Click(); });
+    m_mnuHelp->addSeparator();
+    m_mnuHelpSidebar = menuItem(m_mnuHelp, "mnuHelpSidebar", 3310, QStringLiteral("Side&bar"));
+    m_mnuHelpSidebar->setCheckable(true);
+    m_mnuHelpSidebar->setChecked(true);
+    connect(m_mnuHelpSidebar, &QAction::triggered, this, [this](bool checked) { setHelpSidebarVisible(checked); });
+    m_mnuHelp->addSeparator();
+    connect(menuItem(m_mnuHelp, "mnuHelpTechnicalSupport", 3320, QStringLiteral("&Technical Support...")),
+            &QAction::triggered, this, [this] { TechnicalSupport(); });
+    connect(menuItem(m_mnuHelp, "mnuHelpOnTheWeb", 3325, QStringLiteral("on the Web...")), &QAction::triggered, this,
+            [this] { OnTheWeb(); });
+    m_mnuHelp->addSeparator();
+    m_mnuHelpAbout = menuItem(m_mnuHelp, "mnuHelpAbout", 3395, QStringLiteral("&About..."));
+    connect(m_mnuHelpAbout, &QAction::triggered, this, [this] { mnuHelpAbout_Click(); });
+    connect(m_mnuHelp, &QMenu::aboutToShow, this, [this] {
+        m_mnuHelpAbout->setText(modUtility::LoadResText(3395, QStringList{modUtility::AppTitle()}, false));
+    });
+
+    // Disabled until start-up has come far enough (step 23).
+    for (QMenu* m : {m_mnuFile, m_mnuView, m_mnuHelp})
+        m->menuAction()->setEnabled(false);
+    refreshMenuBar();
+}
+
+void mdiScan::refreshMenuBar()
+{
+    QList<QMenu*> menus;
+    if (docwindow::IDocumentWindow* active = ActiveForm())
+        menus = active->Menus();
+    if (menus.isEmpty())
+        menus = {m_mnuFile, m_mnuView, m_mnuHelp};
+    QMenuBar* bar = menuBar();
+    QList<QAction*> wanted;
+    for (QMenu* m : menus)
+        wanted << m->menuAction();
+    if (bar->actions() == wanted)
+        return;
+    bar->clear();
+    bar->addActions(wanted);
+}
+
+// ---- windows -----------------------------------------------------------
+
+docwindow::IDocumentWindow* mdiScan::ActiveForm() const
+{
+    QMdiSubWindow* current = m_mdiArea->currentSubWindow();
+    return current ? dynamic_cast<docwindow::IDocumentWindow*>(current->widget()) : nullptr;
+}
+
+QList<docwindow::IDocumentWindow*> mdiScan::Forms() const
+{
+    QList<docwindow::IDocumentWindow*> forms;
+    for (QMdiSubWindow* w : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* form = dynamic_cast<docwindow::IDocumentWindow*>(w->widget()))
+            forms << form;
+    return forms;
+}
+
+void mdiScan::Arrange(int arrangement)
+{
+    switch (arrangement) {
+    case 0:
+        m_mdiArea->cascadeSubWindows();
+        break;
+    case 1:
+    case 2:
+        m_mdiArea->tileSubWindows();
+        break;
+    default:
+        // Minimised windows are kept in a row along the bottom by the area itself.
+        break;
+    }
+}
+
+QSize mdiScan::ScaleSize() const
+{
+    return m_mdiArea->viewport()->size();
+}
+
+void mdiScan::onSubWindowActivated(QMdiSubWindow* window)
+{
+    if (!window && m_mdiArea->currentSubWindow())
+        return;  // the program lost the focus; its current window stays
+    refreshMenuBar();
+    auto* form = window ? dynamic_cast<docwindow::DocumentWindowBase*>(window->widget()) : nullptr;
+    if (form)
+        form->Activated();
+    else
+        UpdateToolbarButtons(m_mnuViewToolbar->isChecked());
+    RefreshMdiTab();
+}
+
+void mdiScan::RefreshMdiTab()
+{
+    if (m_style != modUtility::GuiStyle::TMDI)
+        return;
+    // The tabs carry the windows' captions, in the area's creation order.
+    auto* tabs = m_mdiArea->findChild<QTabBar*>();
+    if (!tabs)
+        return;
+    const auto windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (int i = 0; i < tabs->count() && i < windows.size(); ++i)
+        if (auto* form = dynamic_cast<docwindow::IDocumentWindow*>(windows[i]->widget()))
+            tabs->setTabText(i, form->Caption());
+}
+
+// ---- toolbar -----------------------------------------------------------
+
+void mdiScan::UpdateToolbarButtons(bool visible)
+{
+    const auto states = docwindow::ActiveToolbarStates(ActiveForm(), m_mainStates);
+    if (states) {
+        const bool reportBar = docwindow::ApplyToolbarStates(*m_tlbMenu, *states, m_toolbarEnabled);
+        m_fraReportAction->setVisible(reportBar);
+    }
+    // UpdateToolbar of the main window.
+    m_toolbarVisible = visible;
+    m_tlbMenu->setVisible(visible);
+    m_mnuViewToolbar->setChecked(visible);
+}
+
+void mdiScan::setToolbarEnabled(bool enabled)
+{
+    m_toolbarEnabled = enabled;
+    UpdateToolbarButtons(m_toolbarVisible);
+}
+
+// ---- status panels -------------------------------------------------------
+
+void mdiScan::setStatusPanelText(int index, const QString& text)
+{
+    if (index >= 1 && index <= 4) {
+        m_panelPicture[index - 1] = false;
+        m_panels[index - 1]->setText(text);
+    }
+}
+
+QString mdiScan::StatusPanelText(int index) const
+{
+    return index >= 1 && index <= 4 && !m_panelPicture[index - 1] ? m_panels[index - 1]->text() : QString();
+}
+
+void mdiScan::setStatusPanelPicture(int index, bool shown)
+{
+    if (index < 1 || index > 4)
+        return;
+    m_panelPicture[index - 1] = shown;
+    if (shown)
+        m_panels[index - 1]->setPixmap(m_flash[2]);
+    else if (!m_panels[index - 1]->pixmap().isNull())
+        m_panels[index - 1]->clear();
+}
+
+bool mdiScan::StatusPanelPicture(int index) const
+{
+    return index >= 1 && index <= 4 && m_panelPicture[index - 1];
+}
+
+// ---- assistant pages (the pane itself comes with the frame) -------------
+
+int16_t mdiScan::SetAssistant(int16_t /*kind*/)
+{
+    // Every page finishes loading at once while there is no pane to show it.
+    m_assistantPageLoaded = true;
+    return m_nextAssistant++;
+}
+
+void mdiScan::SelectAssistant(int16_t index)
+{
+    m_currentAssistant = index;
+}
+
+void mdiScan::RefreshAssistant(int16_t) {}
+void mdiScan::ReleaseAssistant(int16_t) {}
+
+bool mdiScan::HelpSidebarVisible() const
+{
+    return m_mnuHelpSidebar->isChecked();
+}
+
+void mdiScan::setHelpSidebarVisible(bool visible)
+{
+    m_mnuHelpSidebar->setChecked(visible);
+}
+
+// ---- commands of the frame (options, help, about come with it) -----------
+
+void mdiScan::ViewOptions() {}
+void mdiScan::mnuHelpContents_Click() {}
+void mdiScan::mnuHelpIndex_Click() {}
+void mdiScan::mnuHelpSearch_Click() {}
+void mdiScan::TechnicalSupport() {}
+void mdiScan::OnTheWeb() {}
+void mdiScan::mnuHelpAbout_Click() {}
+
+void mdiScan::mnuFileExit_Click()
+{
+    close();
+}

@@ -1,0 +1,198 @@
+#pragma once
+// The main window: the MDI frame of the program over a QMdiArea.  It runs
+// the start-up and the shut-down, owns the event log set-up, the receiver
+// with its status panels, the creation and opening of every kind of
+// document, the recently used files and the main toolbar, and offers the
+// windows what they use of it (docwindow::IMainWindow).
+#include "EventLogSetup.h"
+#include "MRUFiles.h"
+#include "StartupLogic.h"
+
+#include <IMainWindow.h>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class CommonDialog;
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class frmSplash;
+
+namespace docwindow { class IMeasurementWindow; }
+
+class mdiScan : public QMainWindow, public docwindow::IMainWindow {
+public:
+    explicit mdiScan(QWidget* parent = nullptr);
+    ~mdiScan() override;
+
+    // Start-up with the command line (Qt's remaining arguments joined by one
+    // blank).  Returns -1 when the program runs on, else the exit status of
+    // a start that could not go on (a box has told why).
+    int Startup(const QString& commandLine);
+
+    // --- docwindow::IMainWindow ---
+    cvdata::CvPtr<cvdata::ICvReceiver> Receiver() override;
+    bool UpdateReceiverStatus(QString& text) override;
+    void setStatusPanelText(int index, const QString& text) override;
+    QString StatusPanelText(int index) const override;
+    void setStatusPanelPicture(int index, bool shown) override;
+    bool StatusPanelPicture(int index) const override;
+
+    int16_t SetAssistant(int16_t kind) override;
+    void SelectAssistant(int16_t index) override;
+    void RefreshAssistant(int16_t index) override;
+    void ReleaseAssistant(int16_t index) override;
+    bool HelpSidebarVisible() const override;
+    void setHelpSidebarVisible(bool visible) override;
+
+    void RefreshMdiTab() override;
+
+    bool FileNew(bool first, bool includeMeasurement, int32_t kind) override;
+    bool FileOpen(const QVariant& index = {}, int32_t kind = 0, bool excludeMeasurement = false) override;
+    void FileNewMeasurement(const QString& templateFile) override;
+    bool FileSaveAs(int32_t kind, QString& fileName) override;
+    void FileNewReport(docwindow::IDocumentWindow* source, int32_t mode) override;
+
+    void ViewOptions() override;
+    void mnuFileExit_Click() override;
+    void mnuHelpContents_Click() override;
+    void mnuHelpIndex_Click() override;
+    void mnuHelpSearch_Click() override;
+    void TechnicalSupport() override;
+    void OnTheWeb() override;
+    void mnuHelpAbout_Click() override;
+
+    void UpdateToolbarButtons(bool visible) override;
+    bool ToolbarEnabled() const override { return m_toolbarEnabled; }
+    void setToolbarEnabled(bool enabled) override;
+    cvdata::CvPtr<cvdata::ICvList> MDIToolBarButtons() const override { return m_mainStates; }
+
+    QToolBar* tlbMenu() override { return m_tlbMenu; }
+    QAction* mnuViewToolbar() override { return m_mnuViewToolbar; }
+    QAction* mnuHelpSidebar() override { return m_mnuHelpSidebar; }
+    CommonDialog& dlgCommon() override { return *m_dlgCommon; }
+    QComboBox* cmbReport() override { return m_cmbReport; }
+    QLabel* lblReport() override { return m_lblReport; }
+
+    bool IsMinimized() const override { return isMinimized(); }
+    docwindow::IDocumentWindow* ActiveForm() const override;
+    void Arrange(int arrangement) override;
+    QSize ScaleSize() const override;
+    QList<docwindow::IDocumentWindow*> Forms() const override;
+
+    // --- documents ---
+    // Opens any file by its extension; false when nothing was opened.
+    bool OpenFile(const QString& fileName);
+    bool OpenCommandLineFile(const QString& text);
+    void OpenDefaultMeasurement();
+    void FileNewScanSetup();
+    void FileNewTable(int32_t kind);  // frequency list, limit line, transducer factor or set
+    const modUtility::MRUFiles& MRU() const { return m_mru; }
+    void AddMRUFile(const QString& fileName);
+    void RemoveMRUFile(int index);
+    void UpdateMRUMenu();
+    int32_t LastKind() const { return m_lastKind; }
+
+    // --- state others read ---
+    modUtility::GuiStyle Style() const { return m_style; }
+    bool MDIFlag() const { return m_style == modUtility::GuiStyle::MDI; }
+    bool StartingUp() const { return m_startingUp; }
+    bool AssistantPageLoaded() const { return m_assistantPageLoaded; }
+    void setAssistantPageLoaded(bool loaded) { m_assistantPageLoaded = loaded; }
+    int16_t CurrentAssistant() const { return m_currentAssistant; }
+    int32_t LanguageId() const { return m_languageId; }
+    QString HelpFolder() const { return m_helpFolder; }
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    QMenu* mnuFile() const { return m_mnuFile; }
+    QWidget* fraReport() const { return m_fraReport; }
+    // The event log object (nullptr before start-up set it up).
+    _EventLog* EventLogObject() const;
+    // A second instance that handed its request over ends without shut-down.
+    void setEndAtOnce(bool on) { m_endAtOnce = on; }
+
+    // --- seams for tests and the program ---
+    // Ends the process after shut-down (the program: QCoreApplication::exit).
+    std::function<void(int)> endProcess;
+    // The New dialog: returns the chosen kind (0 cancelled).
+    std::function<int32_t(bool open, int32_t preselect, bool includeMeasurement)> chooseKind;
+    // An execute request of a second instance (its command line).
+    std::function<void(const QString&)> executeHandler;
+    void ExecuteRequest(const QString& request)
+    {
+        if (executeHandler)
+            executeHandler(request);
+    }
+    // Bound of the wait for the first measurement's assistant page, seconds.
+    double defaultMeasurementWaitSeconds = 10;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class mdiScanTestAccess;
+    void buildUi();
+    void buildMenus();
+    void refreshMenuBar();
+    void onSubWindowActivated(QMdiSubWindow* window);
+    int32_t SetLanguage(QString& message);
+    void ShutDown();
+    void startupStepsBeforeShow();
+    void runShownStep(const std::function<void()>& step);
+    void showStartupError(const QString& text);
+
+    // Documents.
+    bool sdiRuleGivesUp();
+    docwindow::IDocumentWindow* createWindow(int32_t kind);
+    void closeFailedWindow(docwindow::IDocumentWindow* window);
+    void openFileOfKind(int32_t kind, const QString& fileName);
+    void showDataFailure(const std::exception& error);
+    int32_t askKind(bool open, int32_t preselect, bool includeMeasurement);
+
+    // Receiver.
+    void flashStatus(const QStringList& texts, bool connected);
+
+    modUtility::GuiStyle m_style = modUtility::GuiStyle::SDI;
+    cvdata::CvPtr<cvdata::ICvReceiver> m_receiver;
+    int32_t m_lastKind = 0;
+    double m_startTime = 0;
+    bool m_startingUp = false;
+    bool m_assistantPageLoaded = false;
+    int16_t m_currentAssistant = 0;
+    int16_t m_nextAssistant = 0;
+    int32_t m_languageId = 2057;
+    QString m_helpFolder;
+    bool m_endAtOnce = false;
+    bool m_shutDown = false;
+    bool m_toolbarEnabled = false;
+    bool m_toolbarVisible = true;
+    cvdata::CvPtr<cvdata::ICvList> m_mainStates;
+    modUtility::MRUFiles m_mru;
+    std::shared_ptr<modUtility::QuilletEventLogWriter> m_eventLog;
+
+    QMdiArea* m_mdiArea = nullptr;
+    QToolBar* m_tlbMenu = nullptr;
+    QWidget* m_fraReport = nullptr;
+    QAction* m_fraReportAction = nullptr;
+    QComboBox* m_cmbReport = nullptr;
+    QLabel* m_lblReport = nullptr;
+    CommonDialog* m_dlgCommon = nullptr;
+    QMenu* m_mnuFile = nullptr;
+    QMenu* m_mnuView = nullptr;
+    QMenu* m_mnuHelp = nullptr;
+    QAction* m_mnuFileSep3 = nullptr;
+    QAction* m_mnuFileExit = nullptr;
+    QList<QAction*> m_mnuFileMRU;
+    QAction* m_mnuViewToolbar = nullptr;
+    QAction* m_mnuHelpSidebar = nullptr;
+    QAction* m_mnuHelpAbout = nullptr;
+    QLabel* m_panels[4] = {};
+    QPixmap m_flash[3];
+    bool m_panelPicture[4] = {};
+    QPointer<frmSplash> m_splash;
+};

@@ -1,0 +1,280 @@
+// Start-up and shut-down of the main window.
+#include "mdiScan.h"
+
+#include <CorvanaError.h>
+#include <CvFactory.h>
+#include <EventLogWriter.h>
+#include <MainToolbar.h>
+#include <MessageBoxService.h>
+#include <Paths.h>
+#include <clsApp.h>
+#include <frmSplash.h>
+#include <modLanguage.h>
+#include <modRegistry.h>
+#include <modStartup.h>
+#include <modUtilityHelpers.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace {
+
+QDateTime clockNow()
+{
+    // The injected clock of seconds since midnight moves the time of day, so
+    // tests of a whole start see one consistent "now".
+    const double seconds = modUtility::Timer();
+    return QDateTime(QDate::currentDate(), QTime(0, 0).addMSecs(qint64(seconds * 1000) % 86400000));
+}
+
+void processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+_EventLog* mdiScan::EventLogObject() const
+{
+    return m_eventLog ? &m_eventLog->Log() : nullptr;
+}
+
+int32_t mdiScan::SetLanguage(QString& message)
+{
+    m_languageId = int32_t(modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("LANGID"),
+                                                    QStringLiteral("2057"))
+                               .toDouble());
+    const QString program = corvana::Paths::programFolder();
+    const int32_t result = modUtility::SetLanguageOptions(m_languageId, program, message);
+    m_helpFolder = corvana::Paths::join({program, QStringLiteral("Help"), QString::number(m_languageId),
+                                         QStringLiteral("Corvana/")});
+    return result;
+}
+
+void mdiScan::showStartupError(const QString& text)
+{
+    corvana::MsgBox(text, corvana::vbCritical, modUtility::ProgramErrorTitle(), this);
+}
+
+void mdiScan::startupStepsBeforeShow()
+{
+    // 2: the event log, its folder first.
+    auto log = modUtility::CreateEventLog();
+    modUtility::InitEventLog(*log.get(), modRegistry::GetDataFolder(), clockNow());
+    m_eventLog = std::make_shared<modUtility::QuilletEventLogWriter>(log);
+    docwindow::setEventLog(m_eventLog);
+    docwindow::eventLog().Append(docwindow::etInfo, QStringLiteral("XCvGui.mdiScan.MDIForm_Load"),
+                                 QStringLiteral("Session started"));
+
+    // 3: the language.
+    QString message;
+    if (SetLanguage(message) != 0)
+        throw corvana::CorvanaError(0, message);
+
+    // 7: the main window's own assistant page.
+    m_currentAssistant = 0;
+    m_currentAssistant = SetAssistant(0);
+
+    // 9: the GUI style, which every document window reads when it loads.
+    m_style = modUtility::ReadGuiStyle();
+    modRegistry::WriteSetting(QStringLiteral("Options"), QStringLiteral("MDI"),
+                              MDIFlag() ? QStringLiteral("True") : QStringLiteral("False"));
+    if (m_style == modUtility::GuiStyle::TMDI) {
+        m_mdiArea->setViewMode(QMdiArea::TabbedView);
+        m_mdiArea->setTabsClosable(true);
+        m_mdiArea->setTabsMovable(true);
+        m_mdiArea->setDocumentMode(true);
+    }
+
+    // 10: the main window's own toolbar states.
+    m_mainStates = docwindow::NewToolbarStateList(docwindow::MainWindowToolbarStates());
+
+    // 11: old log files.
+    modUtility::DeleteOldEventLogs(*log.get(), clockNow().date());
+
+    // 12: texts; the report bar's zoom list.
+    modUtility::LoadFormTexts(this, false);
+    setWindowTitle(modUtility::AppTitle());
+    for (QAction* button : m_tlbMenu->actions())
+        if (!button->property("tag").toString().isEmpty())
+            modUtility::LoadButtonTexts(button);
+    m_cmbReport->clear();
+    m_cmbReport->addItems({modUtility::LoadResText(11046, {}, false), modUtility::LoadResText(11048, {}, false),
+                           QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"),
+                           QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("150%"),
+                           QStringLiteral("200%")});
+    setProperty("tag", QString());
+
+    // 13, 14: the splash on top.
+    m_startingUp = true;
+    m_startTime = modUtility::Timer();
+    m_splash = new frmSplash();
+    m_splash->setAttribute(Qt::WA_DeleteOnClose);
+    m_splash->show();
+    modUtility::MakeTopMost(m_splash);
+    processEvents();
+
+    // 15, 16: placement in logical pixels of the primary screen.
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
+    const modUtility::Placement placement = modUtility::ReadPlacement(screen);
+    setGeometry(placement.geometry);
+    if (placement.state == 2)
+        setWindowState(Qt::WindowMaximized);
+    else if (placement.state == 1)
+        setWindowState(Qt::WindowMinimized);
+
+    // 17: the data component's application object.
+    {
+        const clsApp& app = modUtility::GetApp();
+        auto application = cvdata::NewApplication();
+        application->setAppTitle(modUtility::AppTitle());
+        application->setAppVersion(QStringLiteral("%1.%2.%3").arg(app.Major()).arg(app.Minor()).arg(app.Revision()));
+    }
+
+    // 18, 19: recently used files; the receiver.
+    m_mru.Load();
+    UpdateMRUMenu();
+    m_lastKind = 2;
+    modUtility::ConfigureReceiver(*Receiver());
+
+    // 20: the splash stays on top for two seconds at least.
+    modUtility::Wait(2, float(m_startTime));
+}
+
+void mdiScan::runShownStep(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const corvana::CorvanaError& e) {
+        corvana::MsgBox(e.description(), corvana::vbExclamation, modUtility::ProgramErrorTitle(), this);
+    } catch (const std::exception& e) {
+        corvana::MsgBox(QString::fromLocal8Bit(e.what()), corvana::vbExclamation, modUtility::ProgramErrorTitle(),
+                        this);
+    }
+}
+
+int mdiScan::Startup(const QString& commandLine)
+{
+    try {
+        startupStepsBeforeShow();
+    } catch (const corvana::CorvanaError& e) {
+        showStartupError(e.description());
+        return 1;
+    } catch (const std::exception& e) {
+        showStartupError(QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+
+    // From here the window is shown: a failing step is told and the next runs.
+    bool reachable = true;
+    QString receiverText;
+    bool fromCommandLine = false;
+    runShownStep([&] {
+        RefreshMdiTab();
+        show();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        processEvents();
+    });
+    runShownStep([&] { reachable = UpdateReceiverStatus(receiverText); });
+    runShownStep([&] {
+        UpdateToolbarButtons(m_mnuViewToolbar->isChecked());
+        for (QMenu* m : {m_mnuFile, m_mnuView, m_mnuHelp})
+            m->menuAction()->setEnabled(true);
+    });
+    runShownStep([&] {
+        m_assistantPageLoaded = false;
+        modUtility::InitReportDefaults();
+    });
+    runShownStep([&] {
+        fromCommandLine = OpenCommandLineFile(commandLine);
+        if (!fromCommandLine)
+            OpenDefaultMeasurement();
+    });
+    runShownStep([&] { SelectAssistant(0); });
+    runShownStep([&] { modUtility::Wait(4, float(m_startTime)); });
+    runShownStep([&] {
+        if (m_splash) {
+            modUtility::MakeNotTopMost(m_splash);
+            m_splash->close();
+        }
+    });
+    m_startingUp = false;
+    if (fromCommandLine)
+        runShownStep([&] { SelectAssistant(1); });
+    if (!reachable) {
+        if (!receiverText.isEmpty())
+            corvana::MsgBox(modUtility::LoadResText(11500, QStringList{receiverText}, true), corvana::vbExclamation,
+                            modUtility::LoadResText(10010, {}, true), this);
+        else
+            corvana::MsgBox(modUtility::LoadResText(11500, QStringList{modUtility::LoadResText(11501, {}, true)}, true),
+                            corvana::vbExclamation, modUtility::ProgramErrorTitle(), this);
+    }
+    runShownStep([&] { setToolbarEnabled(true); });
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    processEvents();
+    return -1;
+}
+
+void mdiScan::closeEvent(QCloseEvent* event)
+{
+    if (m_endAtOnce || m_shutDown) {
+        event->accept();
+        if (m_endAtOnce && endProcess)
+            endProcess(0);
+        return;
+    }
+    // The document windows close first, each with its own question.
+    m_mdiArea->closeAllSubWindows();
+    if (!m_mdiArea->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    ShutDown();
+    event->accept();
+    if (endProcess)
+        endProcess(0);
+}
+
+void mdiScan::ShutDown()
+{
+    m_shutDown = true;
+    const auto quietly = [](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+            // Shut-down has nobody to tell; the remaining steps still run.
+        }
+    };
+    quietly([&] { m_mru.Save(); });
+    quietly([&] {
+        const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        modUtility::WritePlacement(state, normalGeometry().isValid() ? normalGeometry() : geometry());
+    });
+    quietly([&] {
+        if (m_receiver)
+            modUtility::WriteReceiverSettings(*m_receiver);
+    });
+    quietly([&] {
+        if (m_eventLog)
+            modUtility::SaveEventLogSettings(m_eventLog->Log());
+    });
+    quietly([&] { modRegistry::RemoveSetting(QStringLiteral("Options"), QStringLiteral("MDI")); });
+    docwindow::eventLog().Append(docwindow::etInfo, QStringLiteral("XCvGui.mdiScan.MDIForm_Unload"),
+                                 QStringLiteral("Session ended"));
+    ReleaseAssistant(0);
+    m_receiver.reset();
+    if (m_mainStates)
+        m_mainStates->Clear();
+    m_mainStates.reset();
+    modUtility::ReleaseUtilityGlobals();
+}

@@ -1,6 +1,7 @@
 #include "LogFiles.h"
 
 #include "EventLogTypes.h"
+#include "clsEventUtils.h"
 
 #include <CorvanaError.h>
 
@@ -71,6 +72,45 @@ void writeAll(int fd, const char* data, size_t size, const QByteArray& path)
 }
 
 // Read as well: the end of the file is looked at before each entry.
+// What ends the torn last line of a file: CR LF, so that the next entry
+// stands on a line of its own, after at most three characters that keep the
+// torn line from splitting into the six fields of an entry (a comma adds a
+// field; one or two double quotes close a quoted field the line was cut in),
+// so that no reader takes what is left of it for a whole entry.
+QByteArray tornLineEnd(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return QByteArrayLiteral("\r\n");
+    // The torn line: from just after the last CR LF to the end.
+    QByteArray tail;
+    qint64 from = st.st_size;
+    constexpr qint64 kStep = 64 * 1024;
+    qsizetype start = -1;
+    while (from > 0 && start < 0) {
+        const qint64 n = std::min(kStep, from);
+        from -= n;
+        QByteArray chunk(qsizetype(n), Qt::Uninitialized);
+        if (::pread(fd, chunk.data(), size_t(n), off_t(from)) != n)
+            return QByteArrayLiteral("\r\n");
+        tail.prepend(chunk);
+        // A CR LF may straddle two chunks: search the joined text.
+        const qsizetype at = tail.lastIndexOf("\r\n");
+        if (at >= 0)
+            start = at + 2;
+    }
+    if (start > 0)
+        tail.remove(0, start);
+    std::vector<std::string_view> fields;
+    for (const char* end : {"", ",", "\"", "\",", "\"\"", "\"\","}) {
+        const QByteArray candidate = tail + end;
+        detail::mySplit(std::string_view(candidate.constData(), size_t(candidate.size())), ',', fields);
+        if (fields.size() != 6)
+            return QByteArray(end) + "\r\n";
+    }
+    return QByteArrayLiteral("\r\n"); // not reached: one of the ends above closes the line and adds a field
+}
+
 constexpr int kOpenAppend = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
 // A new log file appears under its name with its header already in it: the
@@ -208,9 +248,9 @@ qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& 
     // One write with O_APPEND: the line lands whole at the end even when
     // another process appends to the same file.
     if (repair) {
-        QByteArray repaired;
-        repaired.reserve(line.size() + 2);
-        repaired.append("\r\n", 2).append(line);
+        QByteArray repaired = tornLineEnd(f.get());
+        repaired.reserve(repaired.size() + line.size());
+        repaired.append(line);
         writeAll(f.get(), repaired.constData(), size_t(repaired.size()), p);
     } else {
         writeAll(f.get(), line.constData(), size_t(line.size()), p);

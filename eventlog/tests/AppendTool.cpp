@@ -2,6 +2,8 @@
 // optionally with a fixed clock and after waiting for a start file, so two
 // of them can write the same hour's file at the same time.
 //   quillet_append_tool <folder> <count> <tag> [<yyyyMMddHH> [<start file>]]
+// A count of -1 writes until the process is killed, entries of up to 40 KB
+// (see killValue), and prints the number of each entry it has written.
 #include "EventLog.h"
 #include "clsRealEventLog.h"
 #include "modEventLog.h"
@@ -10,6 +12,8 @@
 #include <QFile>
 #include <QThread>
 #include <cstdio>
+
+#include "KillValue.h"
 
 int main(int argc, char** argv)
 {
@@ -36,6 +40,13 @@ int main(int argc, char** argv)
     try {
         log.FilterChoicesFile(folder + "/filter-" + tag + ".txt");
         log.LogFilePath(folder);
+        if (count < 0) {
+            for (int i = 0;; ++i) {
+                log.Append(etInfo, tag, QStringLiteral("entry %1").arg(i), QVariant(quillet::test::killValue(i)));
+                std::printf("%d\n", i);
+                std::fflush(stdout);
+            }
+        }
         for (int i = 0; i < count; ++i)
             log.Append(etInfo, tag, QStringLiteral("entry %1").arg(i), QVariant(QStringLiteral("v,%1").arg(i)));
     } catch (const std::exception& e) {

@@ -2,8 +2,14 @@
 // processes writing the same hour's file at once.
 #include "QuilletTestSupport.h"
 
+#include "KillValue.h"
+
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <csignal>
+#include <map>
+#include <set>
 
 using namespace quillet;
 using namespace quillet::test;
@@ -85,6 +91,116 @@ TEST_F(InteropTest, TwoProcessesAppendingAtOnceLoseNothing)
     EXPECT_EQ(next[1], n);
     if (!interleaved)
         GTEST_LOG_(INFO) << "the two writers did not overlap this time";
+}
+
+// Twenty writers killed with SIGKILL in the middle of their entries (the
+// entries are long, so a kill can tear one): every entry a writer had
+// finished is read back whole by the viewer and by Python's csv, around
+// every kill; only the entry being written may be missing, and the viewer
+// never shows a torn one (csv reads a torn last line until the next writer
+// closes it, as it reads any text).
+TEST_F(InteropTest, WritersKilledMidEntryLoseOnlyThatEntry)
+{
+    const QString tool = programDir() + "/quillet_append_tool";
+    ASSERT_TRUE(QFile::exists(tool)) << tool.toStdString();
+    configure();
+    std::map<QString, int> done; // writer -> its last entry written
+    // Checks one entry as a reader saw it: a whole entry of a writer, and
+    // either finished or the one that writer was writing when it died.
+    auto check = [&](const QString& who, const QString& desc, const QString& value, std::set<QString>& seen) {
+        const auto it = done.find(who);
+        if (it == done.end()) {
+            ADD_FAILURE() << "unknown writer " << who.toStdString();
+            return;
+        }
+        const int i = desc.mid(6).toInt();
+        EXPECT_EQ(desc, QStringLiteral("entry %1").arg(i));
+        EXPECT_LE(i, it->second + 1) << who.toStdString();
+        EXPECT_EQ(value, test::killValue(i)) << who.toStdString() << " " << desc.toStdString() << ": torn";
+        EXPECT_TRUE(seen.insert(who + ' ' + desc).second) << "twice: " << desc.toStdString();
+    };
+    auto expectAllFinished = [&](const std::set<QString>& seen) {
+        for (const auto& [who, last] : done)
+            for (int i = 0; i <= last; ++i)
+                EXPECT_TRUE(seen.count(QStringLiteral("%1 entry %2").arg(who).arg(i))) << who.toStdString() << " " << i;
+    };
+
+    for (int round = 0; round < 20; ++round) {
+        const QString who = QStringLiteral("K%1").arg(round);
+        QProcess w;
+        w.start(tool, {folder, "-1", who, "2026110514"});
+        ASSERT_TRUE(w.waitForStarted(10000));
+        QByteArray out;
+        while (out.count('\n') < 2 + round % 4 && w.state() == QProcess::Running) {
+            w.waitForReadyRead(10000);
+            out += w.readAllStandardOutput();
+        }
+        QThread::usleep(unsigned(round * 379 % 2000));
+        ::kill(pid_t(w.processId()), SIGKILL);
+        ASSERT_TRUE(w.waitForFinished(10000));
+        out += w.readAllStandardOutput();
+        const QList<QByteArray> acks = out.trimmed().split('\n');
+        ASSERT_GE(acks.size(), 2) << w.readAllStandardError().toStdString();
+        done[who] = acks.last().toInt();
+        SCOPED_TRACE(QStringLiteral("after %1 kills").arg(round + 1).toStdString());
+
+        // The viewer, paging through the whole log from its newest end.
+        {
+            SCOPED_TRACE("viewer");
+            std::set<QString> seen;
+            std::set<qint64> rowsSeen;
+            eng->DisplayRows(50);
+            eng->Refresh(false);
+            for (int pages = 0; pages < 10000; ++pages) {
+                for (int r = 1; r < eng->DisplayNextRow(); ++r) {
+                    if (!rowsSeen.insert(eng->DisplayData(dcOffset, r).toLongLong()).second)
+                        continue; // the last page, shown again from the oldest end
+                    check(eng->DisplayData(dcSource, r).toString(), eng->DisplayData(dcDescription, r).toString(),
+                          eng->DisplayData(dcValue, r).toString(), seen);
+                }
+                if (eng->StartOfLog())
+                    break;
+                eng->PrevPage();
+            }
+            expectAllFinished(seen);
+        }
+        // Python's csv: entries whole, and at most the lines of torn entries
+        // (one per kill) read as rows of some other number of fields.
+        {
+            QProcess py;
+            py.start("python3", {QString::fromLocal8Bit(qgetenv("CORVANA_SOURCE_DIR")) + "/eventlog/tests/read_log.py",
+                                 "--others", folder});
+            ASSERT_TRUE(py.waitForFinished(60000));
+            ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+            SCOPED_TRACE("csv");
+            std::set<QString> seen;
+            int others = 0;
+            QStringList rows = QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            // Until the next writer closes it, a torn last line is there for
+            // csv to read: the entry being written, cut short.
+            if (!readAll(file("EVENT-20261105-14.CSV")).endsWith("\r\n") && !rows.isEmpty()) {
+                const QStringList f = rows.takeLast().split('\t');
+                if (f.size() == 7) {
+                    EXPECT_EQ(f[4], who);
+                    EXPECT_EQ(f[5], QStringLiteral("entry %1").arg(done[who] + 1));
+                    EXPECT_TRUE(test::killValue(done[who] + 1).startsWith(f[6]));
+                }
+            }
+            for (const QString& row : rows) {
+                const QStringList f = row.split('\t');
+                if (f.value(0) == "!") {
+                    ++others;
+                    continue;
+                }
+                ASSERT_EQ(f.size(), 7) << row.left(200).toStdString();
+                check(f[4], f[5], f[6], seen);
+            }
+            EXPECT_LE(others, round + 1);
+            expectAllFinished(seen);
+            if (round == 19)
+                GTEST_LOG_(INFO) << "the kills tore " << others << " entries this time";
+        }
+    }
 }
 
 } // namespace

@@ -370,7 +370,7 @@ TEST_F(ViewerTest, FieldFullOfCommasStaysOneField)
 // CR LF that ends every entry.  Cut at every byte of an entry (quoted value
 // and the CR LF included), that line is shown neither searching forward nor
 // backward, nor when paging onto it; the entry appended after it stands on a
-// line of its own and is shown.
+// line of its own and is shown, and what is left of the torn line is not.
 TEST_F(ViewerTest, TornLastLineIsNotShownAndTheNextEntryStandsAlone)
 {
     const QByteArray head = "Date,Time,Event,Source,Description,Value\r\n"
@@ -399,14 +399,20 @@ TEST_F(ViewerTest, TornLastLineIsNotShownAndTheNextEntryStandsAlone)
 
         now = stampAt(2026, 3, 21, 11, 30, 0);
         eng->Append(etInfo, "s", "after", QVariant(2));
-        EXPECT_EQ(readAll(file("EVENT-20260321-11.CSV")),
-                  head + torn.left(cut) + "\r\n21/03/2026,11:30:00.00,Info,s,after,2\r\n");
+        // The torn line is closed so that it cannot pass for an entry: at
+        // most a quote or two and a comma, then CR LF.
+        const QByteArray text = readAll(file("EVENT-20260321-11.CSV"));
+        const QByteArray entry = "\r\n21/03/2026,11:30:00.00,Info,s,after,2\r\n";
+        ASSERT_TRUE(text.startsWith(head + torn.left(cut)));
+        ASSERT_TRUE(text.endsWith(entry));
+        const QByteArray closing = text.mid(head.size() + cut, text.size() - head.size() - cut - entry.size());
+        EXPECT_LE(closing.size(), 3);
+        EXPECT_TRUE(QByteArray(closing).replace('"', "").replace(',', "").isEmpty()) << closing.toStdString();
         eng->Refresh(false);
-        const QStringList rows = shown();
-        ASSERT_FALSE(rows.isEmpty());
-        EXPECT_EQ(rows.first(), "after");
-        EXPECT_EQ(rows.last(), "before");
+        EXPECT_EQ(shown(), QStringList({"after", "before"}));
         EXPECT_EQ(eng->DisplayData(dcValue, 1).toString(), "2");
+        eng->Refresh(true);
+        EXPECT_EQ(shown(), QStringList({"after", "before"}));
         now = stampAt(2026, 3, 21, 12, 0, 0);
     }
 }

@@ -2,7 +2,8 @@
 """Reads every hourly log file of a folder with Python's csv module and
 prints one line per entry: file, then the six fields joined by TAB.
 Fails when a file does not start with the header or a row has not six
-fields."""
+fields; with --others, such a row is printed as "!", the file and its
+number of fields instead."""
 import csv
 import glob
 import os
@@ -10,13 +11,17 @@ import sys
 
 HEADER = ["Date", "Time", "Event", "Source", "Description", "Value"]
 
-folder = sys.argv[1]
+others = "--others" in sys.argv[1:]
+folder = [a for a in sys.argv[1:] if a != "--others"][0]
 for path in sorted(glob.glob(os.path.join(folder, "EVENT-*.CSV"))):
     with open(path, newline="", encoding="utf-8") as f:
         rows = list(csv.reader(f))
     if not rows or rows[0] != HEADER:
         sys.exit(f"{path}: bad header {rows[:1]}")
     for row in rows[1:]:
+        if len(row) != 6 and others:
+            print(f"!\t{os.path.basename(path)}\t{len(row)}")
+            continue
         if len(row) != 6:
             sys.exit(f"{path}: row with {len(row)} fields: {row}")
         print(os.path.basename(path) + "\t" + "\t".join(row))

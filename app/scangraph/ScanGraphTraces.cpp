@@ -84,12 +84,21 @@ void ScanGraph::UpdateTracesNow(int32_t first, int32_t last, const cvdata::CvSca
                     row[size_t(col)] = view.at(i, col);
             }
         };
+        const bool everyPoint = !values && first == 0 && last == -1;
         if (last == -1)
             last = std::max(mp->TracePointCount(1), mp->TracePointCount(n)) - 1;
         const int32_t count = list->Count();
         if (m_s.mlngSegmentIndex > count)
             m_s.mlngSegmentIndex = 1;
-        if (first <= last && count > 0) {
+        if (everyPoint && first <= last && count > 0) {
+            // A full replot feeds the fresh segments in one call, with the
+            // result of the per-point feed; the cursor ends where the last
+            // point lies, as that feed leaves it.
+            list->FeedTraceData(view, first, last, false);
+            const double lastFrequency = view.at(last, 0);
+            const int32_t s = FindTraceSegment(lastFrequency);
+            m_s.mlngSegmentIndex = s > 0 ? s : (lastFrequency > list->Item(count)->StopFrequency() ? count + 1 : 1);
+        } else if (first <= last && count > 0) {
             int32_t i = first;
             load(i);
             bool firstTry = true;

@@ -13,6 +13,7 @@
 #include "CvFactory.h"
 #include "CvMeasurementParts.h"
 #include "DatCodec.h"
+#include "MeasurementLibrary.h"
 #include "ICvDevice.h"
 #include "ICvReceiver.h"
 #include "ICvScanSetup.h"
@@ -147,9 +148,23 @@ CvMeasurement::CvMeasurement()
     m_peakState->referenceOffsetOf = [this](int t, double f, double v) { return referenceOffsetOf(t, f, v); };
     m_peaks = std::make_shared<CvPeakList>(m_peakState);
     m_analysis = std::make_shared<CvAnalysisSettings>([this] { setModified(); m_subrangesDirty = true; });
-    m_reportTexts.resize(6);
-    m_testHeadings.resize(1);
-    m_testTexts.resize(1);
+    applyReportDefaults(reportDefaults());
+}
+
+void CvMeasurement::applyReportDefaults(const ReportDefaults& d)
+{
+    m_reportTexts.assign(d.texts.begin(), d.texts.end());
+    m_testInfoRows = std::clamp(d.testInfoRows, 0, kMaxTestInfoRows);
+    m_testHeadings = d.testHeadings;
+    m_testTexts = d.testTexts;
+    for (auto* rows : {&m_testHeadings, &m_testTexts})
+        if (rows->size() > size_t(m_testInfoRows))
+            rows->resize(size_t(m_testInfoRows));
+    for (size_t i = 0; i < m_include.size(); ++i)
+        m_include[i] = d.include[i] != 0 ? 1 : 0;
+    if (!std::isnan(d.graphHeight))
+        m_graphHeight = std::clamp(d.graphHeight, kMinGraphHeight, kMaxGraphHeight);
+    m_graphAutoSize = d.graphAutoSize;
 }
 
 CvMeasurement::~CvMeasurement()
@@ -1283,7 +1298,13 @@ void CvMeasurement::TuneToAnalyzer(double frequency, int32_t mode, int32_t, bool
     TuneTo(frequency, mode, ok);
 }
 
-CvPtr<ICvList> CvMeasurement::DemodulationList() const { return CvList::Of({0, 1, 2}); }
+CvPtr<ICvList> CvMeasurement::DemodulationList() const
+{
+    std::vector<int32_t> modes;
+    for (int32_t m = 0; m <= CvAnalysisSettings::kDemodulationMax; ++m)
+        modes.push_back(m);
+    return CvList::Of(modes);
+}
 CvPtr<ICvList> CvMeasurement::TuneToMarkerModeList() const { return CvList::Of({0, 1}); }
 CvPtr<ICvList> CvMeasurement::InputAttenuationList() const { return CvList::Of({-1, 0, 10, 20, 30, 40, 50}); }
 CvPtr<ICvList> CvMeasurement::PreselectorModeList() const { return CvList::Of({0, 1}); }

@@ -16,6 +16,10 @@
 class QEventLoop;
 class QTimer;
 
+namespace cvdata {
+struct ReportDefaults;
+}
+
 namespace cvmeas {
 
 class CvAnalysisSettings;
@@ -183,6 +187,7 @@ private:
     enum class Run { Idle, Running, Paused };
 
     void resetData();
+    void applyReportDefaults(const cvdata::ReportDefaults& defaults);
     bool buildGrid();
     void setModified() { m_modified = true; }
     void fireAvailableActions();
@@ -279,6 +284,8 @@ private:
     QVariant m_tuningReadings;
 
     // Report settings.
+    static constexpr int32_t kMaxTestInfoRows = 100;
+    static constexpr double kMinGraphHeight = 1.0, kMaxGraphHeight = 50.0;   // cm
     std::vector<QString> m_reportTexts;       // kinds 0..5
     std::vector<QString> m_testHeadings, m_testTexts;
     int32_t m_testInfoRows = 1;

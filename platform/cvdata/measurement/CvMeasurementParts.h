@@ -22,6 +22,8 @@ public:
     static constexpr double kExcursionMin = 0.0, kExcursionMax = 60.0;
     static constexpr double kMarginMin = -20.0, kMarginMax = 60.0;
     static constexpr double kTimeMin = 50e-6, kTimeMax = 100.0;
+    // Demodulation while tuning: 0 off, 1 AM, 2 FM (DemodulationList).
+    static constexpr int32_t kDemodulationMax = 2;
 
     explicit CvAnalysisSettings(std::function<void()> onChange) : m_onChange(std::move(onChange)) {}
 
@@ -38,7 +40,7 @@ public:
     bool CheckTransducer() const override { return m_checkTransducer; }
     void setCheckTransducer(bool on) override { set(m_checkTransducer, on); }
     int32_t TuneDemodulation() const override { return m_demodulation; }
-    void setTuneDemodulation(int32_t mode) override { set(m_demodulation, std::clamp(mode, 0, 3)); }
+    void setTuneDemodulation(int32_t mode) override { set(m_demodulation, std::clamp(mode, 0, kDemodulationMax)); }
     double TuneMeasurementTime() const override { return m_tuneTime; }
     void setTuneMeasurementTime(double s) override { set(m_tuneTime, clampD(s, kTimeMin, kTimeMax)); }
     int32_t TuneToMarkerMode() const override { return m_tuneMode; }

@@ -12,8 +12,6 @@ using namespace cvdata;
 
 namespace {
 
-constexpr int32_t kMaxTestRows = 100;
-
 // Twips per unit of the report's unit codes (0 counts as centimetres).
 double twipsPerUnit(int32_t unit)
 {
@@ -52,7 +50,7 @@ void CvMeasurement::setReportText(int32_t kind, int32_t row, const QString& text
         }
         return;
     }
-    if ((kind == 6 || kind == 7) && row >= 1 && row <= kMaxTestRows) {
+    if ((kind == 6 || kind == 7) && row >= 1 && row <= kMaxTestInfoRows) {
         auto& v = kind == 6 ? m_testHeadings : m_testTexts;
         if (v.size() < size_t(row))
             v.resize(size_t(row));
@@ -68,7 +66,14 @@ void CvMeasurement::setReportText(int32_t kind, int32_t row, const QString& text
 
 void CvMeasurement::setReportTestInfo(int32_t rows)
 {
-    rows = std::clamp(rows, 0, kMaxTestRows);
+    rows = std::clamp(rows, 0, kMaxTestInfoRows);
+    // The rows beyond a smaller count are gone (a deleted row must not come
+    // back when the count grows again), in memory and so in the file.
+    for (auto* v : {&m_testHeadings, &m_testTexts})
+        if (v->size() > size_t(rows)) {
+            v->resize(size_t(rows));
+            setModified();
+        }
     if (rows != m_testInfoRows) {
         m_testInfoRows = rows;
         setModified();
@@ -97,7 +102,7 @@ void CvMeasurement::setReportGraphHeight(double cm)
 {
     if (std::isnan(cm))
         return;
-    cm = std::clamp(cm, 1.0, 50.0);
+    cm = std::clamp(cm, kMinGraphHeight, kMaxGraphHeight);
     if (cm != m_graphHeight) {
         m_graphHeight = cm;
         setModified();

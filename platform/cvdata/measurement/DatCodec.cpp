@@ -759,8 +759,11 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
         m.m_analysis->setTuneMeasurementTime(aTune);
         m.m_analysis->setTuneToMarkerMode(aTuneMode);
         m.m_reportTexts = texts;
-        headings.resize(std::max<size_t>(1, headings.size()));
-        tests.resize(std::max<size_t>(1, tests.size()));
+        // Rows beyond the count were deleted (files written before a lowered
+        // count dropped them may still hold them).
+        for (auto* v : {&headings, &tests})
+            if (v->size() > size_t(testRows))
+                v->resize(size_t(testRows));
         m.m_testHeadings = headings;
         m.m_testTexts = tests;
         m.m_testInfoRows = testRows;

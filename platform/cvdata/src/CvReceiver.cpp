@@ -1,5 +1,6 @@
 // The receiver settings and the device behind them.  Every family offered is
 // served by the built-in simulation, which needs no driver and no address.
+#include <algorithm>
 #include <memory>
 
 #include "CvCollections.h"
@@ -45,9 +46,8 @@ public:
             if (m.family.compare(m_family, Qt::CaseInsensitive) == 0) l->Add(m.model, m.model);
         return l;
     }
-    CvPtr<ICvList> CommunicationMethods() const override {
-        return CvList::Of(std::vector<int32_t>{method::Simulated, method::ComputerName, method::Gpib, method::Network});
-    }
+    // The methods the family's instruments are reached by.
+    CvPtr<ICvList> CommunicationMethods() const override { return CvList::Of(model().methods); }
 
     QString Family() const override { return m_family; }
     void setFamily(const QString& family) override {
@@ -62,6 +62,9 @@ public:
         disconnect();
         m_family = first->family;
         m_model = first->model;
+        // A method the new family does not offer gives way to its first.
+        if (std::find(first->methods.begin(), first->methods.end(), m_method) == first->methods.end())
+            m_method = first->methods.front();
     }
     QString Model() const override { return m_model; }
     void setModel(const QString& model) override {

@@ -1,5 +1,7 @@
 #include "CvReceiverModels.h"
 
+#include "ICvReceiver.h"
+
 namespace cvdata {
 
 const std::vector<CvReceiverModel>& ReceiverModels() {
@@ -16,7 +18,7 @@ const std::vector<CvReceiverModel>& ReceiverModels() {
         sim.receiverBandwidths = {200, 9000, 120000, 1000000};
         sim.analyzerBandwidths = {-1000, -3000, -10000, -30000, -100000, -300000, -1000000, -3000000};
         sim.attenuations = {-1, 0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70};
-        sim.protectiveAttenuations = {0, 10, 20};
+        sim.methods = {method::Simulated, method::Gpib, method::Network};
         sim.sweepPoints = {101, 201, 401, 501, 801, 1001, 2001, 4001, 8001};
         m.push_back(sim);
         CvReceiverModel small = sim;
@@ -34,6 +36,7 @@ const std::vector<CvReceiverModel>& ReceiverModels() {
         sa.identity = QStringLiteral("Simulated Spectrum Analyzer#SN 000003#FW 1.0");
         sa.preselector = false;
         sa.inputs = 1;
+        sa.methods = {method::Simulated, method::ComputerName, method::Gpib, method::Network};
         m.push_back(sa);
         return m;
     }();

@@ -231,7 +231,9 @@ public:
     int32_t ProtectiveAttenuation() const override { return m_protAtt; }
     void setProtectiveAttenuation(int32_t db) override {
         begin();
-        const int32_t v = nearest(model().protectiveAttenuations, db);
+        // Any value the attenuation list offers (the editor fills its
+        // protective attenuation box from it).
+        const int32_t v = nearest(attenuations(), db);
         if (v != db) adjusted(QStringLiteral("protective attenuation"), db, v, true);
         if (v != m_protAtt) { m_protAtt = v; touch(); }
     }
@@ -322,12 +324,7 @@ public:
         if (!IsUndefined(f) && f >= model().preampMaxFrequency) return CvList::Of(std::vector<int32_t>{0});
         return CvList::Of(std::vector<int32_t>{0, 1});
     }
-    CvPtr<ICvList> AttenuationList() const override {
-        std::vector<int32_t> l;
-        for (int32_t a : model().attenuations)
-            if (!m_minAtt10 || a < 0 || a >= 10) l.push_back(a);
-        return CvList::Of(l);
-    }
+    CvPtr<ICvList> AttenuationList() const override { return CvList::Of(attenuations()); }
     CvPtr<ICvList> PreselectorList() const override {
         return CvList::Of(model().preselector ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0});
     }
@@ -481,7 +478,7 @@ protected:
             else if (k == u"stepmode") { r.expectCount(1); m_stepMode = r.integer(0, -1, 1); }
             else if (k == u"autorbw") { r.expectCount(1); m_autoRbw = r.integer(0, 0, 1) != 0; }
             else if (k == u"minatt10db") { r.expectCount(1); m_minAtt10 = r.integer(0, 0, 1) != 0; }
-            else if (k == u"protectiveatt") { r.expectCount(1); m_protAtt = r.integer(0, 0, 100); }
+            else if (k == u"protectiveatt") { r.expectCount(1); m_protAtt = r.integer(0, -1, 100); }
             else if (k == u"triggermode") { r.expectCount(1); m_trigger = r.integer(0, 0, 2); }
             else if (k == u"xaxistype") { r.expectCount(1); m_xAxis = r.integer(0, 0, 1); }
             else if (k == u"yaxismode") { r.expectCount(1); m_yAxisMode = r.integer(0, 0, 2); }
@@ -689,8 +686,21 @@ private:
         fix(v.input, std::clamp(v.input, 1, m.inputs), RF::Input, "input");
     }
 
+    std::vector<int32_t> attenuations() const {
+        std::vector<int32_t> l;
+        for (int32_t a : model().attenuations)
+            if (!m_minAtt10 || a < 0 || a >= 10) l.push_back(a);
+        return l;
+    }
+
+    // A write to a phase item is a write of its own, as a setter's is: it
+    // clears the reload request of an earlier write, so an editor writing
+    // the items of a row in turn does not stop at a stale request.
     CvPtr<CvList> makeLisnList() {
-        auto l = std::make_shared<CvList>(changeHook());
+        auto l = std::make_shared<CvList>([this] {
+            begin();
+            touch();
+        });
         for (int32_t k = 1; k <= kLisnPhases; ++k) l->Add(0, QString::number(k));
         return l;
     }

@@ -12,10 +12,16 @@ namespace {
 inline constexpr int32_t kMaxSetRanges = 20;
 inline constexpr int32_t kMaxFactorFiles = 4;
 
+// Checks a factor file before a range takes it (false: refused, and why is
+// recorded by the checker).
+using FileAcceptor = std::function<bool(const QString&)>;
+
 class CvSetRange final : public ICvSetRange {
 public:
-    CvSetRange(double start, double stop, std::function<void()> hook)
-        : m_start(start), m_stop(stop), m_hook(hook), m_files(std::make_shared<CvFileList>(kMaxFactorFiles, hook)) {}
+    CvSetRange(double start, double stop, std::function<void()> hook, const FileAcceptor& accept)
+        : m_start(start), m_stop(stop), m_hook(hook), m_files(std::make_shared<CvFileList>(kMaxFactorFiles, hook)) {
+        m_files->setAcceptor(accept);
+    }
     double StartFrequency() const override { return m_start; }
     void setStartFrequency(double hz) override { m_start = hz; m_hook(); }
     double StopFrequency() const override { return m_stop; }
@@ -31,7 +37,8 @@ private:
 
 class CvSetRangeList final : public ICvSetRangeList {
 public:
-    explicit CvSetRangeList(std::function<void()> hook) : m_hook(std::move(hook)) {}
+    CvSetRangeList(std::function<void()> hook, FileAcceptor accept)
+        : m_hook(std::move(hook)), m_accept(std::move(accept)) {}
     int32_t Count() const override { return int32_t(m_items.size()); }
     int32_t MaxCount() const override { return kMaxSetRanges; }
     CvPtr<ICvSetRange> Item(int32_t index) const override {
@@ -42,7 +49,7 @@ public:
     CvPtr<ICvSetRange> Insert(double start, double stop, int32_t index) override {
         if (Count() >= kMaxSetRanges) Raise(err::ListFull, QString::number(kMaxSetRanges), QStringLiteral("SetRangeList.Add"));
         CheckIndex(index, Count() + 1, "SetRangeList.Insert");
-        auto r = std::make_shared<CvSetRange>(start, stop, m_hook);
+        auto r = std::make_shared<CvSetRange>(start, stop, m_hook, m_accept);
         m_items.insert(m_items.begin() + (index - 1), r);
         m_hook();
         return r;
@@ -61,7 +68,7 @@ public:
     void copyFrom(const CvSetRangeList& o) {
         m_items.clear();
         for (const auto& r : o.m_items) {
-            auto c = std::make_shared<CvSetRange>(r->StartFrequency(), r->StopFrequency(), m_hook);
+            auto c = std::make_shared<CvSetRange>(r->StartFrequency(), r->StopFrequency(), m_hook, m_accept);
             c->files().CopyFrom(*r->FactorFiles());
             m_items.push_back(c);
         }
@@ -69,14 +76,40 @@ public:
 
 private:
     std::function<void()> m_hook;
+    FileAcceptor m_accept;
     std::vector<CvPtr<CvSetRange>> m_items;
+};
+
+class CvTransducerSet;
+// Lets a range handed out outlive its set: the set clears it when it dies.
+struct SetOwner {
+    CvTransducerSet* set = nullptr;
 };
 
 class CvTransducerSet final : public CvDocumentBase, public ICvTransducerSet {
 public:
     CvTransducerSet()
         : CvDocumentBase(CvDocumentKind::TransducerSet, QStringLiteral("tds"), QStringLiteral("TransducerSet")),
-          m_ranges(std::make_shared<CvSetRangeList>(changeHook())) {}
+          m_owner(std::make_shared<SetOwner>()),
+          m_ranges(std::make_shared<CvSetRangeList>(changeHook(), [o = m_owner](const QString& path) {
+              return !o->set || o->set->acceptFactorFile(path);
+          })) {
+        m_owner->set = this;
+    }
+    ~CvTransducerSet() override { m_owner->set = nullptr; }
+
+    // A range takes a factor file only when it loads as a transducer factor,
+    // as a trace takes only limit lines that load; a file read from the
+    // set's own file is checked by afterLoad instead (it may be missing).
+    bool acceptFactorFile(const QString& path) {
+        if (m_reading) return true;
+        auto factor = NewTransducerFactor();
+        if (!factor->Load(path)) {
+            Errors()->Append(*factor->Errors());
+            return false;
+        }
+        return true;
+    }
 
     QString Name() const override { return m_name; }
     void setName(const QString& n) override { if (n != m_name) { m_name = n; touch(); } }
@@ -229,6 +262,7 @@ protected:
         }
     }
     void readBody(const CvParsed& parsed, const QString& baseDir) override {
+        m_reading = true;   // only ever a scratch object: never set back
         for (const auto& r : parsed.records) {
             if (r.keyword == u"name") { r.expectCount(1); m_name = r.text(0); }
             else if (r.keyword == u"unit") {
@@ -303,10 +337,12 @@ private:
     QString m_name;
     int32_t m_unit = unit::None;
     int32_t m_breakMode = 0;
+    std::shared_ptr<SetOwner> m_owner;
     CvPtr<CvSetRangeList> m_ranges;
     QHash<QString, CvPtr<ICvTransducerFactor>> m_cache;
     std::vector<ICvTransducerSetEvents*> m_sinks;
     bool m_validating = false;
+    bool m_reading = false;
 };
 
 } // namespace

@@ -359,6 +359,23 @@ TEST_F(DocFiles, TransducerSetRoundTripSumAndAdjust) {
     EXPECT_EQ(sink.n, 1);
 }
 
+TEST_F(DocFiles, TransducerSetRangeRefusesFilesThatAreNoFactor) {
+    auto lim = NewLimitLine();
+    lim->Points()->Add(9e3, 10);
+    ASSERT_TRUE(lim->Save(path("a.lim")));
+    write("broken.tdf", "CorvanaData 1 tdf\npoint 1\nend\n");
+    auto set = NewTransducerSet();
+    auto files = set->Ranges()->Add(9e3, 30e6)->FactorFiles();
+    for (const char* name : {"missing.tdf", "broken.tdf", "a.lim"}) {
+        SCOPED_TRACE(name);
+        set->Errors()->Clear();
+        EXPECT_EQ(files->Add(path(name)), nullptr);
+        EXPECT_EQ(files->Count(), 0);
+        ASSERT_GE(set->Errors()->Count(), 1);
+        EXPECT_TRUE(set->Errors()->Item(1)->Description().contains(name));
+    }
+}
+
 TEST_F(DocFiles, TransducerSetWithMissingFactorLoadsAndReportsIt) {
     write("s.tds", "CorvanaData 1 tds\nname \"s\"\nunit \"\"\nbreakmode 0\nrange 9000 30000000 \"gone.tdf\"\nend\n");
     auto set = NewTransducerSet();

@@ -332,7 +332,7 @@ TEST(ReceiverTest, SimulatedReceiverConnectsWithIdentity) {
     EXPECT_EQ(r->Families()->Count(), 2);
     EXPECT_EQ(r->Models()->Count(), 2);
     EXPECT_TRUE(r->Device()->TypeName().contains("TAMO"));
-    EXPECT_EQ(r->CommunicationMethods()->Count(), 4);
+    EXPECT_EQ(r->CommunicationMethods()->Count(), 3);
     auto d = r->Device();
     EXPECT_EQ(d, r->Device());
     EXPECT_EQ(d->Receiver(), r);
@@ -428,4 +428,65 @@ TEST(ReceiverTest, UnreachableSwitchMakesEveryConnectFailWithErrorItems) {
     d->setConnected(true);
     EXPECT_TRUE(d->Connected());
     EXPECT_EQ(d->Errors()->Count(), 0);
+}
+
+// The editor writes the phases of row 1 in turn and stops after a write that
+// asks for a reload: a request left from an earlier write must not stop it.
+TEST(ScanSetupAdjust, LisnTickAfterStepModeChangeIsStored) {
+    auto s = NewScanSetup();
+    s->setTransducerType(2);
+    s->setStepMode(-1);
+    ASSERT_TRUE(s->ReloadRequired());
+    const int grid[8] = {0, 0, 1, 0, 0, 0, 0, 0};   // L2 ticked
+    auto phases = s->FirstLisnPhases();
+    for (int32_t k = 1; k <= phases->Count(); ++k) {
+        phases->Item(k)->setValue(grid[k - 1]);
+        if (s->ReloadRequired()) break;
+    }
+    EXPECT_EQ(phases->Item(3)->Value().toInt(), 1);
+    EXPECT_FALSE(s->ReloadRequired());
+    EXPECT_TRUE(s->Modified());
+}
+
+TEST_F(SetupFiles, ProtectiveAttenuationTakesTheValuesItsListOffers) {
+    auto s = NewScanSetup();
+    auto offered = s->AttenuationList();
+    for (int32_t i = 1; i <= offered->Count(); ++i) {
+        const int32_t v = offered->Item(i)->Value().toInt();
+        s->Errors()->Clear();
+        s->setProtectiveAttenuation(v);
+        EXPECT_EQ(s->ProtectiveAttenuation(), v);
+        EXPECT_EQ(s->Errors()->Count(), 0) << v;
+    }
+    s->setProtectiveAttenuation(33);   // between two entries: the nearest
+    EXPECT_EQ(s->ProtectiveAttenuation(), 35);
+    EXPECT_EQ(s->Errors()->Item(s->Errors()->Count())->Number(), err::ValueAdjusted);
+    s->setMinAttenuation10dB(true);
+    s->setProtectiveAttenuation(5);    // no longer offered
+    EXPECT_EQ(s->ProtectiveAttenuation(), 10);
+    s->setProtectiveAttenuation(-1);   // automatic, the list's first entry
+    ASSERT_TRUE(s->Save(path("prot.set")));
+    auto back = NewScanSetup();
+    ASSERT_TRUE(back->Load(path("prot.set")));
+    EXPECT_EQ(back->ProtectiveAttenuation(), -1);
+}
+
+TEST(ReceiverTest, CommunicationMethodsFollowTheFamily) {
+    auto r = NewReceiver();
+    auto values = [](const CvPtr<ICvList>& l) {
+        std::vector<int32_t> v;
+        for (int32_t i = 1; i <= l->Count(); ++i) v.push_back(l->Item(i)->Value().toInt());
+        return v;
+    };
+    EXPECT_EQ(values(r->CommunicationMethods()), (std::vector<int32_t>{method::Simulated, method::Gpib, method::Network}));
+    r->setMethod(method::ComputerName);   // not offered by the test receivers
+    EXPECT_EQ(r->Method(), method::Simulated);
+    EXPECT_EQ(r->Errors()->Item(1)->Number(), err::ValueRefused);
+    r->setFamily("Analyzer");
+    EXPECT_EQ(values(r->CommunicationMethods()),
+              (std::vector<int32_t>{method::Simulated, method::ComputerName, method::Gpib, method::Network}));
+    r->setMethod(method::ComputerName);
+    EXPECT_EQ(r->Method(), method::ComputerName);
+    r->setFamily("TAMO");                  // a method the family lacks gives way
+    EXPECT_EQ(r->Method(), method::Simulated);
 }

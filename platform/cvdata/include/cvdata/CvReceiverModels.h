@@ -19,7 +19,7 @@ struct CvReceiverModel {
     std::vector<int32_t> receiverBandwidths;   // Hz, 6 dB (CISPR)
     std::vector<int32_t> analyzerBandwidths;   // Hz, negative = 3 dB
     std::vector<int32_t> attenuations;         // dB; -1 = automatic
-    std::vector<int32_t> protectiveAttenuations;
+    std::vector<int32_t> methods;              // communication methods of the family (method::)
     std::vector<int32_t> sweepPoints;
     double minMeasurementTime = 50e-6, maxMeasurementTime = 100;   // receiver scan, s
     double minSweepTime = 1e-3, maxSweepTime = 1000;              // analyzer sweep, s

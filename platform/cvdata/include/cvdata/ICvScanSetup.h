@@ -20,8 +20,9 @@ namespace cvdata {
 //   MeasurementModeList 0 receiver scan, 1 analyzer sweep;
 //   DetectorList detector bit sets; ResolutionBandwidthList Hz (negative: 3 dB);
 //   AttenuationList dB (-1 automatic); PreampList 0 off, 1 on (2 auto in sweep);
-//   PreselectorList 0 off, 1 on; InputList 1, 2; StepModeList 0 linear Hz,
-//   1 logarithmic %, 2 automatic by bandwidth; TriggerModeList 0 free run,
+//   PreselectorList 0 off, 1 on; InputList 1, 2; StepModeList 0 step in Hz,
+//   1 step in per cent of the frequency, -1 step set by the receiver from
+//   the bandwidth (not editable); TriggerModeList 0 free run,
 //   1 external, 2 video; XAxisTypeList 0 linear, 1 logarithmic;
 //   YAxisModeList 0 fixed, 1 optimised for traces, 2 traces and limits;
 //   UnitList unit codes keyed by unit name; TransducerTypeList 0 none,
@@ -45,6 +46,7 @@ public:
     virtual void setAutoResolutionBandwidth(bool on) = 0;
     virtual bool MinAttenuation10dB() const = 0;
     virtual void setMinAttenuation10dB(bool on) = 0;
+    // Any value of AttenuationList; another is adjusted to the nearest one.
     virtual int32_t ProtectiveAttenuation() const = 0;
     virtual void setProtectiveAttenuation(int32_t db) = 0;
     virtual int32_t TriggerMode() const = 0;
@@ -80,11 +82,16 @@ public:
     virtual int32_t IsTransducerSet() const = 0;       // 2 set, 1 factor, 0 none
     virtual CvPtr<ICvTransducerSet> TransducerSet() const = 0;  // null unless a set
 
-    // LISN phases: item k of each list is the selection (0/1) of the phase with
-    // column key k (1 N, 2 L1, 3 L2, 4 L3, 5 PE, 6 N 150 kHz, 7 L1 150 kHz).
+    // LISN phases of the first and of the second measurement: item k (from 1)
+    // of each list is the selection of the phase whose column key is the text
+    // of k (1 N, 2 L1, 3 L2, 4 L3, 5 PE grounded, 6 PE floating, 7 150 kHz
+    // high-pass on, 8 150 kHz high-pass off); 0 is not selected, any other
+    // value selected.  Writing an item is a write of its own: it clears the
+    // reload request of an earlier write, as a setter does.
+    // LisnPhaseColumns: the keys of the phase columns the transducer type offers.
     virtual CvPtr<ICvList> FirstLisnPhases() const = 0;
     virtual CvPtr<ICvList> SecondLisnPhases() const = 0;
-    virtual CvPtr<ICvList> LisnPhaseColumns() const = 0;   // keys of the columns shown
+    virtual CvPtr<ICvList> LisnPhaseColumns() const = 0;
 
     virtual CvPtr<ICvList> MeasurementModeList() const = 0;
     virtual CvPtr<ICvList> DetectorList() const = 0;

@@ -1,5 +1,7 @@
 // The report fields a measurement answers itself.
+#include "CvFactory.h"
 #include "MeasurementFixture.h"
+#include "MeasurementLibrary.h"
 
 using namespace cvmeas;
 using namespace cvmeas::test;
@@ -95,4 +97,88 @@ TEST_F(MeasurementTest, GraphHeightFollowsTheAutomaticSizeAndTheUnit)
     EXPECT_THROW(m->ReportInclude(7), corvana::CorvanaError);
     m->setReportInclude(2, 5);
     EXPECT_EQ(m->ReportInclude(2), 1);
+}
+
+TEST_F(MeasurementTest, NewMeasurementTakesTheReportDefaultsUnmodified)
+{
+    installMeasurementLibrary();
+    for (const char* autoSize : {"False", "0"}) {
+        SCOPED_TRACE(autoSize);
+        QMap<QString, QString> section{{"Test Info Count", "2"},
+                                       {"Header Left", "Lab"},
+                                       {"Footer Right", "#PAGE"},
+                                       {"Test Info Name #1", "EUT"},
+                                       {"Test Info Item #1", "Router"},
+                                       {"Test Info Name #2", "Operator"},
+                                       {"Test Info Name #3", "beyond the count"},
+                                       {"Include Scan Setup", "0"},
+                                       {"Include SG/PL Page Break", "1"},
+                                       {"Scan Graph Height", "8.3"},
+                                       {"Scan Graph Height Auto-Size", autoSize}};
+        setReportDefaults(ReportDefaults::fromSettings(section));
+        auto fresh = NewMeasurement();
+        EXPECT_FALSE(fresh->Modified());
+        EXPECT_EQ(fresh->ReportTestInfo(), 2);
+        EXPECT_EQ(fresh->ReportText(0, 0), QStringLiteral("Lab"));
+        EXPECT_EQ(fresh->ReportText(5, 0), QStringLiteral("#PAGE"));
+        EXPECT_EQ(fresh->ReportText(6, 1), QStringLiteral("EUT"));
+        EXPECT_EQ(fresh->ReportText(7, 1), QStringLiteral("Router"));
+        EXPECT_EQ(fresh->ReportText(6, 2), QStringLiteral("Operator"));
+        EXPECT_EQ(fresh->ReportText(6, 3), QString());
+        EXPECT_EQ(fresh->ReportInclude(0), 1);
+        EXPECT_EQ(fresh->ReportInclude(1), 0);
+        EXPECT_EQ(fresh->ReportInclude(6), 1);
+        EXPECT_DOUBLE_EQ(fresh->ReportGraphHeight(), 8.3);
+        EXPECT_FALSE(fresh->ReportGraphAutoSize());
+    }
+    setReportDefaults(ReportDefaults::fromSettings({{"Scan Graph Height Auto-Size", "-1"}}));
+    EXPECT_TRUE(NewMeasurement()->ReportGraphAutoSize());
+    setReportDefaults(ReportDefaults::fromSettings({{"Scan Graph Height Auto-Size", "True"}}));
+    EXPECT_TRUE(NewMeasurement()->ReportGraphAutoSize());
+
+    // An opened measurement keeps the settings of its file.
+    m->setReportText(0, 0, QStringLiteral("Own header"));
+    const QString file = dir.filePath("own.dat");
+    ASSERT_TRUE(m->Save(file));
+    setReportDefaults(ReportDefaults::fromSettings({{"Header Left", "Default header"}}));
+    auto opened = NewMeasurement();
+    ASSERT_TRUE(opened->Load(file));
+    EXPECT_EQ(opened->ReportText(0, 0), QStringLiteral("Own header"));
+    setReportDefaults(ReportDefaults{});
+}
+
+TEST_F(MeasurementTest, LoweredTestInformationCountDropsTheRowsBeyondIt)
+{
+    m->setReportTestInfo(3);
+    for (int32_t row = 1; row <= 3; ++row) {
+        m->setReportText(6, row, QStringLiteral("Name %1").arg(row));
+        m->setReportText(7, row, QStringLiteral("Item %1").arg(row));
+    }
+    ASSERT_TRUE(m->Save(dir.filePath("ti.dat")));
+    m->setReportTestInfo(1);
+    EXPECT_TRUE(m->Modified());
+    m->setReportTestInfo(3);   // the deleted rows do not come back
+    EXPECT_EQ(m->ReportText(6, 2), QString());
+    EXPECT_EQ(m->ReportText(7, 3), QString());
+    m->setReportTestInfo(1);
+    ASSERT_TRUE(m->Save(dir.filePath("ti.dat")));
+    CvMeasurement back;
+    ASSERT_TRUE(back.Load(dir.filePath("ti.dat")));
+    EXPECT_EQ(back.ReportTestInfo(), 1);
+    EXPECT_EQ(back.ReportText(6, 1), QStringLiteral("Name 1"));
+    back.setReportTestInfo(2);
+    EXPECT_EQ(back.ReportText(6, 2), QString());
+    EXPECT_EQ(back.ReportText(7, 2), QString());
+}
+
+TEST_F(MeasurementTest, TuneDemodulationTakesWhatItsListOffers)
+{
+    auto list = m->DemodulationList();
+    auto a = m->AnalysisSettings();
+    for (int32_t i = 1; i <= list->Count(); ++i) {
+        a->setTuneDemodulation(list->Item(i)->Value().toInt());
+        EXPECT_EQ(a->TuneDemodulation(), list->Item(i)->Value().toInt());
+    }
+    a->setTuneDemodulation(list->Item(list->Count())->Value().toInt() + 1);
+    EXPECT_EQ(a->TuneDemodulation(), list->Item(list->Count())->Value().toInt());
 }

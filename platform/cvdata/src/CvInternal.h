@@ -11,4 +11,12 @@ CvPtr<ICvFrequencyList> makeFrequencyList();
 CvPtr<ICvLimitLine> makeLimitLine();
 CvPtr<ICvTransducerFactor> makeTransducerFactor();
 CvPtr<ICvTransducerSet> makeTransducerSet();
+
+// Whether a referenced file loads as the given (new) document; when not, the
+// reasons are appended to `into` (a list refuses the file then).
+inline bool FileLoadsAs(ICvDocument& doc, const QString& path, ICvErrors& into) {
+    if (doc.Load(path)) return true;
+    into.Append(*doc.Errors());
+    return false;
+}
 } // namespace cvdata::detail

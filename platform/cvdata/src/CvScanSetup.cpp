@@ -418,13 +418,7 @@ public:
         touch();
     }
     bool acceptLimitFile(const QString& path) {
-        if (m_loading) return true;
-        auto lim = NewLimitLine();
-        if (!lim->Load(path)) {
-            Errors()->Append(*lim->Errors());
-            return false;
-        }
-        return true;
+        return m_loading || FileLoadsAs(*NewLimitLine(), path, *Errors());
     }
     std::function<void()> hook() const { return changeHook(); }
     bool loading() const { return m_loading; }

@@ -102,13 +102,7 @@ public:
     // as a trace takes only limit lines that load; a file read from the
     // set's own file is checked by afterLoad instead (it may be missing).
     bool acceptFactorFile(const QString& path) {
-        if (m_reading) return true;
-        auto factor = NewTransducerFactor();
-        if (!factor->Load(path)) {
-            Errors()->Append(*factor->Errors());
-            return false;
-        }
-        return true;
+        return m_reading || FileLoadsAs(*NewTransducerFactor(), path, *Errors());
     }
 
     QString Name() const override { return m_name; }

@@ -46,6 +46,8 @@ frmMeasurement::frmMeasurement(docwindow::IMainWindow& main, bool mdiChild, QWid
     : DocumentWindowBase(main, modUtility::dtMeasurement, mdiChild, FrameRole::Measurement, parent)
 {
     setObjectName(mdiChild ? QStringLiteral("frmMeasurementMDI") : QStringLiteral("frmMeasurement"));
+    // The caption of a new measurement: "Measurement <n>" from the kind's counter.
+    setProperty("tag", QStringLiteral("10013"));
     // The design size of the window; the split sizes start from it.
     resize(9420 / 15, 6000 / 15);
     m_gexPeakList = new corvana::Grid(this);

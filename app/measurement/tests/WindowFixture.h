@@ -33,11 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        if (window) {
-            window->close();
-            delete window;
-            window = nullptr;
-        }
+        closeWindow();
         main.reset();
         MeasurementFixture::TearDown();
     }
@@ -64,8 +60,18 @@ protected:
             window->resize(900, 650);
         if (m)
             window->setData(m);
+        window->show();
         main->activeForm = window;
         return window;
+    }
+    void closeWindow()
+    {
+        if (!window)
+            return;
+        window->close();
+        main->activeForm = nullptr;
+        delete window;
+        window = nullptr;
     }
     QAction* item(const char* name) const { return window->MenuItem(QString::fromLatin1(name)); }
     int32_t state(const char* key) const { return window->ToolBarButtons()->Item(QString::fromLatin1(key))->Value().toInt(); }

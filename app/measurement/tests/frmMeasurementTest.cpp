@@ -57,8 +57,7 @@ TEST_F(Window, WindowMenuFollowsTheMdiFlag)
     modRegistry::WriteSetting("Options", "MDI", "True");
     open(nullptr, true);
     EXPECT_TRUE(item("mnuWindow")->isVisible());
-    delete window;
-    window = nullptr;
+    closeWindow();
     modRegistry::WriteSetting("Options", "MDI", "maybe");
     open(nullptr);
     EXPECT_FALSE(item("mnuWindow")->isVisible());

@@ -1,0 +1,338 @@
+// Prescan control end to end on the simulated receiver: a completed run, a
+// user stop with its rescue file, a lost connection, a receiver not ready,
+// pause and continue from the toolbar, saving mid-run, the events.
+#include "WindowFixture.h"
+
+#include "MeasurementTexts.h"
+
+#include <CvForwarding.h>
+#include <ToolbarButtons.h>
+#include <modUtilityHelpers.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QToolBar>
+
+using namespace measurement;
+
+namespace {
+
+// A second listener on the measurement that acts at a point of the run.
+struct RunHook : cvdata::ICvMeasurementEvents {
+    std::function<void(double)> onProgress;
+    std::vector<int32_t> actions;
+    cvdata::ICvMeasurement* m = nullptr;
+    void Progress(int32_t kind, double value) override
+    {
+        if (kind == 1 && onProgress)
+            onProgress(value);
+    }
+    void AvailableActionsChanged() override { actions.push_back(m->AvailableActions()); }
+};
+
+class Scan : public WindowFixture {
+protected:
+    // Runs that a test interrupts go in small steps of wall time.
+    void slowRun()
+    {
+        qputenv("CORVANA_SIM_SPEED", "20");
+    }
+    QAction* button(const char* key)
+    {
+        for (QAction* a : main->tlbMenu()->actions())
+            if (modUtility::GetButtonKey(a) == QLatin1String(key))
+                return a;
+        return nullptr;
+    }
+    QStringList scanLog(const QString& source = QStringLiteral("XCvGui.frmMeasuement.mnuScanStart_Click")) const
+    {
+        QStringList out;
+        for (const auto& e : log->entries)
+            if (e.source == source)
+                out << QString::number(e.type) + QLatin1Char(' ') + e.description;
+        return out;
+    }
+    QString lastSource() const { return log->entries.empty() ? QString() : log->entries.back().source; }
+};
+
+TEST_F(Scan, ACompletedRunLogsTimesFillsThePeakListAndRestoresTheWindow)
+{
+    auto m = newMeasurement();
+    m->setPeakListSortColumn(0);   // no sort key yet: the run sorts by Frequency
+    open(m);
+    EXPECT_EQ(window->CurrentSortColumn(), 0);
+    RunHook hook;
+    hook.m = m.get();
+    int blocks = 0;
+    std::vector<int32_t> pointsAtBlock;
+    hook.onProgress = [&](double) {
+        ++blocks;
+        monotonic += 1.0;   // one simulated second per progress step
+    };
+    m->Advise(&hook);
+    monotonic = 1000;
+    window->ScanStart();
+    m->Unadvise(&hook);
+
+    EXPECT_TRUE(m->PrescanCompleted());
+    EXPECT_GT(m->TracePointCount(1), 100);
+    const QStringList lines = scanLog();
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.first(), "2 Prescan started");
+    EXPECT_TRUE(lines.at(1).startsWith("1 "));       // panels 3 and 4 after the run
+    EXPECT_TRUE(lines.at(2).startsWith("1 "));       // and after the release
+    EXPECT_EQ(lines.at(3), "2 Time elapsed");
+    EXPECT_EQ(lines.at(4), "2 Prescan completed");
+    const auto& elapsed = log->entries[log->entries.size() - 3];
+    ASSERT_TRUE(elapsed.value.has_value());
+    EXPECT_EQ(elapsed.value->toString(), ElapsedTimeText(blocks));
+    EXPECT_EQ(lastSource(), "XCvGui.frmMeasurement.ScanStart");
+    EXPECT_EQ(log->entries.back().description, "Prescan completed");
+
+    EXPECT_FALSE(window->ScanRunning());
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(main->StatusPanelText(4), ResText(12720));
+    EXPECT_TRUE(main->StatusPanelText(3).startsWith(main->Receiver()->Family() + "-"));
+    // Found peaks, sorted by Frequency, first row current.
+    const long rows = grid().RowCount();
+    ASSERT_GT(rows, 1);
+    EXPECT_EQ(window->CurrentSortColumn(), 2);
+    EXPECT_EQ(grid().Row(), 1);
+    double previous = 0;
+    for (long r = 1; r <= rows; ++r) {
+        const double f = grid().GetRowData(r).Value(2).toDouble();
+        EXPECT_GE(f, previous) << r;
+        previous = f;
+    }
+    // Start again, no End: the toolbar after a run.
+    EXPECT_EQ(state("Start") & 1, 1);
+    EXPECT_EQ(state("Pause") & 2, 0);
+    // No rescue file of a completed run.
+    EXPECT_TRUE(QDir(log->logFilePath).entryList({"FR_*"}).isEmpty());
+}
+
+TEST_F(Scan, PauseAndBothContinuesFromTheToolbarMidRun)
+{
+    auto m = newMeasurement();
+    open(m);
+    RunHook hook;
+    hook.m = m.get();
+    slowRun();
+    bool paused = false, done = false;
+    int pauseState = -1, continueState = -1;
+    hook.onProgress = [&](double value) {
+        if (value > 20 && !paused) {
+            paused = true;
+            EXPECT_EQ(state("Pause"), 3);
+            window->ToolBarButtonClick(button("Pause"));
+            pauseState = m->AvailableActions();
+            continueState = state("Continue");
+            // From the Continue button itself: from pause.
+            window->ToolBarButtonClick(button("Continue"));
+        } else if (value > 60 && !done) {
+            done = true;
+            window->ToolBarButtonClick(button("Pause"));
+            QAction* fromFrequency = nullptr;
+            for (QAction* a : button("Continue")->menu()->actions())
+                if (modUtility::GetButtonKey(a) == QLatin1String("from Frequency"))
+                    fromFrequency = a;
+            ASSERT_NE(fromFrequency, nullptr);
+            window->ToolBarButtonMenuClick(fromFrequency);
+        }
+    };
+    m->Advise(&hook);
+    window->ScanStart();
+    m->Unadvise(&hook);
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(pauseState & cvdata::action::Continue);
+    EXPECT_EQ(continueState, 3);
+    EXPECT_TRUE(m->PrescanCompleted());
+}
+
+TEST_F(Scan, AUserStopSavesARescueFileAndTellsTheFolder)
+{
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        auto m = newMeasurement();
+        closeWindow();
+        open(m);
+        log->entries.clear();
+        boxes->shown.clear();
+        RunHook hook;
+        hook.m = m.get();
+        slowRun();
+        bool stopped = false;
+        hook.onProgress = [&](double value) {
+            if (value > 30 && !stopped) {
+                stopped = true;
+                window->ToolBarButtonClick(button("End"));
+            }
+        };
+        m->Advise(&hook);
+        window->ScanStart();
+        m->Unadvise(&hook);
+        ASSERT_TRUE(stopped);
+        EXPECT_FALSE(m->PrescanCompleted());
+        const QStringList lines = scanLog();
+        EXPECT_TRUE(lines.contains("2 Prescan terminated"));
+        EXPECT_FALSE(lines.contains("2 Time elapsed"));
+        bool aborted = false;
+        for (const auto& e : log->entries)
+            aborted = aborted || (e.source == "XCvGui.frmMeasuement.mnuScanStop_Click" && e.description == "Prescan aborted by user");
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(lastSource(), "XCvGui.frmMeasurement.ScanStart");
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].text, ResText(12471, {log->logFilePath}));
+        const QString expected = run == 1 ? "FR_20240115-0930.dat" : "FR_20240115-0930_2.dat";
+        const QString rescue = log->logFilePath + expected;
+        ASSERT_TRUE(QFileInfo::exists(rescue)) << rescue.toStdString();
+        // The rescue file loads back with the same points.
+        auto back = cvdata::NewMeasurement();
+        back->setDevice(main->Receiver()->Device());
+        ASSERT_TRUE(back->Load(rescue));
+        EXPECT_EQ(back->TracePointCount(1), m->TracePointCount(1));
+        EXPECT_EQ(back->ScanValue(3, 1), m->ScanValue(3, 1));
+    }
+}
+
+TEST_F(Scan, AFailedRescueSaveShowsTheErrorsInsteadOfTheNotice)
+{
+    auto m = newMeasurement();
+    open(m);
+    // A log folder below a plain file: the save fails, even as root.
+    QFile blocker(folder.path() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    log->logFilePath = blocker.fileName() + "/Log/";
+    RunHook hook;
+    hook.m = m.get();
+    slowRun();
+    hook.onProgress = [&](double value) {
+        if (value > 30 && m->AvailableActions() & cvdata::action::Stop)
+            window->ScanStop();
+    };
+    m->Advise(&hook);
+    window->ScanStart();
+    m->Unadvise(&hook);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text, ResText(12471, {log->logFilePath}));
+    EXPECT_FALSE(boxes->shown[0].text.isEmpty());
+    EXPECT_EQ(boxes->shown[0].title, window->windowTitle());
+    EXPECT_EQ(boxes->shown[0].icon(), corvana::vbExclamation);
+}
+
+TEST_F(Scan, ALostConnectionIsReportedOnceAndTheRunEndsInOrder)
+{
+    auto m = newMeasurement();
+    main->Receiver()->setMethod(cvdata::method::Network);
+    main->Receiver()->setIPAddress("10.1.2.3");
+    open(m);
+    simulator().injectLostConnection(200);
+    window->ScanStart();
+    EXPECT_FALSE(m->PrescanCompleted());
+    // One box: the second report comes within two seconds of the first.
+    int lostBoxes = 0;
+    for (const auto& b : boxes->shown)
+        if (b.title == modUtility::ProgramErrorTitle())
+            ++lostBoxes;
+    EXPECT_EQ(lostBoxes, 1);
+    const QString name = main->Receiver()->Family() + "-" + main->Receiver()->Model();
+    const QStringList lines = scanLog();
+    const QStringList expected = {
+        "3 Communication problem with receiver " + name + " at address 10.1.2.3",
+        "2 Prescan terminated",
+        "3 " + ResText(12472, {name}) + ResText(12474, {"10.1.2.3"}),
+        "2 Prescan terminated",
+        "2 Prescan terminated",
+    };
+    const int at = int(lines.indexOf(expected.first()));
+    ASSERT_GE(at, 0) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.mid(at, 5), expected);
+    EXPECT_EQ(lastSource(), "XCvGui.frmMeasurement.ScanStart");
+    EXPECT_EQ(main->StatusPanelText(4), ResText(12721));
+    EXPECT_EQ(main->StatusPanelText(3), name);
+    simulator().reconnect();
+}
+
+TEST_F(Scan, AReceiverNotReadyStartsNothing)
+{
+    auto m = std::make_shared<cvdata::testing::ForwardingMeasurement>(newMeasurement());
+    m->setAnswer("InitialisePrescan", int32_t(0));
+    open(m);
+    window->ScanStart();
+    EXPECT_EQ(m->callCount("StartPrescan"), 0);
+    EXPECT_EQ(m->callCount("TerminatePrescan"), 0);
+    const QStringList lines = scanLog();
+    EXPECT_EQ(lines.first(), "2 Prescan started");
+    EXPECT_EQ(lastSource(), "XCvGui.frmMeasurement.ScanStart");
+    EXPECT_EQ(log->entries.back().description, "Prescan completed");
+    EXPECT_FALSE(window->ScanRunning());
+    EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
+    EXPECT_TRUE(item("mnuScanStart")->isEnabled());
+}
+
+TEST_F(Scan, TheOverwriteQuestionGuardsExistingData)
+{
+    auto m = newMeasurement();
+    open(m);
+    window->ScanStart();
+    boxes->shown.clear();
+    log->entries.clear();
+    boxes->queueAnswer(corvana::vbNo);
+    const int points = m->TracePointCount(1);
+    window->ScanStart();
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, ResText(m->AnalysisSettings()->AutoPeakSearch() ? 12485 : 12484));
+    EXPECT_EQ(boxes->shown[0].buttons(), corvana::vbYesNo);
+    EXPECT_TRUE(log->entries.empty());
+    EXPECT_EQ(m->TracePointCount(1), points);
+    EXPECT_TRUE(item("mnuScanStart")->isEnabled());
+}
+
+TEST_F(Scan, EventsReachTheStatusBarAndTheBoxes)
+{
+    auto m = newMeasurement();
+    open(m);
+    window->Progress(1, 42.5);
+    EXPECT_EQ(main->StatusPanelText(1), ResText(12489, {"42"}));
+    window->Progress(3, 10);
+    EXPECT_EQ(main->StatusPanelText(1), ResText(12489, {"42"}));
+    window->Progress(0, 10);
+    EXPECT_EQ(main->StatusPanelText(1), QString());
+
+    boxes->queueAnswer(corvana::vbOK);
+    bool cancel = true;
+    window->TransducerBreak(1, cancel);
+    EXPECT_FALSE(cancel);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].buttons(), corvana::vbOKCancel);
+    EXPECT_EQ(boxes->shown[0].icon(), 0);
+    boxes->queueAnswer(corvana::vbCancel);
+    window->TransducerBreak(1, cancel);
+    EXPECT_TRUE(cancel);
+
+    boxes->shown.clear();
+    window->FileChanged(3, QVariant());
+    window->FileChanged(3, QVariant());
+    ASSERT_EQ(window->Errors()->Count(), 2);
+    EXPECT_EQ(window->Errors()->Item(1)->Number(), int32_t(0x80040019u));
+    EXPECT_EQ(window->Errors()->Item(1)->Source(), "frmMeasurement.ICvCallBack_FileChanged");
+    ASSERT_EQ(boxes->shown.size(), 2u);
+    EXPECT_EQ(boxes->shown[0].text, ResText(18024));
+    EXPECT_EQ(boxes->shown[0].title, window->windowTitle() + " - " + modUtility::ProgramErrorTitle());
+
+    window->IndicateOverload(QVariant(true));
+    EXPECT_TRUE(main->calls.contains("UpdateReceiverStatus(OVL_ON)")) << main->calls.join(",").toStdString();
+    window->IndicateOverload(QVariant());
+    EXPECT_TRUE(main->calls.contains("UpdateReceiverStatus(OVL_OFF)"));
+}
+
+TEST_F(Scan, TheMdiVariantNamesItselfInTheCallbackError)
+{
+    open(newMeasurement(), true);
+    window->FileChanged(7, QVariant());
+    EXPECT_EQ(window->Errors()->Item(1)->Source(), "frmMeasurementMDI.ICvCallBack_FileChanged");
+}
+
+} // namespace

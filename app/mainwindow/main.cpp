@@ -3,6 +3,8 @@
 #include "mdiScan.h"
 
 #include <ComActivation.h>
+#include <Grid.h>
+#include <UserServices.h>
 #include <Paths.h>
 #include <WindowFactory.h>
 #include <clsInstanceLink.h>
@@ -36,6 +38,7 @@ int main(int argc, char* argv[])
     const QString quillet = corvana::Paths::join({corvana::Paths::programFolder(), QStringLiteral("libquillet.so")});
     corvana::com::registerServer(QFile::encodeName(quillet).toStdString());
     cvdata::installMeasurementLibrary();
+    corvana::gridBeeper() = [] { corvana::Beep(); };
     docwindow::registerAllWindows();
 
     mdiScan main;

@@ -291,6 +291,11 @@ void mdiScan::UpdateToolbarButtons(bool visible)
     m_mnuViewToolbar->setChecked(visible);
 }
 
+bool mdiScan::ReportBarVisible() const
+{
+    return m_fraReportAction->isVisible();
+}
+
 void mdiScan::setToolbarEnabled(bool enabled)
 {
     m_toolbarEnabled = enabled;

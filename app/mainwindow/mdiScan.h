@@ -111,6 +111,8 @@ public:
     QMdiArea* MdiArea() const { return m_mdiArea; }
     QMenu* mnuFile() const { return m_mnuFile; }
     QWidget* fraReport() const { return m_fraReport; }
+    // The report bar shares the toolbar strip; its action says whether it shows.
+    bool ReportBarVisible() const;
     // The event log object (nullptr before start-up set it up).
     _EventLog* EventLogObject() const;
     // A second instance that handed its request over ends without shut-down.

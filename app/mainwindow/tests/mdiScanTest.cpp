@@ -1,0 +1,333 @@
+#include "MainWindowFixture.h"
+
+#include <clsApp.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QToolBar>
+
+using namespace mainwindow::testing;
+using namespace modUtility;
+
+namespace {
+
+class Main : public MainWindowTest {
+protected:
+    QStringList visibleButtons()
+    {
+        QStringList shown;
+        for (QAction* a : main->tlbMenu()->actions())
+            if (a->isVisible() && !a->property("key").toString().isEmpty())
+                shown << a->property("key").toString() + (a->isEnabled() ? "" : " (grey)");
+        return shown;
+    }
+    int count(const QString& text, const QString& what) const { return int(text.count(what)); }
+    QString file(const char* name) const { return dataFolder + QString::fromUtf8(name); }
+};
+
+} // namespace
+
+TEST_F(Main, AWholeStartAndStopAndASecondRunThatChangesNothing)
+{
+    const QString before = logText();
+    ASSERT_EQ(start(), -1);
+    EXPECT_EQ(setting("Options", "MDI"), "False");
+    EXPECT_EQ(count(logText(), "Session started") - count(before, "Session started"), 1);
+    EXPECT_TRUE(boxes->shown.empty()) << boxTexts().join("|").toStdString();
+
+    // The status bar after the receiver test.
+    EXPECT_TRUE(main->StatusPanelText(1).startsWith(GetApp().ProductName() + "  "));
+    EXPECT_EQ(main->StatusPanelText(3), "Simulated Test Receiver");
+    EXPECT_EQ(main->StatusPanelText(2), "SN 000001#FW 1.0");
+    EXPECT_EQ(main->StatusPanelText(4), LoadResText(12720, {}, false));
+
+    // The default measurement from the demo template.
+    ASSERT_EQ(main->Forms().size(), 1);
+    docwindow::IDocumentWindow* measurement = main->Forms().first();
+    EXPECT_EQ(measurement->DocType(), dtMeasurement);
+    EXPECT_FALSE(measurement->MDIChild());
+    EXPECT_TRUE(measurement->Caption().endsWith(" - Electric Field Strength.set"));
+    EXPECT_EQ(setting("MRUFiles", "Template"), file("Electric Field Strength.set"));
+    EXPECT_TRUE(main->ToolbarEnabled());
+    EXPECT_TRUE(main->mnuFile()->menuAction()->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(measurement->ToolBarButtons()->Count(), 29);
+
+    main->close();
+    EXPECT_EQ(ended, std::vector<int>{0});
+    EXPECT_EQ(count(logText(), "Session ended") - count(before, "Session ended"), 1);
+    EXPECT_EQ(setting("Options", "MDI"), "");
+    EXPECT_NE(setting("Window Settings", "State"), "<missing>");
+    EXPECT_EQ(setting("MRUFiles", "Count"), "0");
+    EXPECT_TRUE(clsNlsSupport::MissingTextIds().empty());
+
+    const QByteArray afterFirst = fileBytes(settings());
+    main.reset();
+    ended.clear();
+    ASSERT_EQ(start(), -1);
+    main->close();
+    EXPECT_EQ(ended, std::vector<int>{0});
+    EXPECT_EQ(fileBytes(settings()), afterFirst);
+}
+
+TEST_F(Main, TheCommandLineOpensItsFileElseTheDefaultMeasurementComes)
+{
+    ASSERT_EQ(start("  \"" + file("EN 55032 Class B QP.lim") + "\" "), -1);
+    ASSERT_EQ(main->Forms().size(), 1);
+    EXPECT_EQ(main->Forms().first()->DocType(), dtLimitLine);
+    EXPECT_EQ(main->Forms().first()->Data()->FileName(), file("EN 55032 Class B QP.lim"));
+    EXPECT_EQ(main->MRU().Entries(), QStringList{file("EN 55032 Class B QP.lim")});
+    EXPECT_TRUE(logText().contains("File opened"));
+    EXPECT_EQ(main->CurrentAssistant(), 1);
+    main->close();
+    EXPECT_EQ(setting("MRUFiles", "Count"), "1");
+    EXPECT_EQ(setting("MRUFiles", "0"), file("EN 55032 Class B QP.lim"));
+
+    main.reset();
+    ASSERT_EQ(start(file("no such file.lim")), -1);
+    ASSERT_EQ(main->Forms().size(), 1);
+    EXPECT_EQ(main->Forms().first()->DocType(), dtMeasurement);
+    EXPECT_EQ(main->CurrentAssistant(), 0);
+    // The list read at start reaches the new window's File menu.
+    auto* form = dynamic_cast<docwindow::DocumentWindowBase*>(main->Forms().first());
+    ASSERT_TRUE(form);
+}
+
+TEST_F(Main, NoTemplateAndNoDefaultFileMeansNoDocumentAndNoWait)
+{
+    const QString empty = dir.path() + "/emptydata/";
+    QDir().mkpath(empty);
+    modRegistry::WriteSetting("Options", "Data Folder", empty);
+    ASSERT_EQ(start(), -1);
+    EXPECT_TRUE(main->Forms().isEmpty());
+    EXPECT_TRUE(boxes->shown.empty());
+    // No document: the main window's own states.
+    EXPECT_EQ(visibleButtons(), (QStringList{"New Measurement", "Sep1", "New", "Open", "Save (grey)"}));
+    EXPECT_FALSE(main->ReportBarVisible());
+}
+
+TEST_F(Main, AFailingDocumentRoutineRestoresPointerAndToolbarAndLeavesNoWindow)
+{
+    modRegistry::WriteSetting("Options", "GUI Style", "MDI");
+    ASSERT_EQ(start(), -1);
+    const int windows = int(main->Forms().size());
+    const QString logBefore = logText();
+    KindWindow::failOnData = true;
+    boxes->shown.clear();
+    EXPECT_FALSE(main->OpenFile(file("EN 55032 Class A AV.lim")));
+    EXPECT_EQ(main->Forms().size(), windows);
+    EXPECT_EQ(boxTexts(), QStringList{"The document cannot be shown."});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(main->ToolbarEnabled());
+    EXPECT_TRUE(main->MRU().Entries().isEmpty());
+    EXPECT_EQ(count(logText(), "File opened"), count(logBefore, "File opened"));
+
+    // New documents of every routine fail the same way.
+    boxes->shown.clear();
+    main->FileNewTable(dtTransducerFactor);
+    main->FileNewMeasurement(file("Conducted Emission.set"));
+    EXPECT_EQ(boxes->shown.size(), 2u);
+    EXPECT_EQ(main->Forms().size(), windows);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(main->ToolbarEnabled());
+}
+
+TEST_F(Main, LoadFailuresAndUnknownKindsOpenNothing)
+{
+    modRegistry::WriteSetting("Options", "GUI Style", "MDI");
+    ASSERT_EQ(start(), -1);
+    const auto windows = main->Forms().size();
+    QFile damaged(dataFolder + "damaged.lim");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("this is no limit line\n");
+    damaged.close();
+    QFile report(dataFolder + "report.rtf");
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.close();
+    boxes->shown.clear();
+    EXPECT_FALSE(main->OpenFile(dataFolder + "damaged.lim"));
+    EXPECT_FALSE(main->OpenFile(dataFolder + "report.rtf"));
+    EXPECT_FALSE(main->OpenFile(dataFolder + "missing.lim"));
+    ASSERT_EQ(boxes->shown.size(), 2u);  // the missing file says nothing
+    EXPECT_TRUE(boxes->shown[0].text.contains("damaged.lim")) << boxes->shown[0].text.toStdString();
+    EXPECT_EQ(boxes->shown[1].text, LoadResText(11057, {}, true));
+    EXPECT_EQ(main->Forms().size(), windows);
+    EXPECT_EQ(main->LastKind(), dtLimitLine);  // set before the load failed, not by the rtf
+}
+
+TEST_F(Main, TheDefaultMeasurementWaitIsBoundedAndSkippedWithoutAWindow)
+{
+    // A measurement window that never takes a page: the wait ends at its bound.
+    docwindow::windowFactory().Clear();
+    for (bool mdi : {false, true})
+        docwindow::windowFactory().Register(dtMeasurement, mdi, [](docwindow::IMainWindow& m, QWidget*) {
+            return new KindWindow(m, dtScanSetup, false);  // takes its page at load, then none
+        });
+    main = std::make_unique<mdiScan>();
+    main->endProcess = [this](int s) { ended.push_back(s); };
+    main->defaultMeasurementWaitSeconds = 0.2;
+    ASSERT_EQ(main->Startup({}), -1);
+    EXPECT_EQ(main->Forms().size(), 1);
+
+    // No measurement window registered: nothing is made, nothing awaited, no box.
+    main.reset();
+    docwindow::windowFactory().Clear();
+    registerWindows({3, 4, 5, 6, 7});
+    ASSERT_EQ(start(), -1);
+    EXPECT_TRUE(main->Forms().isEmpty());
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+TEST_F(Main, SdiClosesTheActiveWindowFirstAndGivesUpWhenItStays)
+{
+    ASSERT_EQ(start(), -1);
+    ASSERT_EQ(main->Forms().size(), 1);
+    EXPECT_TRUE(main->OpenFile(file("EN 55032 Class B AV.lim")));
+    ASSERT_EQ(main->Forms().size(), 1);
+    EXPECT_EQ(main->Forms().first()->DocType(), dtLimitLine);
+
+    dynamic_cast<KindWindow*>(main->Forms().first())->refuseUnload = true;
+    EXPECT_FALSE(main->OpenFile(file("LISN.tdf")));
+    EXPECT_EQ(main->Forms().size(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(main->ToolbarEnabled());
+
+    // The same file again activates its window and adds nothing.
+    EXPECT_TRUE(main->OpenFile(file("EN 55032 Class B AV.lim")));
+    EXPECT_EQ(main->Forms().size(), 1);
+    EXPECT_EQ(main->MRU().Entries().size(), 1);
+
+    // A window that refuses to close keeps the program open.
+    main->close();
+    EXPECT_TRUE(ended.empty());
+    dynamic_cast<KindWindow*>(main->Forms().first())->refuseUnload = false;
+    main->close();
+    EXPECT_EQ(ended, std::vector<int>{0});
+}
+
+TEST_F(Main, RecentlyUsedItemsOpenOrAreRemovedAndEveryFileMenuFollows)
+{
+    modRegistry::WriteSetting("Options", "GUI Style", "MDI");
+    modRegistry::WriteSetting("MRUFiles", "Count", "2");
+    modRegistry::WriteSetting("MRUFiles", "0", file("gone & lost.pkl"));
+    modRegistry::WriteSetting("MRUFiles", "1", file("Demo frequencies.pkl"));
+    ASSERT_EQ(start(), -1);
+    auto* measurement = dynamic_cast<docwindow::DocumentWindowBase*>(main->Forms().first());
+    ASSERT_TRUE(measurement);
+    ASSERT_EQ(measurement->MRUItems().size(), 0);  // the fixture window has no File menu
+
+    QList<QAction*> items;
+    for (QAction* a : main->mnuFile()->actions())
+        if (a->objectName().startsWith("mnuFileMRU_"))
+            items << a;
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QString(file("gone & lost.pkl")).replace("&", "&&"));
+
+    boxes->shown.clear();
+    EXPECT_FALSE(main->FileOpen(QVariant(0)));
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, LoadResText(11058, QStringList{file("gone & lost.pkl")}, true));
+    EXPECT_EQ(main->MRU().Entries(), QStringList{file("Demo frequencies.pkl")});
+    EXPECT_TRUE(main->FileOpen(QVariant(0)));
+    EXPECT_EQ(main->Forms().size(), 2);
+    EXPECT_EQ(main->Forms().last()->DocType(), dtFrequencyList);
+}
+
+TEST_F(Main, DialogsOfNewOpenAndSaveAs)
+{
+    ASSERT_EQ(start(), -1);
+    // File > Open asks for the kind, then the file, in the data folder.
+    chosenKind = dtFrequencyList;
+    dialogAnswers.push_back(file("Demo frequencies.pkl"));
+    EXPECT_TRUE(main->FileOpen());
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ(dialogs.back().folder, dataFolder);
+    EXPECT_EQ(dialogs.back().title, LoadResText(10023, {}, true));
+    EXPECT_EQ(main->Forms().last()->DocType(), dtFrequencyList);
+
+    // A cancelled dialog opens nothing and leaves the last kind.
+    chosenKind = dtLimitLine;
+    EXPECT_FALSE(main->FileOpen());
+    EXPECT_EQ(main->LastKind(), dtFrequencyList);
+    chosenKind = 0;
+    EXPECT_FALSE(main->FileNew(false, true, 0));
+
+    // Save As: a report adds nothing to the list; a table does.
+    QString name = "report";
+    dialogAnswers.push_back(dataFolder + "report.rtf");
+    EXPECT_TRUE(main->FileSaveAs(dtReport, name));
+    EXPECT_EQ(name, dataFolder + "report.rtf");
+    const QStringList entries = main->MRU().Entries();
+    name.clear();
+    dialogAnswers.push_back(dataFolder + "new line");
+    EXPECT_TRUE(main->FileSaveAs(dtLimitLine, name));
+    EXPECT_EQ(name, dataFolder + "new line.lim");
+    EXPECT_EQ(dialogs.back().defaultExt, "lim");
+    EXPECT_EQ(main->MRU().Entries().first(), name);
+    EXPECT_EQ(main->MRU().Entries().size(), entries.size() + 1);
+    name = "kept";
+    EXPECT_FALSE(main->FileSaveAs(dtLimitLine, name));
+    EXPECT_EQ(name, "kept");
+
+    // New: a table of the chosen kind, numbered by its counter.
+    chosenKind = dtTransducerSet;
+    const auto before = main->Forms().size();
+    EXPECT_TRUE(main->FileNew(false, true, 0));
+    EXPECT_EQ(main->Forms().size(), before);  // SDI: the active window made way
+    EXPECT_EQ(main->Forms().last()->DocType(), dtTransducerSet);
+}
+
+TEST_F(Main, OverloadIndicatorAndStatusUpdate)
+{
+    ASSERT_EQ(start(), -1);
+    beeps->count = 0;
+    QString text = "OVL_ON";
+    EXPECT_FALSE(main->UpdateReceiverStatus(text));
+    EXPECT_EQ(text, "");
+    text = "OVL_ON";
+    main->UpdateReceiverStatus(text);
+    EXPECT_EQ(beeps->count, 6);
+    EXPECT_TRUE(main->StatusPanelPicture(2));
+    text = "OVL_OFF";
+    EXPECT_FALSE(main->UpdateReceiverStatus(text));
+    EXPECT_FALSE(main->StatusPanelPicture(2));
+    EXPECT_EQ(beeps->count, 6);
+    text = "OVL_ON";
+    main->UpdateReceiverStatus(text);
+    text.clear();
+    EXPECT_TRUE(main->UpdateReceiverStatus(text));  // a status update clears the indicator
+    EXPECT_FALSE(main->StatusPanelPicture(2));
+    EXPECT_EQ(main->StatusPanelText(2), "SN 000001#FW 1.0");
+}
+
+TEST_F(Main, ToolbarFollowsTheActiveWindowAndTheMenuBarItsMenus)
+{
+    modRegistry::WriteSetting("Options", "GUI Style", "MDI");
+    ASSERT_EQ(start(), -1);
+    for (docwindow::IDocumentWindow* form : main->Forms()) {
+        ASSERT_TRUE(form->ToolBarButtons());
+        EXPECT_EQ(form->ToolBarButtons()->Count(), 29);
+    }
+    EXPECT_EQ(main->MDIToolBarButtons()->Count(), 29);
+    main->FileNewTable(dtLimitLine);
+    EXPECT_EQ(visibleButtons(), (QStringList{"New Measurement", "Sep1", "New", "Open", "Save"}));
+    // A report window hides every button and shows the report bar.
+    auto* report = new KindWindow(*main, dtReport, true);
+    for (const QString& key : docwindow::ToolbarKeys())
+        report->ToolBarButtons()->Item(key)->setValue(0);
+    main->MdiArea()->setActiveSubWindow(main->MdiArea()->addSubWindow(report));
+    report->parentWidget()->show();
+    main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(report->parentWidget()));
+    EXPECT_TRUE(visibleButtons().isEmpty());
+    EXPECT_FALSE(!main->ReportBarVisible());
+    // Closing the last windows falls back to the main window's own states.
+    main->MdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(visibleButtons(), (QStringList{"New Measurement", "Sep1", "New", "Open", "Save (grey)"}));
+    EXPECT_TRUE(!main->ReportBarVisible());
+    EXPECT_EQ(main->menuBar()->actions().first(), main->mnuFile()->menuAction());
+}

@@ -21,6 +21,7 @@ enum ReportMessage : int32_t {
     msgValueNull = 12448,          // %1% the key
     msgValueOutOfRange = 12449,    // %1% the value, %2% the key
     msgNestedTooDeeply = 12450,
+    msgReportTooLarge = 12451,
 };
 
 class IReportTexts {

@@ -55,9 +55,14 @@ public:
 
     // Nested placeholders and blocks deeper than this fail the merge.
     static constexpr int kMaxDepth = 64;
+    // Block rows that would make the text longer than this fail the merge
+    // (nested blocks multiply their rows).
+    static constexpr qsizetype kMaxTextLength = qsizetype(1) << 27;
 
     // Throws the failure of a reason text id with its parameters.
     [[noreturn]] void Fail(int32_t id, const QStringList& parameters) const;
+    // The text of a reason.
+    QString Message(int32_t id, const QStringList& parameters) const { return m_texts.Message(id, parameters); }
 
 private:
     struct Result {

@@ -199,8 +199,8 @@ QString ReportTemplateMerge::processBlocks(const QString& input, int depth)
         const QString header = text.mid(b - 1 + 7, c - b - 7);
         int32_t count = 0;
         const QStringList parts = header.split(u'=');
+        const QString marker = text.mid(b - 1, c - b + 1);
         if (parts.first() == QLatin1String("count")) {
-            const QString marker = text.mid(b - 1, c - b + 1);
             try {
                 if (parts.size() < 2)
                     m_fields.Fail(msgParameterWithoutValue, {parts.first()});
@@ -226,6 +226,8 @@ QString ReportTemplateMerge::processBlocks(const QString& input, int depth)
         qsizetype inserted = 0;
         for (int32_t row = 1; row <= count; ++row) {
             const QString rowText = m_fields.EvaluateField(body, row);
+            if (result.size() + rowText.size() > ReportFieldEvaluator::kMaxTextLength)
+                m_fields.Fail(msgMergeFailed, {marker, m_fields.Message(msgReportTooLarge, {})});
             result += rowText;
             inserted += rowText.size();
         }

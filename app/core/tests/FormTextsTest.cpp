@@ -149,7 +149,7 @@ protected:
         auto& t = lib->texts[2057];
         for (int id : {100, 101, 102, 199, 200, 201, 202, 300, 301, 400, 401, 410, 411, 412, 413, 420, 421, 425, 426,
                        500, 501})
-            t[id] = "T" + std::to_string(id);
+            t[id] = std::string("T").append(std::to_string(id));
         t[600] = "Frequency:Hz;kHz;MHz;";
         t[601] = ":Level";
         for (int i = 0; i < 3; ++i)

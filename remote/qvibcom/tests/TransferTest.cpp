@@ -14,8 +14,11 @@ const std::string kIdn = std::string(qvibsim::Simulator::kIdentity) + "\n";
 // A query whose answer is n identities joined by ';' (43 n - 1 + 1 bytes).
 std::string identities(int n) {
     std::string q;
-    for (int i = 0; i < n; ++i)
-        q += (i ? ";" : "") + std::string("*IDN?");
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            q += ';';
+        q += "*IDN?";
+    }
     return q;
 }
 

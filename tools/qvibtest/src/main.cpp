@@ -1,6 +1,8 @@
 // QVIBTest: opens QVIB connections through QvibCom and calls each method of
 // its interfaces by hand.
+#include "AppFont.h"
 #include "CQVIBTestApp.h"
+#include "ComErrorDialog.h"
 #include "QvibTestVersion.h"
 
 #include <QApplication>
@@ -14,6 +16,8 @@ int main(int argc, char** argv)
         return 0;
     }
     QApplication app(argc, argv);
+    modUtility::ApplyApplicationFont(app);
+    qvibtest::installComErrorDialog();
     qvibtest::CQVIBTestApp program;
     if (!program.InitInstance(app.arguments().mid(1)))
         return 1;

@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeFile(folder + "EVENT-20260305-10.CSV", body);
     writeFile(folder + "EVENT-20260305-12.CSV", body);
     writeFile(folder + "filter.txt", body);
+    // The file of the clock's hour, which an entry is appended to at the end.
+    writeFile(folder + "EVENT-20260306-00.CSV", body);
 
     modEventLog::Unload();
     auto eng = modEventLog::SharedEngine();
@@ -74,6 +76,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // a file that vanished or cannot be read is reported, never a crash
     }
     (void)clsEventUtils::MySplit(QString::fromUtf8(body), ",");
+
+    // An entry appended to a file that may end with a torn line starts a line
+    // of its own, and what was torn does not split into the six fields of an
+    // entry.
+    try {
+        eng->Append(etInfo, {}, {}, QVariant(7));
+        QFile f(folder + "EVENT-20260306-00.CSV");
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray text = f.readAll();
+            const QByteArray entry = "06/03/2026,00:00:00.00,Info,,,7\r\n";
+            if (!text.endsWith(entry))
+                __builtin_trap();
+            const QByteArray before = text.left(text.size() - entry.size());
+            if (!before.isEmpty() && !before.endsWith("\r\n"))
+                __builtin_trap();
+            if (!body.isEmpty() && !body.endsWith("\r\n")) {
+                // The first entry after the body (the library's own Error
+                // entry, or this one) closed the torn line.
+                const qsizetype eol = text.indexOf("\r\n", body.size());
+                if (!text.startsWith(body) || eol < 0 || eol - body.size() > 3)
+                    __builtin_trap();
+                const qsizetype at = text.left(eol).lastIndexOf("\r\n");
+                const QByteArray torn = at < 0 ? text.left(eol) : text.mid(at + 2, eol - at - 2);
+                if (clsEventUtils::MySplit(QString::fromLatin1(torn), ",").size() == 6)
+                    __builtin_trap();
+            }
+        }
+    } catch (const corvana::CorvanaError&) {
+    }
     eng.reset();
     modEventLog::Unload();
     return 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#include "BenchPlan.h"
 #include "CvMeasurement.h"
 #include "ICvCallBack.h"
 
@@ -45,21 +46,7 @@ int main(int argc, char** argv)
     setSimulationSpeed(0.0);
     const size_t n = 1'000'000;
 
-    Plan p;
-    PlanRange r;
-    r.start = 30e6;
-    r.stop = 1e9;
-    r.step = (r.stop - r.start) / double(n - 1);
-    r.bandwidth = 120e3;
-    r.measurementTime = 1e-3;
-    p.ranges = {r};
-    PlanLimitLine l;
-    l.title = QStringLiteral("Class B");
-    l.points = {{30e6, 30.0}, {230e6, 30.0}, {230e6, 37.0}, {1e9, 37.0}};
-    p.limitLines = {l};
-    p.traces = {{detector::Peak, detector::QuasiPeak, {0}},
-                {detector::QuasiPeak, detector::QuasiPeak, {0}},
-                {detector::CISPRAverage, detector::CISPRAverage, {0}}};
+    const Plan p = benchPlan(n);
     const double rssBefore = peakRssMb();
 
     // The detector weighting is derived once per band and bandwidth from the

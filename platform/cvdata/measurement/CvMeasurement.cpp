@@ -212,6 +212,7 @@ void CvMeasurement::resetData()
     m_next = 0;
     m_completed = false;
     m_subrangesDirty = true;
+    refreshView();
 }
 
 void CvMeasurement::applySetup(CvPtr<ICvScanSetup> setup)
@@ -571,6 +572,7 @@ void CvMeasurement::StartPrescan()
     for (auto& lv : m_levels)
         std::fill(lv.begin(), lv.end(), kUndefinedValue);
     m_pointCount = 0;
+    refreshView();
     m_next = 0;
     m_completed = false;
     m_stopRequested = false;
@@ -747,6 +749,7 @@ void CvMeasurement::tick()
     if (done > 0) {
         m_next = from + done;
         m_pointCount = std::max(m_pointCount, m_next);
+        refreshView();
         m_subrangesDirty = true;
         if (m_callBack) {
             const int32_t cols = 1 + 2 * m_plan.traceCount();
@@ -955,32 +958,28 @@ CvScanData CvMeasurement::ScanData() const
     return d;
 }
 
-double CvMeasurement::ScanValue(int32_t point, int32_t column) const
+// The view of the columns is kept up to date wherever the data or their
+// counts change, so reading one value costs two comparisons and a load.
+void CvMeasurement::refreshView()
 {
     const int32_t t = m_plan.traceCount();
-    if (point < 0 || column < 0 || column > 2 * t)
-        return kUndefinedValue;
-    const size_t p = size_t(point);
-    if (column == 0)
-        return p < std::max(m_pointCount, m_refCount) ? m_freq[p] : kUndefinedValue;
-    if (column <= t)
-        return p < m_pointCount ? m_levels[size_t(column - 1)][p] : kUndefinedValue;
-    const auto& ref = m_refs[size_t(column - t - 1)];
-    return p < ref.size() ? ref[p] : kUndefinedValue;
+    m_view.rows = int32_t(std::max(m_pointCount, m_refCount));
+    m_view.columns.clear();
+    m_view.columns.push_back({m_freq.data(), m_view.rows});
+    for (int32_t k = 0; k < t; ++k)
+        m_view.columns.push_back({m_levels[size_t(k)].data(), int32_t(m_pointCount)});
+    for (int32_t k = 0; k < t; ++k)
+        m_view.columns.push_back({m_refs[size_t(k)].data(), int32_t(m_refs[size_t(k)].size())});
+}
+
+double CvMeasurement::ScanValue(int32_t point, int32_t column) const
+{
+    return m_view.at(point, column);
 }
 
 CvScanColumns CvMeasurement::ScanColumns() const
 {
-    const int32_t t = m_plan.traceCount();
-    CvScanColumns v;
-    v.rows = int32_t(std::max(m_pointCount, m_refCount));
-    v.columns.reserve(size_t(1 + 2 * t));
-    v.columns.push_back({m_freq.data(), v.rows});
-    for (int32_t k = 0; k < t; ++k)
-        v.columns.push_back({m_levels[size_t(k)].data(), int32_t(m_pointCount)});
-    for (int32_t k = 0; k < t; ++k)
-        v.columns.push_back({m_refs[size_t(k)].data(), int32_t(m_refs[size_t(k)].size())});
-    return v;
+    return m_view;
 }
 
 double CvMeasurement::limitOf(int trace, double frequency) const
@@ -1065,6 +1064,7 @@ void CvMeasurement::CopyTraceToReference()
     for (int t = 0; t < m_plan.traceCount(); ++t)
         m_refs[size_t(t)].assign(m_levels[size_t(t)].begin(), m_levels[size_t(t)].begin() + long(m_pointCount));
     m_refCount = m_pointCount;
+    refreshView();
     m_subrangesDirty = true;
     setModified();
 }
@@ -1076,6 +1076,7 @@ void CvMeasurement::ClearReference()
     for (auto& r : m_refs)
         r.clear();
     m_refCount = 0;
+    refreshView();
     m_subrangesDirty = true;
     setModified();
 }

@@ -187,6 +187,7 @@ private:
     enum class Run { Idle, Running, Paused };
 
     void resetData();
+    void refreshView();
     void applyReportDefaults(const cvdata::ReportDefaults& defaults);
     bool buildGrid();
     void setModified() { m_modified = true; }
@@ -235,6 +236,7 @@ private:
     std::vector<std::vector<double>> m_refs;     // per trace; empty without a reference
     size_t m_pointCount = 0;   // points that hold data
     size_t m_refCount = 0;
+    cvdata::CvScanColumns m_view;   // the columns above with their counts
 
     // Run state.
     Run m_run = Run::Idle;

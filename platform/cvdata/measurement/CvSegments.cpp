@@ -22,18 +22,29 @@ void CvSubrangeTrace::offer(int32_t point, double frequency, double level)
 
 void CvSubrangeTrace::offerRange(const double* frequencies, const cvdata::CvScanColumn& levels, int32_t from, int32_t to)
 {
-    // Rows beyond the column's count hold no value: nothing to offer there.
+    // offer() in turn, with the state in locals: a full replot runs this
+    // over every point of every curve.  Rows beyond the column's count hold
+    // no value: nothing to offer there.
     to = std::min(to, levels.count);
+    const double* v = levels.values;
+    int32_t point = m_point;
+    double best = m_level;
+    bool any = m_levels;
     for (int32_t i = from; i < to; ++i) {
-        const double level = levels.values[i];
+        const double level = v[i];
         if (level >= kUndefinedValue)
             continue;
-        m_levels = true;
-        if (m_point < 0 || level > m_level) {
-            m_point = i;
-            m_frequency = frequencies[i];
-            m_level = level;
+        any = true;
+        if (point < 0 || level > best) {
+            point = i;
+            best = level;
         }
+    }
+    m_levels = any;
+    if (point != m_point) {
+        m_point = point;
+        m_level = best;
+        m_frequency = frequencies[point];
     }
 }
 

@@ -64,7 +64,8 @@ struct CvScanData {
 struct CvScanColumn {
     const double* values = nullptr;
     int32_t count = 0;
-    double at(int32_t row) const { return row >= 0 && row < count ? values[row] : kUndefinedValue; }
+    // One unsigned comparison covers both ends.
+    double at(int32_t row) const { return uint32_t(row) < uint32_t(count) ? values[row] : kUndefinedValue; }
 };
 
 struct CvScanColumns {
@@ -75,7 +76,7 @@ struct CvScanColumns {
 
     int32_t columnCount() const { return int32_t(columns.size()); }
     double at(int32_t row, int32_t col) const {
-        return col >= 0 && col < columnCount() ? columns[size_t(col)].at(row) : kUndefinedValue;
+        return size_t(uint32_t(col)) < columns.size() ? columns[size_t(col)].at(row) : kUndefinedValue;
     }
     const CvScanColumn& operator[](int32_t col) const { return columns[size_t(col)]; }
 };

@@ -61,3 +61,15 @@ TEST_F(MeasurementTest, OneValueAndColumnViewReadWhatScanDataCopies)
     m->ClearReference();
     expectSameAsScanData(*m);
 }
+
+TEST_F(MeasurementTest, ColumnViewFollowsALoadedFile)
+{
+    scan();
+    m->CopyTraceToReference();
+    const QString file = dir.filePath("view.dat");
+    ASSERT_TRUE(m->Save(file));
+    CvMeasurement back;
+    ASSERT_TRUE(back.Load(file));
+    expectSameAsScanData(back);
+    EXPECT_EQ(back.ScanValue(5, 1), m->ScanValue(5, 1));
+}

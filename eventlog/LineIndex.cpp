@@ -17,7 +17,9 @@ using corvana::CorvanaError;
 
 namespace {
 
+// At most this many files, and lines of at most about 32 MB of offsets.
 constexpr size_t kMaxCached = 48;
+constexpr size_t kMaxCachedLines = 4'000'000;
 constexpr qint64 kChunk = 64 * 1024;
 constexpr qint64 kScanChunk = 1024 * 1024;
 constexpr qint64 kEndBytes = 64;
@@ -113,8 +115,13 @@ std::shared_ptr<const LineIndex> LineIndexCache::indexOf(const QString& path, in
         index->endBytes = bytesBefore(fd, index->end(), path);
     }
     m_entries.emplace_front(path, index);
-    if (m_entries.size() > kMaxCached)
+    size_t lines = 0;
+    for (const auto& e : m_entries)
+        lines += e.second->starts.size();
+    while (m_entries.size() > 1 && (m_entries.size() > kMaxCached || lines > kMaxCachedLines)) {
+        lines -= m_entries.back().second->starts.size();
         m_entries.pop_back();
+    }
     return index;
 }
 

@@ -25,7 +25,8 @@ struct LineIndex {
     QByteArray endBytes; // the bytes just before end(): an append keeps them
 };
 
-// The indexes of the files read last (a few dozen; the oldest go first).
+// The indexes of the files read last (a few dozen, of a bounded size; the
+// oldest go first).
 class LineIndexCache {
 public:
     // The index of the open file fd (path names it); made, extended after

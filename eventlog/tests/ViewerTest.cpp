@@ -439,3 +439,30 @@ TEST_F(ViewerTest, ForwardSearchTestsTheNextHourFromItsStart)
     eng->Refresh(true);
     EXPECT_EQ(shown(), QStringList({"inside", "day before"}));
 }
+
+// The viewer keeps where the lines of a file start; a file that changes
+// between two reads (rewritten in place with the same size, grown by an
+// entry, cut short) is read as it is now.
+TEST_F(ViewerTest, AFileChangedBetweenReadsIsReadAsItIsNow)
+{
+    const QString path = file("EVENT-20260321-11.CSV");
+    auto put = [&](const QByteArray& body) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("Date,Time,Event,Source,Description,Value\r\n" + body);
+    };
+    const QByteArray a = "21/03/2026,11:00:00.00,Info,s,aa,\r\n", b = "21/03/2026,11:00:01.00,Info,s,bb,\r\n";
+    eng->DisplayRows(5);
+    put(a + b);
+    eng->Refresh(false);
+    EXPECT_EQ(shown(), QStringList({"bb", "aa"}));
+    put(QByteArray(a).replace("aa", "xy") + b); // same size, at once
+    eng->Refresh(false);
+    EXPECT_EQ(shown(), QStringList({"bb", "xy"}));
+    put(QByteArray(a).replace("aa", "xy") + b + "21/03/2026,11:00:02.00,Info,s,cc,\r\n");
+    eng->Refresh(false);
+    EXPECT_EQ(shown(), QStringList({"cc", "bb", "xy"}));
+    put("21/03/2026,11:00:03.00,Info,s,dd,\r\n");
+    eng->Refresh(false);
+    EXPECT_EQ(shown(), QStringList({"dd"}));
+}

@@ -171,7 +171,9 @@ public:
         if (!pok) return kUndefinedValue;
         const QString after = normaliseMicro(rest.mid(1)).trimmed();
         if (!after.isEmpty() && after.compare(base, Qt::CaseInsensitive) != 0) return kUndefinedValue;
-        return v * f / unitFactor;
+        // A value beyond the range of a double is no readable value either.
+        const double scaled = v * f / unitFactor;
+        return std::isfinite(scaled) ? scaled : kUndefinedValue;
     }
 
     int32_t UnitCode(const QString& unitName) const override {

@@ -66,6 +66,14 @@ TEST(CvUnitsTest, BadTextGivesUndefinedNeverThrows) {
         EXPECT_EQ(u->ParseValue(bad, "Hz"), u->UndefinedValue());
     }
     EXPECT_EQ(u->ParseValue("12 kg", "dB"), u->UndefinedValue());
+    // A number that the unit prefix takes beyond the double range reads as
+    // no value, not as infinity (found by the units fuzzer).
+    for (const char* unit : {"Hz", "s", "V", "MHz"})
+        for (const char* text : {"1e301tHz", "1E305t", "1E305T", "-1e305 THz", "1e308 k"}) {
+            SCOPED_TRACE(std::string(text) + " in " + unit);
+            EXPECT_EQ(u->ParseValue(text, unit), u->UndefinedValue());
+        }
+    EXPECT_DOUBLE_EQ(u->ParseValue("1e290 THz", "Hz"), 1e302);
 }
 
 TEST(CvUnitsTest, FormatTable) {

@@ -33,9 +33,20 @@ void Clamp(double& start, double& stop, double w, double lo, double hi)
 
 } // namespace
 
+namespace {
+
 // Axis units of a frequency: log10 on a logarithmic axis, else hertz.
-static double ToAxis(bool log, const cvdata::ICvUnits& units, double f) { return log ? units.AxisValue(f) : f; }
-static double FromAxis(bool log, double x) { return log ? std::pow(10.0, x) : x; }
+double ToAxis(bool log, const cvdata::ICvUnits& units, double f) { return log ? units.AxisValue(f) : f; }
+
+// A window in axis units back in hertz; an end held at the full range
+// takes that range's own frequency, not one rounded through the logarithm.
+ZoomLevel FromAxis(bool log, double start, double stop, double lo, double hi, const ZoomLevel& full)
+{
+    auto hz = [log](double x) { return log ? std::pow(10.0, x) : x; };
+    return {start == lo ? full.start : hz(start), stop == hi ? full.stop : hz(stop)};
+}
+
+} // namespace
 
 void ScanGraph::mnuMarkerZoomIn_Click()
 {
@@ -52,7 +63,7 @@ void ScanGraph::mnuMarkerZoomIn_Click()
     const double w = (b - a) / 10;
     double start = m - w / 2, stop = start + w;
     Clamp(start, stop, w, lo, hi);
-    m_s.mdblZoom.push_back({FromAxis(log, start), FromAxis(log, stop)});
+    m_s.mdblZoom.push_back(FromAxis(log, start, stop, lo, hi, m_s.mdblZoom.front()));
     ArrangePanes(true);
     UpdateMarkerMenu();
 }
@@ -87,9 +98,10 @@ void ScanGraph::Pan(int direction)
     const double span = b - a;
     const double centre = (a + b) / 2 + (direction == 0 ? -span / 10 : span / 10);
     double start = centre - span / 2, stop = start + span;
-    Clamp(start, stop, span, ToAxis(log, units, m_s.mdblZoom.front().start),
-          ToAxis(log, units, m_s.mdblZoom.front().stop));
-    top = {FromAxis(log, start), FromAxis(log, stop)};
+    const double lo = ToAxis(log, units, m_s.mdblZoom.front().start);
+    const double hi = ToAxis(log, units, m_s.mdblZoom.front().stop);
+    Clamp(start, stop, span, lo, hi);
+    top = FromAxis(log, start, stop, lo, hi, m_s.mdblZoom.front());
     ArrangePanes(true);
 }
 
@@ -110,9 +122,10 @@ void ScanGraph::tmrPan_Timer()
     ZoomLevel& top = m_s.mdblZoom.back();
     const double a = ToAxis(log, units, top.start), b = ToAxis(log, units, top.stop);
     double start = a + d, stop = b + d;
-    Clamp(start, stop, b - a, ToAxis(log, units, m_s.mdblZoom.front().start),
-          ToAxis(log, units, m_s.mdblZoom.front().stop));
-    top = {FromAxis(log, start), FromAxis(log, stop)};
+    const double lo = ToAxis(log, units, m_s.mdblZoom.front().start);
+    const double hi = ToAxis(log, units, m_s.mdblZoom.front().stop);
+    Clamp(start, stop, b - a, lo, hi);
+    top = FromAxis(log, start, stop, lo, hi, m_s.mdblZoom.front());
     m_s.mlngPanStartX = x;
     // Only the axis moves now; curves, markers and readouts follow on release.
     m_chart->Plot().Axes().Item(1).SetRange(top.start, top.stop, log);

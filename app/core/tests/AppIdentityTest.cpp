@@ -22,7 +22,7 @@ namespace {
 AppIdentity identity(int major, int minor, int revision, int year = 2026)
 {
     AppIdentity id;
-    id.productName = "R&S Corvana";
+    id.productName = "Brenmark & Sons Corvana";
     id.companyName = "Brenmark & Sons";
     id.title = "Corvana & Co";
     id.major = major;
@@ -48,12 +48,12 @@ TEST_F(AppIdentity_, AmpersandsAreDoubledUntilSwitchedOff)
 {
     clsApp app(identity(2, 0, 7));
     EXPECT_TRUE(app.DuplicateAmpersands());
-    EXPECT_EQ(app.ProductName(), "R&&S Corvana");
+    EXPECT_EQ(app.ProductName(), "Brenmark && Sons Corvana");
     EXPECT_EQ(app.CompanyName(), "Brenmark && Sons");
     EXPECT_EQ(app.title(), "Corvana && Co");
     EXPECT_EQ(app.FileDescription(), "EMI && Measurement");
     app.setDuplicateAmpersands(false);
-    EXPECT_EQ(app.ProductName(), "R&S Corvana");
+    EXPECT_EQ(app.ProductName(), "Brenmark & Sons Corvana");
     EXPECT_EQ(app.title(), "Corvana & Co");
     EXPECT_EQ(app.FileDescription(), "EMI & Measurement");
     EXPECT_EQ(app.Version(), "2.07");

@@ -1,6 +1,10 @@
 // The report of adjusted scan setup values, on the data component's own
 // setups with the shipped English texts and the real units formatter.
 #include "CvFactory.h"
+// The data component's forwarding doubles.  This test program is not linked
+// with their library (app/core's test programs link the core alone), so
+// their source is compiled in here.
+#include "../../../platform/cvdata/testing/CvForwarding.cpp"
 #include "MessageBoxService.h"
 #include "Paths.h"
 #include "clsNlsSupport.h"
@@ -325,6 +329,140 @@ TEST_F(Compare, NeverFailsItsCaller)
     EXPECT_NO_THROW(CompareScanSetups(kTitle, setup, nullptr, "", 0, 0));
     ASSERT_EQ(boxes->shown.size(), 1u);  // only the errors
     EXPECT_NO_THROW(CompareScanSetups(kTitle, nullptr, setup, "", 0, 0));
+}
+
+// --- through the forwarding double of the scan setup -------------------------
+
+using cvdata::testing::ForwardingScanSetup;
+
+// The setup's own ranges, but a list that accepts fewer of them than it holds.
+class OverfullRanges : public cvdata::ICvRangeList {
+public:
+    explicit OverfullRanges(CvPtr<cvdata::ICvRangeList> real) : m_real(std::move(real)) {}
+    int32_t Count() const override { return m_real->Count(); }
+    int32_t EntryCount() const override { return m_real->Count() - 1; }
+    CvPtr<cvdata::ICvRange> Item(int32_t index) const override { return m_real->Item(index); }
+    using cvdata::ICvRangeList::Item;
+    CvPtr<cvdata::ICvRange> Add(double a, double b, double c, double d, int32_t e, double f, int32_t g, int32_t h,
+                                int32_t i, int32_t j, double k, int32_t l, int32_t m) override
+    {
+        return m_real->Add(a, b, c, d, e, f, g, h, i, j, k, l, m);
+    }
+    CvPtr<cvdata::ICvRange> Insert(double a, double b, double c, double d, int32_t e, double f, int32_t g, int32_t h,
+                                   int32_t i, int32_t j, double k, int32_t l, int32_t m, int32_t n) override
+    {
+        return m_real->Insert(a, b, c, d, e, f, g, h, i, j, k, l, m, n);
+    }
+    void Remove(int32_t index) override { m_real->Remove(index); }
+    using cvdata::ICvRangeList::Remove;
+
+private:
+    CvPtr<cvdata::ICvRangeList> m_real;
+};
+
+TEST_F(Compare, MoreRangesThanAllowedComeFirst)
+{
+    auto old = snapshot();
+    auto now = std::make_shared<ForwardingScanSetup>(setup);
+    now->setAnswer("Ranges", CvPtr<cvdata::ICvRangeList>(std::make_shared<OverfullRanges>(setup->Ranges())));
+    setup->setYMinimum(-10);
+    setup->Errors()->Clear();
+    CompareScanSetups(kTitle, now, old, "", 0, 0);
+    const QStringList lines = reportLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "The setup holds more frequency ranges than allowed (at most 2).");
+    EXPECT_EQ(lines[1], "Y-Axis Minimum: -20.0 dB -> -10.0 dB");
+}
+
+// A value that is not defined is shown as empty text on its side of the line.
+TEST_F(Compare, UndefinedValuesAreEmptyTexts)
+{
+    auto old = snapshot();
+    auto now = std::make_shared<ForwardingScanSetup>(setup);
+    auto units = CreateUnitsFormatter();
+    const QString oldStop = units->FormatValue(setup->Ranges()->Item(2)->StopFrequency(), 10, "Hz", false);
+    setup->Ranges()->Item(2)->setStopFrequency(kNone);
+    setup->Errors()->Clear();
+    CompareScanSetups(kTitle, now, old, "", 0, 0);
+    const QStringList lines = reportLines();
+    EXPECT_TRUE(lines.contains("Measurement Bands, Row 2, Stop Freq: " + oldStop + " -> ")) << lines.join('|').toStdString();
+}
+
+// Items 14 to 16 (sweep points, preselector, reference level) count only
+// when the old setup is in the analyser sweep mode; in that mode the
+// preselector (column 9) and reference level (column 10) cells each hide
+// only their own line.
+TEST_F(Compare, SweepModeItemsFollowTheOldSetupsMode)
+{
+    setup->setMeasurementMode(1);
+    auto before = snapshot();
+    auto old = std::make_shared<ForwardingScanSetup>(before);
+    auto range = setup->Ranges()->Item(2);
+    range->setSweepPoints(range->SweepPoints() == 1001 ? 501 : 1001);
+    range->setPreselector(range->Preselector() == 0 ? 1 : 0);
+    range->setRefLevel(range->RefLevel() - 10);
+    setup->Errors()->Clear();
+    const auto sweepLines = [&](const QStringList& lines) {
+        return lines.filter(QRegularExpression("Row 2, (Sweep Points|Preselector|Ref Level):"));
+    };
+
+    CompareScanSetups(kTitle, setup, old, "", 0, 0);
+    EXPECT_EQ(sweepLines(reportLines()).size(), 3);
+
+    boxes->shown.clear();
+    CompareScanSetups(kTitle, setup, old, "gexMeasurement", 2, 9);
+    QStringList lines = sweepLines(reportLines());
+    EXPECT_EQ(lines.filter("Preselector").size(), 0);
+    EXPECT_EQ(lines.filter("Ref Level").size(), 1);
+    EXPECT_EQ(lines.filter("Sweep Points").size(), 1);
+
+    boxes->shown.clear();
+    CompareScanSetups(kTitle, setup, old, "gexMeasurement", 2, 10);
+    lines = sweepLines(reportLines());
+    EXPECT_EQ(lines.filter("Preselector").size(), 1);
+    EXPECT_EQ(lines.filter("Ref Level").size(), 0);
+
+    // The old setup in the receiver scan mode: none of the three, although
+    // the new setup is in the sweep mode and the values differ.
+    boxes->shown.clear();
+    old->setAnswer("MeasurementMode", int32_t(0));
+    CompareScanSetups(kTitle, setup, old, "", 0, 0);
+    EXPECT_EQ(sweepLines(reportLines()), QStringList());
+    EXPECT_GE(old->callCount("MeasurementMode"), 3); // asked for each range
+}
+
+// A member that fails in the middle of the report skips its own items; the
+// report goes on, and the errors it left are shown after it.
+TEST_F(Compare, AFailingMemberSkipsOnlyItsItems)
+{
+    auto old = snapshot();
+    auto now = std::make_shared<ForwardingScanSetup>(setup);
+    setup->setStepMode(setup->StepMode() == 1 ? 0 : 1);
+    setup->setYMaximum(90);
+    setup->Traces()->Item(1)->setDetector(det::Average);
+    setup->Errors()->Clear();
+    now->setThrow("StepMode", cvdata::err::Communication, "lost");
+    CompareScanSetups(kTitle, now, old, "", 0, 0);
+    const QStringList lines = reportLines();
+    // No step line for any range and no step-mode line: both read StepMode.
+    EXPECT_EQ(lines.filter("Step").size(), 0) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("Traces, Row 1, Detector: Peak -> Average"));
+    EXPECT_TRUE(lines.contains("Y-Axis Maximum: 100.0 dB -> 90.0 dB"));
+    EXPECT_EQ(now->callCount("StepMode"), 4); // three ranges and the setup item
+    // Its failures were collected in the setup's errors and are shown.
+    ASSERT_EQ(boxes->shown.size(), 2u);
+    EXPECT_EQ(boxes->shown[1].title, ProgramErrorTitle() + " - " + kTitle);
+    EXPECT_EQ(setup->Errors()->Count(), 0);
+
+    // A failing list of traces: the ranges and the setup are still compared.
+    boxes->shown.clear();
+    now->clearAnswers();
+    now->setThrow("Traces", cvdata::err::Communication, "lost");
+    CompareScanSetups(kTitle, now, old, "", 0, 0);
+    const QStringList again = reportLines();
+    EXPECT_TRUE(again.filter("Traces,").isEmpty());
+    EXPECT_EQ(again.filter("Step Freq").size(), 3);
+    EXPECT_TRUE(again.contains("Y-Axis Maximum: 100.0 dB -> 90.0 dB"));
 }
 
 } // namespace

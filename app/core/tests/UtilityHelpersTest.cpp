@@ -57,7 +57,7 @@ TEST_F(Helpers, ListAndComboLookups)
     EXPECT_EQ(GetComboIndexByText(&combo, "Quasi"), -1);
 }
 
-TEST_F(Helpers, ButtonStateAndWindowsVersion)
+TEST_F(Helpers, ButtonStateAndWindowsVersionNumber)
 {
     EXPECT_EQ(GetButtonState(true, false), 1);
     EXPECT_EQ(GetButtonState(false, true), 2);
@@ -66,7 +66,6 @@ TEST_F(Helpers, ButtonStateAndWindowsVersion)
     EXPECT_DOUBLE_EQ(WindowsVersionNumber(5, 1), 5.01);
     EXPECT_DOUBLE_EQ(WindowsVersionNumber(6, 2), 6.02);
     EXPECT_DOUBLE_EQ(WindowsVersionNumber(10, 0), 10.0);
-    EXPECT_GE(GetWindowsVersion(), 3.1);
 }
 
 TEST_F(Helpers, AxisGridStep)

@@ -85,6 +85,8 @@ public:
     bool InitialisePrescan() override
     {
         ++initialiseCalls;
+        if (onInitialise)
+            onInitialise();
         return initialiseResult && measurement->InitialisePrescan() == 1;
     }
     void TerminatePrescan() override
@@ -121,6 +123,7 @@ public:
     int blocks = 0;
     ScanGraph* graph = nullptr;
     std::function<void()> onBlock;
+    std::function<void()> onInitialise;
 };
 
 class ScanGraphFixture : public ::testing::Test {

@@ -154,6 +154,7 @@ bool Grid::startEdit(const QModelIndex& index, int trigger, QEvent* event)
 void Grid::editorCreated(QWidget* editor, int /*colIndex*/)
 {
     m_editor = editor;
+    m_model->rowHeaderChanged(static_cast<int>(m_editRow - 1)); // the pencil
 }
 
 QString Grid::editorText() const

@@ -9,6 +9,7 @@
 #include "GridWidget.h"
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -36,6 +37,7 @@ public:
     void rowChanged(int row);
     void allChanged();
     void headersChanged();
+    void rowHeaderChanged(int row);
     int rows() const { return m_rows; }
     int columns() const { return m_columns; }
 
@@ -58,6 +60,17 @@ public:
 
 private:
     Grid* m_grid;
+};
+
+// The column header: a caption wider than its column ends in "…" within
+// the section's margins (the style's own eliding lets the margin cut the
+// ellipsis off).
+class Header : public QHeaderView {
+public:
+    explicit Header(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 };
 
 class View : public QTableView {

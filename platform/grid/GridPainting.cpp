@@ -89,7 +89,9 @@ QVariant Model::headerData(int section, Qt::Orientation orientation, int role) c
     }
     if (role == Qt::DisplayRole) {
         const long row = section + 1;
-        if (core.bufferRow() == row && core.dirty())
+        // The pencil while the row is being edited (a cell editor open or
+        // changes not yet committed); the star on the untouched new-row line.
+        if ((core.bufferRow() == row && core.dirty()) || (m_grid->m_editor && m_grid->m_editRow == row))
             return QStringLiteral("\u270E");
         if (core.isNewRow(row))
             return QStringLiteral("*");
@@ -142,6 +144,12 @@ void Model::allChanged()
         emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
 }
 
+void Model::rowHeaderChanged(int row)
+{
+    if (row >= 0 && row < m_rows)
+        emit headerDataChanged(Qt::Vertical, row, row);
+}
+
 void Model::headersChanged()
 {
     if (m_columns > 0)
@@ -171,6 +179,16 @@ QRect Delegate::buttonRect(const QRect& cell)
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
 }
 
+void Header::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
+    int room = sectionSize(logicalIndex) - 3 * margin;
+    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex)
+        room -= style()->pixelMetric(QStyle::PM_HeaderMarkSize, option, this) + margin;
+    option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, std::max(0, room));
+}
+
 void View::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
@@ -186,9 +204,14 @@ void View::paintEvent(QPaintEvent* event)
     for (int c = 0; c < model()->columnCount(); ++c)
         if (!isColumnHidden(c))
             xs.push_back(columnViewportPosition(c) + columnWidth(c) - 1);
+    if (xs.empty())
+        return;
+    // The filler rows end where the columns end, also when the grid is
+    // scrolled sideways and the last column stands left of the edge.
+    const int right = *std::max_element(xs.begin(), xs.end());
     const int top = y;
     for (y += h - 1; y < bottom; y += h)
-        p.drawLine(0, y, viewport()->width(), y);
+        p.drawLine(0, y, right, y);
     for (int x : xs)
         p.drawLine(x, top, x, bottom);
 }

@@ -78,6 +78,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent), m_core(std::make_unique<GridCore>
     m_view->setTabKeyNavigation(true);
     m_view->setMouseTracking(true);
 
+    m_view->setHorizontalHeader(new gridimpl::Header(m_view));
     QHeaderView* hh = m_view->horizontalHeader();
     hh->setSectionsMovable(false);
     hh->setSectionsClickable(true);

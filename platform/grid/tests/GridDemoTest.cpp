@@ -134,3 +134,24 @@ TEST_F(GridDemoTest, PictureShowsTheGrids)
     const QPoint newRow = g->mapTo(&demo, g->cellRect(3, 4).center());
     EXPECT_NE(picture.pixel(dataRow + QPoint(0, -1) + QPoint(-20, 0)), picture.pixel(newRow + QPoint(-20, 0)));
 }
+
+TEST(GridDemoFont, PictureAtTheProgramsWindowFont)
+{
+    // The program's window font (Liberation Sans, 8 pt): the design's
+    // column widths hold their captions; one made too narrow ends in "…".
+    const QFont before = QApplication::font();
+    QFont font(QStringLiteral("Liberation Sans"), 8);
+    QApplication::setFont(font);
+    {
+        GridDemo demo{20};
+        demo.gexRanges->Columns().Item(4).setWidth(500);   // "Meas Time" in a third of its width
+        demo.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&demo));
+        QApplication::processEvents();
+        QHeaderView* hh = demo.gexRanges->tableView()->horizontalHeader();
+        EXPECT_GT(hh->fontMetrics().horizontalAdvance("Meas Time"), hh->sectionSize(3));
+        const QString file = QDir(qEnvironmentVariable("CORVANA_PROGRAM_DIR", ".")).filePath("griddemo-font.png");
+        EXPECT_TRUE(demo.grab().save(file));
+    }
+    QApplication::setFont(before);
+}

@@ -698,3 +698,47 @@ TEST_F(GridWidgetTest, BeforeEditDecidesTheEditTypeOfTheCell)
     EXPECT_NE(openText(1, 1), nullptr);
     EXPECT_EQ(asked, 3);
 }
+
+TEST_F(GridWidgetTest, RowHeaderShowsThePencilWhileARowIsEditedAndTheStarOnTheUntouchedNewRow)
+{
+    auto header = [&](long row) {
+        return grid->tableView()->model()->headerData(static_cast<int>(row - 1), Qt::Vertical).toString();
+    };
+    const QString pencil = QStringLiteral("\u270E");
+    EXPECT_EQ(header(4), "*");
+    QLineEdit* editor = openText(2, 1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(header(2), pencil);   // open, nothing typed yet
+    QTest::keyClicks(editor, "x");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(header(2), pencil);   // changed, not yet committed
+    grid->Update();
+    EXPECT_NE(header(2), pencil);
+
+    editor = openText(4, 1);   // the new-row line being typed into
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(header(4), pencil);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(header(4), "*");   // untouched again
+}
+
+TEST_F(GridWidgetTest, FillerRowsEndAtTheLastColumn)
+{
+    grid->setEmptyRows(true);
+    for (int scroll : {0, 1}) {
+        SCOPED_TRACE(scroll);
+        // Scrolled sideways, the last column stands further left.
+        grid->setHorizontalColumnScroll(scroll);
+        QApplication::processEvents();
+        QTableView* view = grid->tableView();
+        const int rows = view->model()->rowCount();
+        const int last = rows - 1;
+        const int lineY = view->rowViewportPosition(last) + view->rowHeight(last) + view->rowHeight(last) - 1;
+        const int right = view->columnViewportPosition(3) + view->columnWidth(3) - 1;
+        ASSERT_LT(right + 30, viewport()->width());
+        const QImage picture = viewport()->grab().toImage();
+        const QRgb line = view->palette().color(QPalette::Mid).rgb();
+        EXPECT_EQ(picture.pixel(right - 20, lineY), line);
+        EXPECT_NE(picture.pixel(right + 20, lineY), line);
+    }
+}

@@ -26,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -51,6 +52,8 @@ public:
                                                                : FrameRole::Editor)
     {
         setWindowTitle(QStringLiteral("%1 %2").arg(modUtility::GetDocTypeName(kind)).arg(modUtility::GetDocCounter(kind)));
+        auto* label = new QLabel(windowTitle(), this);
+        label->move(12, 12);
         FrameLoad(docwindow::TableEditorToolbarStates());
         ++made;
     }

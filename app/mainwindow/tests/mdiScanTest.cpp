@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include <clsApp.h>
+#include <modUtilityHelpers.h>
 
 #include <QAction>
 #include <QApplication>
@@ -330,4 +331,93 @@ TEST_F(Main, ToolbarFollowsTheActiveWindowAndTheMenuBarItsMenus)
     EXPECT_EQ(visibleButtons(), (QStringList{"New Measurement", "Sep1", "New", "Open", "Save (grey)"}));
     EXPECT_TRUE(!main->ReportBarVisible());
     EXPECT_EQ(main->menuBar()->actions().first(), main->mnuFile()->menuAction());
+}
+
+TEST_F(Main, AStartThatCannotGoOnEndsWithOneBoxAndStatusOne)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    // No log folder (the data folder is a file), and a language that is not there.
+    const QString notAFolder = dir.path() + "/not-a-folder";
+    QFile blocker(notAFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray dataFolderValue = (notAFolder + "/").toUtf8();
+    const Case cases[] = {{"Options", "Data Folder", dataFolderValue.constData()}, {"Options", "LANGID", "9999"}};
+    for (const Case& c : cases) {
+        QFile::remove(settings());
+        modRegistry::WriteSetting(c.section, c.key, c.value);
+        boxes->shown.clear();
+        ended.clear();
+        EXPECT_EQ(start(), 1) << c.key;
+        ASSERT_EQ(boxes->shown.size(), 1u) << c.key;
+        EXPECT_EQ(boxes->shown[0].title, ProgramErrorTitle());
+        EXPECT_FALSE(main->isVisible());
+        EXPECT_EQ(setting("Options", "MDI"), "<missing>");  // no shut-down, no later step
+        main.reset();
+    }
+}
+
+TEST_F(Main, EachStyleShowsItsWindowsWithTheirCaptions)
+{
+    // Looked at by hand: set CORVANA_GRAB_DIR to keep the pictures.
+    const QString out = qEnvironmentVariable("CORVANA_GRAB_DIR", dir.path());
+    const std::pair<const char*, const char*> styles[] = {{"SDI", "sdi"}, {"TMDI", "tmdi"}, {"MDI", "mdi"}};
+    for (const auto& [style, name] : styles) {
+        QFile::remove(settings());
+        modRegistry::WriteSetting("Options", "GUI Style", style);
+        ASSERT_EQ(start(), -1);
+        main->showNormal();
+        main->resize(1000, 640);
+        if (QLatin1String(style) != QLatin1String("SDI")) {
+            main->FileNewTable(dtLimitLine);
+            main->FileNewTable(dtFrequencyList);
+        }
+        if (QLatin1String(style) == QLatin1String("MDI"))
+            main->Arrange(1);
+        QCoreApplication::processEvents();
+        const auto forms = main->Forms();
+        if (QLatin1String(style) == QLatin1String("TMDI")) {
+            auto* tabs = main->MdiArea()->findChild<QTabBar*>();
+            ASSERT_TRUE(tabs);
+            ASSERT_EQ(tabs->count(), forms.size());
+            for (int i = 0; i < tabs->count(); ++i)
+                EXPECT_EQ(tabs->tabText(i), forms[i]->Caption());
+        }
+        EXPECT_EQ(forms.size(), QLatin1String(style) == QLatin1String("SDI") ? 1 : 3);
+        for (qreal ratio : {1.0, 2.0}) {
+            QPixmap picture(main->size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            main->render(&picture);
+            EXPECT_TRUE(picture.save(QStringLiteral("%1/main-%2-%3x.png").arg(out, name).arg(int(ratio))));
+        }
+        if (QLatin1String(style) == QLatin1String("MDI")) {
+            // Every button shown, usable and greyed, at both scales.
+            auto* active = dynamic_cast<KindWindow*>(main->ActiveForm());
+            ASSERT_TRUE(active);
+            for (const QString& key : docwindow::ToolbarKeys())
+                active->ToolBarButtons()->Item(key)->setValue(3);
+            active->ToolBarButtons()->Item("Save")->setValue(2);
+            active->ToolBarButtons()->Item("Pause")->setValue(2);
+            main->UpdateToolbarButtons(true);
+            EXPECT_EQ(visibleButtons().size(), 29);
+            for (bool enabled : {true, false}) {
+                main->setToolbarEnabled(enabled);
+                QCoreApplication::processEvents();
+                for (qreal ratio : {1.0, 2.0}) {
+                    QPixmap picture(main->tlbMenu()->size() * ratio);
+                    picture.setDevicePixelRatio(ratio);
+                    main->tlbMenu()->render(&picture);
+                    EXPECT_TRUE(picture.save(QStringLiteral("%1/toolbar-%2-%3x.png")
+                                                 .arg(out, enabled ? "usable" : "greyed")
+                                                 .arg(int(ratio))));
+                }
+            }
+        }
+        main->close();
+        main.reset();
+    }
 }

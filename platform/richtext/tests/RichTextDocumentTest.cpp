@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPrintDialog>
 #include <QTimer>
@@ -262,4 +263,32 @@ TEST(RichTextDocument, TypedPageMarkersInHeaderAndFooterShowPageNumbers)
         expected.paintPage(pb, 1, QRectF(0, 0, 200, 280));
     }
     EXPECT_EQ(a, b);
+}
+
+TEST(RichTextView, PageViewPicturesOfTheTemplateAndALetter)
+{
+    // Pictures to set beside the word processor's own print of the same
+    // files: the English template (its header rule drawn) and a landscape
+    // letter with a picture shape in place.
+    struct Case { QString file, picture; int pages; };
+    const QString source = QString(qgetenv("CORVANA_SOURCE_DIR")) + "/platform/richtext/";
+    const Case cases[] = {{source + "templates/2057/template.rtt", "richtext-template.png", 4},
+                          {source + "tests/fixtures/writer/letter.rtf", "richtext-letter.png", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture.toStdString());
+        RichTextDocument doc;
+        ASSERT_TRUE(doc.loadFile(c.file));
+        EXPECT_EQ(doc.pageCount(), c.pages);
+        RichTextView view;
+        view.setDocument(&doc);
+        view.setZoom(2, 0);
+        view.resize(1200, 900);
+        view.show();
+        QApplication::processEvents();
+        const QImage picture = view.viewport()->grab().toImage();
+        EXPECT_TRUE(picture.save(QDir(qEnvironmentVariable("CORVANA_PROGRAM_DIR", ".")).filePath(c.picture)));
+        // The first page shows ink: text, rules, pictures.
+        const QRect page = view.pageRect(0).toRect().intersected(picture.rect());
+        EXPECT_GT(darkPixels(picture, page), 500);
+    }
 }

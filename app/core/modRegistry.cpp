@@ -209,6 +209,20 @@ bool writeAll(int fd, const char* data, qsizetype size)
     return true;
 }
 
+// The process's file creation mask, read without changing it (setting it
+// to read it would open a moment in which other threads create files
+// without it).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    }
+    return 022;
+}
+
 // Writes the whole new file beside the old one and renames it over it, so
 // that a failed or killed write never loses the settings already stored.
 // The new file keeps the old one's permissions (a new one gets the usual
@@ -221,9 +235,7 @@ void replaceWhole(const QString& file, const QByteArray& bytes)
     if (::stat(target.constData(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~currentUmask();
     }
     QByteArray tmp;
     int fd = -1;

@@ -414,3 +414,13 @@ TEST_F(SettingsStore, KilledWritesLoseNothingStored)
     WriteSetting("Run", "done", "1");
     EXPECT_EQ(QDir(QFileInfo(ini()).absolutePath()).entryList({"Corvana.ini.*"}, QDir::Files), QStringList());
 }
+
+TEST_F(SettingsStore, NewFileFollowsTheCreationMask)
+{
+    const mode_t old = ::umask(027);
+    WriteSetting("S", "k", "v");
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -89,6 +90,7 @@ docwindow::IDocumentWindow* mdiScan::createWindow(int32_t kind)
                                              .arg(GetDocTypeName(kind)));
     QMdiSubWindow* sub = m_mdiArea->addSubWindow(form->Widget());
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(QIcon(DocTypeIcon(GetDocTypeExtension(kind == dtReport ? dtReport : kind))));
     if (MDIFlag())
         sub->show();
     else

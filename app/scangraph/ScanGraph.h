@@ -63,7 +63,7 @@
 #include "ScanGraphLayout.h"
 #include "clsMarker.h"
 
-#include <Chart.h>
+#include <ChartWidget.h>
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -84,10 +84,6 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QWidget;
-
-namespace corvana::chart {
-class ChartWidget;
-}
 
 namespace scangraph {
 

@@ -1099,7 +1099,8 @@ void Parser::build(Flow& f, QTextDocument& doc)
     QTextCursor editBlock(&doc);
     editBlock.beginEditBlock();
     bool freshBlock = true; // the cursor stands in an empty block nobody has used
-    for (const Block& b : f.blocks) {
+    for (size_t bi = 0; bi < f.blocks.size(); ++bi) {
+        const Block& b = f.blocks[bi];
         if (const Para* p = std::get_if<Para>(&b)) {
             if (freshBlock)
                 cur.setBlockFormat(blockFormat(*p));
@@ -1111,6 +1112,10 @@ void Parser::build(Flow& f, QTextDocument& doc)
             continue;
         }
         const Table& t = std::get<Table>(b);
+        // The layout drops the space after the paragraph above a table and
+        // the space before the one below it: the table keeps them instead.
+        const Para* above = bi > 0 ? std::get_if<Para>(&f.blocks[bi - 1]) : nullptr;
+        const Para* below = bi + 1 < f.blocks.size() ? std::get_if<Para>(&f.blocks[bi + 1]) : nullptr;
         size_t cols = 0;
         for (const Row& r : t.rows)
             cols = std::max({cols, r.cells.size(), r.def.cells.size()});
@@ -1142,6 +1147,10 @@ void Parser::build(Flow& f, QTextDocument& doc)
         tf.setCellPadding(0); // each cell gets its own padding below
         tf.setLeftMargin(px(std::max(0, def.left)));
         tf.setAlignment(def.align == 1 ? Qt::AlignHCenter : def.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
+        if (firstRow == 0 && above)
+            tf.setTopMargin(px(above->props.sa));
+        if (firstRow + rows == allRows && below)
+            tf.setBottomMargin(px(below->props.sb));
         QList<QTextLength> widths;
         int left = def.left;
         for (size_t c = 0; c < cols; ++c) {

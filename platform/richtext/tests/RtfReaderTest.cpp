@@ -453,3 +453,21 @@ TEST(RtfReader, ListNumberTabGoesToTheHangingIndent)
         EXPECT_NEAR(line.cursorToX(b.text().indexOf("Scope")), c.textX, 2);
     }
 }
+
+TEST(RtfReader, SpaceAroundATableIsKept)
+{
+    // The space after the paragraph above a table and before the one below.
+    const RtfContent out = readRtf("{\\rtf1\\pard\\sa600 before\\par\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row"
+                                   "\\pard\\sb300 after\\par}");
+    QAbstractTextDocumentLayout* layout = out.body->documentLayout();
+    auto rect = [&](const QString& text) {
+        for (QTextBlock b = out.body->begin(); b.isValid(); b = b.next())
+            if (b.text() == text)
+                return layout->blockBoundingRect(b);
+        ADD_FAILURE() << text.toStdString();
+        return QRectF();
+    };
+    EXPECT_GE(rect("cell").top() - rect("before").bottom(), 600);
+    EXPECT_LT(rect("cell").top() - rect("before").bottom(), 600 + 60);
+    EXPECT_NEAR(rect("after").top() - rect("cell").bottom(), 300, 20);
+}

@@ -75,6 +75,20 @@ TEST_F(Main, AWholeStartAndStopAndASecondRunThatChangesNothing)
     EXPECT_EQ(fileBytes(settings()), afterFirst);
 }
 
+TEST_F(Main, AnUnmovedNormalWindowWritesBackThePlacementItRead)
+{
+    const char* keys[] = {"State", "MainLeft", "MainTop", "MainWidth", "MainHeight"};
+    const char* values[] = {"0", "10", "20", "700", "500"};
+    for (int i = 0; i < 5; ++i)
+        modRegistry::WriteSetting("Window Settings", keys[i], values[i]);
+    ASSERT_EQ(start(), -1);
+    EXPECT_FALSE(main->isMaximized());
+    EXPECT_EQ(main->geometry().size(), QSize(700, 500));
+    main->close();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(setting("Window Settings", keys[i]), values[i]) << keys[i];
+}
+
 TEST_F(Main, TheCommandLineOpensItsFileElseTheDefaultMeasurementComes)
 {
     ASSERT_EQ(start("  \"" + file("EN 55032 Class B QP.lim") + "\" "), -1);

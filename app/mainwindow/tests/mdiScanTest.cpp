@@ -373,6 +373,13 @@ TEST_F(Main, AStartThatCannotGoOnEndsWithOneBoxAndStatusOne)
         EXPECT_EQ(setting("Options", "MDI"), "<missing>");  // no shut-down, no later step
         main.reset();
     }
+    // The event log library not registered.
+    QFile::remove(settings());
+    qputenv("CORVANA_COM_REGISTRY", (dir.path() + "/empty-store.reg").toUtf8());
+    boxes->shown.clear();
+    EXPECT_EQ(start(), 1);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_TRUE(boxes->shown[0].text.contains("Quillet")) << boxes->shown[0].text.toStdString();
 }
 
 TEST_F(Main, EachStyleShowsItsWindowsWithTheirCaptions)

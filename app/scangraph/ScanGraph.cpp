@@ -93,7 +93,10 @@ ScanGraph::ScanGraph(IScanGraphHost& host, QWidget* form, bool mdi, std::unique_
     bar->setFocusPolicy(Qt::StrongFocus);
     bar->setCursor(Qt::SplitVCursor);   // "ResizeNS"
     m_picDrag = bar;
-    m_host.gexPeakList().widget()->setParent(m_picPeakList);
+    // The grid goes into the pane and back to its own parent at the end.
+    m_grid = m_host.gexPeakList().widget();
+    m_gridParent = m_grid->parentWidget();
+    m_grid->setParent(m_picPeakList);
     for (QLabel* caption : {m_lblScanGraph, m_lblPeakList}) {
         caption->setAutoFillBackground(true);
         QFont f = caption->font();
@@ -142,6 +145,8 @@ ScanGraph::~ScanGraph()
 {
     if (m_chart)
         m_chart->SetEventSink(nullptr);
+    if (m_grid)
+        m_grid->setParent(m_gridParent);
     delete m_mnuMarker;
 }
 

@@ -10,7 +10,8 @@
 // widget `form`, the chart daxChart (a ChartWidget; a test may hand in a
 // RecordingChart instead), the caption lblScanGraph, the peak-list pane
 // picPeakList with its caption lblPeakList and the splitter bar picDrag;
-// it moves the host's grid widget into picPeakList.  It also owns the
+// it moves the host's grid widget into picPeakList (and back to the parent
+// it had when the ScanGraph is destroyed).  It also owns the
 // Marker menu (mnuMarker with every item of the design, text ids and
 // shortcuts), the four View items of the panes (ViewMenuItems: Scan Graph,
 // Peak List, Split Horizontal, Split Vertical, which the window puts at the
@@ -324,6 +325,8 @@ private:
     ScanGraphState m_s;
     corvana::chart::ChartWidget* m_chart = nullptr;
     QHash<QString, QAction*> m_items;
+    QPointer<QWidget> m_grid;
+    QPointer<QWidget> m_gridParent;
     std::shared_ptr<IMouseState> m_mouse;
     cvdata::CvPtr<cvdata::ICvSortTable> m_sortTable;
     int m_busy = 0;

@@ -168,6 +168,23 @@ int main(int argc, char** argv)
             ms.push_back(timed([&] { w.graph->ZoomOff(); }));
         Report("Zoom Off (full span)", Measure(ms), floorMs());
     }
+    {
+        // Where a full-span update goes.
+        std::vector<double> plot, build, feed;
+        for (int i = 0; i < 7; ++i) {
+            double t0 = NowMs();
+            w.graph->PlotScanGraph();
+            plot.push_back(NowMs() - t0);
+            t0 = NowMs();
+            w.graph->BuildTraceSegments();
+            build.push_back(NowMs() - t0);
+            t0 = NowMs();
+            w.graph->UpdateTraces(0, -1);
+            feed.push_back(NowMs() - t0);
+        }
+        std::printf("  of which PlotScanGraph %.2f ms, BuildTraceSegments %.2f ms, UpdateTraces(0, -1) %.2f ms (medians)\n",
+                    Measure(plot).median, Measure(build).median, Measure(feed).median);
+    }
     const char* names[] = {"1/10 of the span: pan steps", "1/100 of the span: pan steps", "1/1000 of the span: pan steps"};
     std::vector<double> zoomMs;
     w.graph->State().mintActiveMarker = 1;

@@ -335,4 +335,53 @@ TEST_F(Scan, TheMdiVariantNamesItselfInTheCallbackError)
     EXPECT_EQ(window->Errors()->Item(1)->Source(), "frmMeasurementMDI.ICvCallBack_FileChanged");
 }
 
+TEST_F(Scan, SavingMidRunAndThePointersAtTheFirstBlock)
+{
+    auto m = newMeasurement();
+    open(m);
+    slowRun();
+    RunHook hook;
+    hook.m = m.get();
+    bool saved = false;
+    bool busyPointerSeen = false, arrowAfterData = false;
+    main->fileSaveAsName = folder.path() + "/midrun.dat";
+    int growth = 0, lastPoints = 0;
+    hook.onProgress = [&](double value) {
+        if (value == 0)
+            busyPointerSeen = window->cursor().shape() == Qt::WaitCursor;
+        if (value > 0)
+            arrowAfterData = window->cursor().shape() == Qt::ArrowCursor;
+        const int points = m->TracePointCount(1);
+        if (points > lastPoints)
+            ++growth;
+        lastPoints = points;
+        if (value > 40 && !saved) {
+            saved = true;
+            EXPECT_TRUE(window->FileSave(false));
+        }
+    };
+    m->Advise(&hook);
+    window->ScanStart();
+    m->Unadvise(&hook);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(busyPointerSeen);
+    EXPECT_TRUE(arrowAfterData);
+    EXPECT_GT(growth, 2);   // the curves grow block by block
+    EXPECT_TRUE(QFileInfo::exists(folder.path() + "/midrun.dat"));
+    EXPECT_TRUE(m->PrescanCompleted());
+}
+
+TEST_F(Scan, TraceDataLetTheMarkerFollowOnce)
+{
+    auto m = newMeasurement();
+    open(m);
+    window->ScanStart();
+    auto& s = window->Graph().State();
+    s.mlngMarkerFollow = 1;
+    cvdata::CvScanData block = m->ScanData();
+    window->FileChanged(cvdata::filechanged::TraceData, QVariantList{0, block.rows - 1, QVariant::fromValue(block)});
+    EXPECT_EQ(s.mlngMarkerFollow, 0);
+    EXPECT_TRUE(window->Errors()->Count() == 0);
+}
+
 } // namespace

@@ -171,11 +171,27 @@ void CvMeasurement::resetData()
     refreshView();
 }
 
+CvPtr<ICvScanSetup> CvMeasurement::adjustedSetup(const CvPtr<ICvScanSetup>& given) const
+{
+    // The setup as the measurement's receiver takes it: read again with the
+    // device, so the setup is adjusted to the receiver's model and its
+    // Errors name every value changed (what the change report shows).
+    if (!given->FileName().isEmpty()) {
+        auto adjusted = NewScanSetup();
+        adjusted->setDevice(m_device);
+        if (adjusted->Load(given->FileName(), 0))
+            return adjusted;
+    }
+    auto copy = given->Clone();
+    copy->setDevice(m_device);
+    return copy;
+}
+
 void CvMeasurement::applySetup(CvPtr<ICvScanSetup> setup)
 {
-    Plan p = planFromSetup(*setup);
     m_setupGiven = setup;
-    m_setupAdjusted = setup->Clone();
+    m_setupAdjusted = adjustedSetup(setup);
+    Plan p = planFromSetup(*m_setupAdjusted);
     // The adjusted setup shows the values the receiver takes where the given
     // one leaves the choice to it (automatic attenuation, measurement time).
     auto ranges = m_setupAdjusted->Ranges();
@@ -207,9 +223,7 @@ Plan CvMeasurement::planFromSetup(ICvScanSetup& setupRef)
         pr.stepPercent = r->StepPercent();
         pr.stepMode = stepMode;
         const int32_t rbw = r->ResolutionBandwidth();
-        // A negative bandwidth is a 3 dB bandwidth; the Gaussian filter's
-        // 6 dB bandwidth is sqrt(2) times it.
-        pr.bandwidth = rbw < 0 ? -rbw * std::sqrt(2.0) : (rbw > 0 ? rbw : sim::bandParameters(sim::bandOf(pr.start)).bandwidth6dB);
+        pr.bandwidth = SixDbBandwidth(rbw, sim::bandParameters(sim::bandOf(pr.start)).bandwidth6dB);
         pr.measurementTime = r->MeasurementTime() > 0 ? r->MeasurementTime() : 1e-3;
         pr.attenuation = r->RfAttenuation() >= 0 ? r->RfAttenuation() : (setup->MinAttenuation10dB() ? 10 : 0);
         pr.preamp = r->Preamp() == 1 ? 1 : 0;
@@ -533,7 +547,7 @@ void CvMeasurement::restoreSetup()
                 setup->setUnit(code);
         }
         m_setupGiven = setup;
-        m_setupAdjusted = setup->Clone();
+        m_setupAdjusted = adjustedSetup(setup);
     } catch (const corvana::CorvanaError&) {
         m_setupGiven.reset();
         m_setupAdjusted.reset();

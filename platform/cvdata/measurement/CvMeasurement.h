@@ -8,6 +8,7 @@
 
 #include "CvCollections.h"
 #include "CvPeakList.h"
+#include "CvReceiverModels.h"
 #include "CvSegments.h"
 #include "ICvMeasurement.h"
 #include "MeasurementPlan.h"
@@ -204,6 +205,17 @@ private:
     size_t measureBlock(size_t from, size_t count);
     void endRun();
     void waitSimulated(double seconds);
+    const cvdata::CvReceiverModel& receiverModel() const;
+    corvana::sim::Setting analyzerSetting(double frequency, corvana::sim::Setting s) const;
+    // The transducer check: a frequency the transducer does not cover.
+    bool transducerCovers(double frequency) const;
+    void noteUncovered(double frequency);
+    void reportUncovered(const QString& member);
+    void tuneTo(bool analyzer, double frequency, int32_t mode, bool& ok);
+    bool setupTuning(bool analyzer, int32_t trace, double frequency, int32_t resolutionBandwidth,
+                     int32_t inputAttenuation, int32_t preampMode, int32_t preselectorMode,
+                     const QVariant& demodulation, double measurementTime, int32_t finalDetector, int32_t rfInput);
+    bool measureFinalEntry(bool analyzer, int32_t row, int32_t userAssisted);
     bool deviceConnected() const;
     const PlanRange* rangeAt(double frequency) const;
     corvana::sim::Setting settingFor(const PlanRange& r) const;
@@ -213,6 +225,7 @@ private:
     double measurePoint(double frequency, int32_t detectorBits, const corvana::sim::Setting& s,
                         int32_t phases, uint64_t pass, int32_t* phaseOut, bool* overload);
     void applySetup(CvPtr<cvdata::ICvScanSetup> setup);
+    CvPtr<cvdata::ICvScanSetup> adjustedSetup(const CvPtr<cvdata::ICvScanSetup>& given) const;
     Plan planFromSetup(cvdata::ICvScanSetup& setup);
     void restoreSetup();
     void recordError(int32_t number, const QString& source, const QString& description);
@@ -278,10 +291,16 @@ private:
     int32_t m_finalMode = 0;
     struct Tuning {
         bool valid = false;
+        bool analyzer = false;
         int32_t trace = 1;
         corvana::sim::Setting setting;
         int32_t finalDetector = 0;
+        int32_t demodulation = 0;
+        int32_t input = 1;
+        int32_t option = -1;     // TuneToAnalyzer's option, kept
     } m_tuning;
+    // The stretch of frequencies the transducer check found uncovered.
+    double m_gapStart = cvdata::kUndefinedValue, m_gapStop = -cvdata::kUndefinedValue;
     QVariant m_status;
     QVariant m_tuningReadings;
 

@@ -9,6 +9,7 @@
 
 #include "CvMeasurementInternal.h"
 #include "CvMeasurementParts.h"
+#include "CvReceiverModels.h"
 #include "ICvReceiver.h"
 
 namespace cvmeas {
@@ -21,16 +22,65 @@ namespace sim = corvana::sim;
 
 void CvMeasurement::waitSimulated(double seconds)
 {
-    simulator();
-    const double speed = m_speed > 0.0 ? m_speed : (simulationSpeed() > 0.0 ? simulationSpeed() : 0.0);
-    if (speed <= 0.0 || seconds <= 0.0 || !QCoreApplication::instance())
+    // Tuning and the final measurement take the simulated time they measure
+    // in a nested event loop, so windows keep repainting and a tuning loop
+    // does not spin a core: at least about 20 ms of wall time, at most 2 s;
+    // none at full speed (0).  The automatic speed runs these in real time.
+    double speed = simulationSpeed();
+    if (speed == 0.0 || !QCoreApplication::instance())
         return;
-    const int ms = int(std::min(2000.0, 1000.0 * seconds / speed));
-    if (ms <= 0)
-        return;
+    if (speed < 0.0)
+        speed = 1.0;
+    const int ms = int(std::clamp(1000.0 * std::max(0.0, seconds) / speed, 20.0, 2000.0));
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+const CvReceiverModel& CvMeasurement::receiverModel() const
+{
+    if (m_device)
+        if (auto r = m_device->Receiver())
+            return FindReceiverModel(r->Family(), r->Model());
+    return ReceiverModels().front();
+}
+
+sim::Setting CvMeasurement::analyzerSetting(double frequency, sim::Setting s) const
+{
+    // A spectrum analyser measures with its own 3 dB resolution bandwidth,
+    // the one nearest to the band's CISPR bandwidth, and without preselector.
+    const double cispr = sim::bandParameters(sim::bandOf(frequency)).bandwidth6dB;
+    double best = 0.0;
+    for (int32_t b : receiverModel().analyzerBandwidths) {
+        const double six = SixDbBandwidth(b, cispr);
+        if (best == 0.0 || std::abs(std::log(six / cispr)) < std::abs(std::log(best / cispr)))
+            best = six;
+    }
+    if (best > 0.0)
+        s.bandwidth6dB = best;
+    s.preselector = false;
+    return s;
+}
+
+bool CvMeasurement::transducerCovers(double frequency) const
+{
+    return !m_plan.transducer || m_plan.transducer(frequency) < kUndefinedValue;
+}
+
+void CvMeasurement::noteUncovered(double frequency)
+{
+    m_gapStart = std::min(m_gapStart, frequency);
+    m_gapStop = std::max(m_gapStop, frequency);
+}
+
+void CvMeasurement::reportUncovered(const QString& member)
+{
+    if (m_gapStart > m_gapStop)
+        return;
+    recordError(err::TransducerCoverage, member,
+                QString::number(m_gapStart, 'g', 12) + QLatin1Char(',') + QString::number(m_gapStop, 'g', 12));
+    m_gapStart = kUndefinedValue;
+    m_gapStop = -kUndefinedValue;
 }
 
 double CvMeasurement::measurePoint(double frequency, int32_t detectorBits, const sim::Setting& s, int32_t phases,
@@ -70,14 +120,32 @@ double CvMeasurement::measurePoint(double frequency, int32_t detectorBits, const
 
 void CvMeasurement::TuneTo(double frequency, int32_t mode, bool& ok)
 {
+    tuneTo(m_finalMode == 1, frequency, mode, ok);
+}
+
+void CvMeasurement::TuneToAnalyzer(double frequency, int32_t mode, int32_t option, bool& ok)
+{
+    m_tuning.option = option;
+    tuneTo(true, frequency, mode, ok);
+}
+
+void CvMeasurement::tuneTo(bool analyzer, double frequency, int32_t mode, bool& ok)
+{
     ok = false;
     if (!deviceConnected() || m_run == Run::Running || m_freq.empty())
         return;
     const PlanRange* r = rangeAt(frequency);
     sim::Setting s = settingFor(*r);
+    if (analyzer)
+        s = analyzerSetting(frequency, s);
     s.measurementTime = m_analysis->TuneMeasurementTime();
     if (mode == 1 && m_tuning.valid)
         s = m_tuning.setting;
+    const bool covered = !m_analysis->CheckTransducer() || transducerCovers(frequency);
+    if (!covered) {
+        noteUncovered(frequency);
+        reportUncovered(QStringLiteral("TuneTo"));
+    }
     QVariantList status{frequency};
     bool anyOverload = false;
     for (int t = 0; t < m_plan.traceCount(); ++t) {
@@ -86,26 +154,25 @@ void CvMeasurement::TuneTo(double frequency, int32_t mode, bool& ok)
         if (v >= kUndefinedValue)
             return;
         anyOverload = anyOverload || o;
-        status << v;
+        status << (covered ? v : kUndefinedValue);
     }
     m_status = status;
     if (m_tuning.valid && m_tuning.trace >= 1 && m_tuning.trace <= m_plan.traceCount()) {
         const PlanTrace& pt = m_plan.traces[size_t(m_tuning.trace - 1)];
         QVariantList readings{frequency};
-        readings << measurePoint(frequency, pt.detector, s, m_plan.lisnPhases, ++m_pass, nullptr, nullptr);
+        auto reading = [&](int32_t bits) {
+            const double v = measurePoint(frequency, bits, s, m_plan.lisnPhases, ++m_pass, nullptr, nullptr);
+            return covered ? v : kUndefinedValue;
+        };
+        readings << reading(pt.detector);
         if (m_tuning.finalDetector != 0)
-            readings << measurePoint(frequency, pt.finalDetector, s, m_plan.lisnPhases, ++m_pass, nullptr, nullptr);
+            readings << reading(pt.finalDetector);
         m_tuningReadings = readings;
     }
     if (anyOverload != m_overload)
         fireOverload(anyOverload);
     waitSimulated(s.measurementTime);
     ok = deviceConnected();
-}
-
-void CvMeasurement::TuneToAnalyzer(double frequency, int32_t mode, int32_t, bool& ok)
-{
-    TuneTo(frequency, mode, ok);
 }
 
 CvPtr<ICvList> CvMeasurement::DemodulationList() const
@@ -227,7 +294,12 @@ void CvMeasurement::TerminateFinalMeasurement()
 
 bool CvMeasurement::SetupFinalMeasurement(int32_t mode)
 {
+    // 1: the analyser's settings (its bandwidths, no preselector) for the
+    // receiver members too; an analyser family offers no receiver mode.
+    if (mode != 0 && mode != 1)
+        return false;
     m_finalMode = mode;
+    m_tuning.valid = false;
     return deviceConnected() && !m_plan.traces.empty();
 }
 
@@ -263,25 +335,11 @@ void CvMeasurement::FinalStepState(int32_t entry, double frequency)
 }
 
 bool CvMeasurement::SetupTuning(int32_t trace, double frequency, int32_t resolutionBandwidth, int32_t inputAttenuation,
-                                int32_t preampMode, int32_t, const QVariant&, double measurementTime,
-                                int32_t finalDetector, int32_t)
+                                int32_t preampMode, int32_t preselectorMode, const QVariant& demodulation,
+                                double measurementTime, int32_t finalDetector, int32_t rfInput)
 {
-    if (!deviceConnected() || m_freq.empty())
-        return false;
-    const PlanRange* r = rangeAt(frequency);
-    sim::Setting s = settingFor(*r);
-    if (resolutionBandwidth > 0)
-        s.bandwidth6dB = resolutionBandwidth;
-    if (inputAttenuation >= 0)
-        s.attenuation = inputAttenuation;
-    s.preamp = preampMode == 1;
-    if (measurementTime > 0)
-        s.measurementTime = measurementTime;
-    m_tuning.valid = true;
-    m_tuning.trace = std::clamp(trace, 1, std::max(1, m_plan.traceCount()));
-    m_tuning.setting = s;
-    m_tuning.finalDetector = finalDetector;
-    return true;
+    return setupTuning(m_finalMode == 1, trace, frequency, resolutionBandwidth, inputAttenuation, preampMode,
+                       preselectorMode, demodulation, measurementTime, finalDetector, rfInput);
 }
 
 bool CvMeasurement::SetupTuningAnalyzer(int32_t trace, double frequency, int32_t resolutionBandwidth,
@@ -289,27 +347,75 @@ bool CvMeasurement::SetupTuningAnalyzer(int32_t trace, double frequency, int32_t
                                         const QVariant& demodulation, double measurementTime, int32_t finalDetector,
                                         int32_t rfInput)
 {
-    return SetupTuning(trace, frequency, resolutionBandwidth, inputAttenuation, preampMode, preselectorMode,
+    return setupTuning(true, trace, frequency, resolutionBandwidth, inputAttenuation, preampMode, preselectorMode,
                        demodulation, measurementTime, finalDetector, rfInput);
+}
+
+bool CvMeasurement::setupTuning(bool analyzer, int32_t trace, double frequency, int32_t resolutionBandwidth,
+                                int32_t inputAttenuation, int32_t preampMode, int32_t preselectorMode,
+                                const QVariant& demodulation, double measurementTime, int32_t finalDetector,
+                                int32_t rfInput)
+{
+    if (!deviceConnected() || m_freq.empty())
+        return false;
+    const CvReceiverModel& model = receiverModel();
+    // An input the receiver lacks cannot be measured at.
+    if (rfInput != kUndefinedLong && (rfInput < 1 || rfInput > model.inputs)) {
+        recordError(err::ValueRefused, QStringLiteral("SetupTuning"), QStringLiteral("input,") + QString::number(rfInput));
+        return false;
+    }
+    const PlanRange* r = rangeAt(frequency);
+    sim::Setting s = settingFor(*r);
+    if (analyzer)
+        s = analyzerSetting(frequency, s);
+    if (resolutionBandwidth != 0 && resolutionBandwidth != kUndefinedLong)
+        s.bandwidth6dB = SixDbBandwidth(resolutionBandwidth, s.bandwidth6dB);
+    if (inputAttenuation >= 0 && inputAttenuation != kUndefinedLong)
+        s.attenuation = inputAttenuation;
+    s.preamp = preampMode == 1;
+    // The analyser has no preselector; the receiver's can be switched off.
+    s.preselector = !analyzer && model.preselector && preselectorMode != 0;
+    if (measurementTime > 0 && measurementTime < kUndefinedValue)
+        s.measurementTime = measurementTime;
+    m_tuning.valid = true;
+    m_tuning.analyzer = analyzer;
+    m_tuning.trace = std::clamp(trace, 1, std::max(1, m_plan.traceCount()));
+    m_tuning.setting = s;
+    m_tuning.finalDetector = finalDetector;
+    m_tuning.demodulation = std::clamp(demodulation.toInt(), 0, CvAnalysisSettings::kDemodulationMax);
+    m_tuning.input = rfInput == kUndefinedLong ? 1 : rfInput;
+    return true;
 }
 
 bool CvMeasurement::MeasureFinalEntry(int32_t row, int32_t userAssisted)
 {
+    return measureFinalEntry(m_finalMode == 1, row, userAssisted);
+}
+
+bool CvMeasurement::MeasureFinalEntryAnalyzer(int32_t row, int32_t userAssisted)
+{
+    return measureFinalEntry(true, row, userAssisted);
+}
+
+bool CvMeasurement::measureFinalEntry(bool analyzer, int32_t row, int32_t userAssisted)
+{
     if (m_finalEntry < 1 || m_finalEntry > m_peaks->Count() || row < 1 || row > m_finalList->Count())
         return false;
-    if (!deviceConnected())
+    if (!deviceConnected() || m_plan.traces.empty())
         return false;
     auto p = m_finalList->Item(row);
     const double f = p->Frequency();
     const int32_t trace = std::clamp(p->Trace(), 1, std::max(1, m_plan.traceCount()));
-    if (m_plan.traces.empty())
-        return false;
     const PlanTrace& pt = m_plan.traces[size_t(trace - 1)];
     const PlanRange* r = rangeAt(f);
     sim::Setting s = settingFor(*r);
-    if (userAssisted && m_tuning.valid)
+    if (analyzer)
+        s = analyzerSetting(f, s);
+    if (userAssisted && m_tuning.valid && m_tuning.analyzer == analyzer)
         s = m_tuning.setting;
-    s.measurementTime = std::max(m_plan.finalMeasurementTime, MinMeasurementTime(trace, f, 1) * 0.0);
+    // The final measurement time as set, also when it is shorter than the
+    // detector needs to settle: the reading then shows it.
+    s.measurementTime = m_plan.finalMeasurementTime;
     const int32_t bits = pt.finalDetector ? pt.finalDetector : pt.detector;
     int32_t phase = 0;
     bool o = false;
@@ -319,18 +425,20 @@ bool CvMeasurement::MeasureFinalEntry(int32_t row, int32_t userAssisted)
             m_device->setConnected(false);
         return false;
     }
-    p->setValue(v);
+    if (m_analysis->CheckTransducer() && !transducerCovers(f)) {
+        // Outside the transducer's range the level cannot be corrected: no value.
+        noteUncovered(f);
+        reportUncovered(QStringLiteral("MeasureFinalEntry"));
+        p->setValue(kUndefinedValue);
+    } else {
+        p->setValue(v);
+    }
     if (o != m_overload)
         fireOverload(o);
     waitSimulated(s.measurementTime);
     fireProgress(2, 100.0 * row / m_finalList->Count());
     fireFinalListChanged();
     return true;
-}
-
-bool CvMeasurement::MeasureFinalEntryAnalyzer(int32_t row, int32_t userAssisted)
-{
-    return MeasureFinalEntry(row, userAssisted);
 }
 
 void CvMeasurement::CommitFinalEntry(int32_t index)

@@ -132,6 +132,8 @@ void CvMeasurement::StartPrescan()
     ++m_pass;
     m_nextBreak = firstBreakOfPass(m_plan.transducerBreaks, m_freq.front());
     m_measDate = QDateTime::currentDateTime();
+    m_gapStart = kUndefinedValue;
+    m_gapStop = -kUndefinedValue;
     m_subrangesDirty = true;
     setModified();
 
@@ -169,6 +171,7 @@ void CvMeasurement::StartPrescan()
     m_run = Run::Idle;
     m_subrangesDirty = true;
 
+    reportUncovered(QStringLiteral("StartPrescan"));
     fireProgress(0, 0.0);
     if (m_overload)
         fireOverload(false);
@@ -242,6 +245,7 @@ sim::Setting CvMeasurement::settingFor(const PlanRange& r) const
     s.bandwidth6dB = r.bandwidth;
     s.attenuation = r.attenuation < 0 ? 10.0 : r.attenuation;
     s.preamp = r.preamp == 1;
+    s.preselector = r.preselector != 0 && receiverModel().preselector;
     s.measurementTime = r.measurementTime;
     return s;
 }
@@ -405,9 +409,22 @@ size_t CvMeasurement::measureBlock(size_t from, size_t count)
         const sim::Setting s = settingFor(m_plan.ranges[r]);
         // The transducer and unit correction depend on the frequency only:
         // worked out once per point, not once per trace and phase.
+        // With the transducer check on, a point the transducer does not
+        // cover has no value.
+        const bool check = m_plan.transducer && m_analysis->CheckTransducer();
         std::vector<double> correction(n);
-        for (size_t i = 0; i < n; ++i)
-            correction[i] = transducerAt(m_freq[i0 + i]) + m_plan.unitOffset;
+        for (size_t i = 0; i < n; ++i) {
+            const double f = m_freq[i0 + i];
+            const double t = m_plan.transducer ? m_plan.transducer(f) : 0.0;
+            if (t < kUndefinedValue) {
+                correction[i] = t + m_plan.unitOffset;
+            } else if (check) {
+                correction[i] = kUndefinedValue;
+                noteUncovered(f);
+            } else {
+                correction[i] = m_plan.unitOffset;
+            }
+        }
         size_t measured = n;
         for (size_t pi = 0; pi < phases.size(); ++pi) {
             const int ph = phases[pi];
@@ -435,8 +452,13 @@ size_t CvMeasurement::measureBlock(size_t from, size_t count)
                     double v = -kUndefinedValue;
                     for (int k : traceDets[size_t(t)])
                         v = std::max(v, o[size_t(k)][i]);
-                    v += correction[i];
                     double& cell = lv[i0 + i];
+                    if (correction[i] >= kUndefinedValue) {
+                        if (pi == 0 && !maxHold)
+                            cell = kUndefinedValue;
+                        continue;
+                    }
+                    v += correction[i];
                     if ((pi == 0 && !maxHold) || v > cell || cell >= kUndefinedValue) {
                         cell = v;
                         if (!m_phases[size_t(t)].empty())
@@ -472,7 +494,8 @@ double CvMeasurement::StopFrequency() const
 
 CvPtr<ICvList> CvMeasurement::MeasurementModeList() const
 {
-    return CvList::Of({0, 1});
+    // As the scan setup offers them for the measurement's receiver.
+    return CvList::Of(receiverModel().analyzerSweep ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0});
 }
 
 CvPtr<ICvTraceSetupList> CvMeasurement::Traces() const

@@ -6,10 +6,21 @@
 // is read once into it.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace cvmeas {
+
+// The 6 dB bandwidth of a resolution bandwidth as the component gives it:
+// negative values are 3 dB bandwidths, of the Gaussian filter whose 6 dB
+// bandwidth is sqrt(2) times larger; 0 or no value gives the fallback.
+inline double SixDbBandwidth(int32_t rbw, double fallback)
+{
+    if (rbw == 0 || rbw == INT32_MAX)
+        return fallback;
+    return rbw < 0 ? -double(rbw) * 1.4142135623730951 : double(rbw);
+}
 
 struct PlanRange {
     double start = 150e3;

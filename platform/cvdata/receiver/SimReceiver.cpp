@@ -195,6 +195,8 @@ double SimReceiver::overloadLevel(const Setting& setting)
     double limit = 110.0 + att - (setting.preamp ? 20.0 : 0.0);
     if (setting.preamp)
         limit = std::min(limit, 90.0 + att);
+    if (!setting.preselector)
+        limit -= 10.0;
     return limit;
 }
 

@@ -69,6 +69,9 @@ struct Setting {
     double bandwidth6dB = 9e3;    // Hz
     double attenuation = 10.0;    // dB
     bool preamp = false;
+    // Without the preselector the mixer sees the whole band, not only the
+    // signals near the tuned frequency: it overloads 10 dB earlier.
+    bool preselector = true;
     double measurementTime = 1e-3; // s per point
 };
 

@@ -1,4 +1,8 @@
 // The final measurement as the wizard drives it, and tuning.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include "MeasurementFixture.h"
 
 using namespace cvmeas;
@@ -133,4 +137,125 @@ TEST_F(MeasurementTest, TuningReadsTheTracesAtAFrequency)
     EXPECT_EQ(m->ResolutionBandwidthAt(f), 120000);
     EXPECT_EQ(m->DemodulationList()->Count(), 3);
     EXPECT_EQ(m->PreampModeListAt(10, 0, f)->Count(), 1) << "no preamplifier without the preselector";
+}
+
+TEST_F(MeasurementTest, AnalyzerModeMeasuresWithTheAnalyzersSettings)
+{
+    scan();
+    sim().setNoiseEnabled(false);   // equal settings then read equal levels
+    const double f = 1e6;           // band B: the analyser's bandwidth is not the receiver's
+    auto status = [&](bool analyzer) {
+        bool ok = false;
+        if (analyzer)
+            m->TuneToAnalyzer(f, 0, -1, ok);
+        else
+            m->TuneTo(f, 0, ok);
+        EXPECT_TRUE(ok);
+        return m->MeasurementStatus().toList().at(1).toDouble();
+    };
+    EXPECT_TRUE(m->SetupFinalMeasurement(0));
+    const double receiver = status(false);
+    EXPECT_DOUBLE_EQ(status(false), receiver);
+    const double analyzer = status(true);
+    EXPECT_GT(std::abs(analyzer - receiver), 1.0);
+    // Mode 1 gives the receiver members the analyser's settings.
+    EXPECT_TRUE(m->SetupFinalMeasurement(1));
+    EXPECT_DOUBLE_EQ(status(false), analyzer);
+    EXPECT_FALSE(m->SetupFinalMeasurement(2));
+
+    // Final measurement of one entry in both modes.
+    EXPECT_TRUE(m->SetupFinalMeasurement(0));
+    ASSERT_EQ(m->InitialiseFinalMeasurement(), 1);
+    m->FinalStepState(1, f);
+    ASSERT_TRUE(m->MeasureFinalEntry(1, 0));
+    const double finalReceiver = m->FinalList()->Item(1)->Value();
+    ASSERT_TRUE(m->MeasureFinalEntryAnalyzer(1, 0));
+    EXPECT_GT(std::abs(m->FinalList()->Item(1)->Value() - finalReceiver), 1.0);
+    m->TerminateFinalMeasurement();
+    sim().setNoiseEnabled(true);
+}
+
+TEST_F(MeasurementTest, TuningSettingsTakePreselectorAndInput)
+{
+    const double f = 100e6;
+    // An input the receiver does not have is refused.
+    EXPECT_FALSE(m->SetupTuning(1, f, 120000, 0, 0, 1, QVariant(1), 0.01, 1, 3));
+    EXPECT_EQ(m->Errors()->Item(m->Errors()->Count())->Number(), err::ValueRefused);
+    // Without the preselector the mixer overloads 10 dB earlier.
+    corvana::sim::Setting with;
+    corvana::sim::Setting without;
+    without.preselector = false;
+    EXPECT_DOUBLE_EQ(corvana::sim::SimReceiver::overloadLevel(without), corvana::sim::SimReceiver::overloadLevel(with) - 10.0);
+    EXPECT_TRUE(m->SetupTuning(1, f, 120000, 0, 0, 0, QVariant(2), 0.01, 1, 2));
+    bool ok = false;
+    m->TuneTo(f, 1, ok);   // no prescan yet: the grid is enough
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(MeasurementTest, TuningAndFinalMeasurementTakeWallTimeAndProcessEvents)
+{
+    // A measurement just made: no prescan ran.
+    setSimulationSpeed(1.0);
+    const double f = 100e6;
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    QElapsedTimer wall;
+    wall.start();
+    bool ok = false;
+    m->TuneTo(f, 0, ok);   // tune time 0.1 s at real time
+    EXPECT_TRUE(ok);
+    EXPECT_GE(wall.elapsed(), 90);
+    EXPECT_TRUE(fired) << "events are processed while tuning";
+
+    // A very short time still yields for about 20 ms.
+    m->AnalysisSettings()->setTuneMeasurementTime(1e-4);
+    wall.restart();
+    m->TuneTo(f, 0, ok);
+    EXPECT_GE(wall.elapsed(), 15);
+
+    scan();
+    ASSERT_EQ(m->InitialiseFinalMeasurement(), 1);
+    m->FinalStepState(1, m->PeakList()->Item(1)->Frequency());
+    fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    wall.restart();
+    EXPECT_TRUE(m->MeasureFinalEntry(1, 0));   // final time 0.1 s
+    EXPECT_GE(wall.elapsed(), 90);
+    EXPECT_TRUE(fired);
+    m->TerminateFinalMeasurement();
+
+    // Full speed: no wait, no events.
+    setSimulationSpeed(0.0);
+    fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    m->TuneTo(f, 0, ok);
+    EXPECT_FALSE(fired);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(MeasurementTest, TransducerCheckLeavesUncoveredPointsWithoutValue)
+{
+    Plan p = radiatedPlan();
+    p.transducer = [](double f) { return f < 100e6 ? 12.0 : kUndefinedValue; };
+    m->setPlan(p);
+    m->AnalysisSettings()->setCheckTransducer(true);
+    m->Errors()->Clear();
+    scan();
+    const int32_t at50 = m->PointIndexAt(50e6), at150 = m->PointIndexAt(150e6);
+    EXPECT_LT(m->ScanValue(at50, 1), kUndefinedValue);
+    EXPECT_EQ(m->ScanValue(at150, 1), kUndefinedValue);
+    ASSERT_GE(m->Errors()->Count(), 1);
+    EXPECT_EQ(m->Errors()->Item(1)->Number(), err::TransducerCoverage);
+    EXPECT_EQ(m->Errors()->Item(1)->Description().split(',').at(0).toDouble(), 100e6);
+
+    // Tuning and the final measurement check too.
+    bool ok = false;
+    m->TuneTo(150e6, 0, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(m->MeasurementStatus().toList().at(1).toDouble(), kUndefinedValue);
+
+    // Without the check the uncovered points are measured uncorrected.
+    m->AnalysisSettings()->setCheckTransducer(false);
+    scan();
+    EXPECT_LT(m->ScanValue(at150, 1), kUndefinedValue);
 }

@@ -219,3 +219,42 @@ TEST_F(MeasurementTest, UnreachableReceiverRefusesPrescanAndFinalMeasurement)
     EXPECT_EQ(m->InitialisePrescan(), 1);
     m->TerminatePrescan();
 }
+
+TEST_F(MeasurementTest, CompactReceiverTakesTheSetupAsItCanMeasureIt)
+{
+    auto s = NewScanSetup();
+    auto r = s->Ranges()->Item(1);
+    r->setStartFrequency(30e6);
+    r->setStopFrequency(3e9);
+    r->setResolutionBandwidth(120000);
+    r->setStepFrequency(1e6);
+    r->setInput(2);
+    const QString file = dir.filePath("wide.set");
+    ASSERT_TRUE(s->Save(file));
+
+    auto receiver = NewReceiver();
+    receiver->setModel("Simulated Compact Receiver");
+    m->setDevice(receiver->Device());
+    ASSERT_TRUE(m->LoadScanSetup(file));
+    EXPECT_EQ(m->StopFrequency(), 1e9);
+    EXPECT_EQ(m->RfInputAt(500e6), 1);
+    EXPECT_EQ(m->MeasurementModeList()->Count(), 1);
+    auto given = m->ScanSetup(0), adjusted = m->ScanSetup(1);
+    EXPECT_EQ(given->Ranges()->Item(1)->StopFrequency(), 3e9);
+    EXPECT_EQ(given->Ranges()->Item(1)->Input(), 2);
+    EXPECT_EQ(adjusted->Ranges()->Item(1)->StopFrequency(), 1e9);
+    EXPECT_EQ(adjusted->Ranges()->Item(1)->Input(), 1);
+    // The adjustments the change report shows.
+    QStringList adjustedWhat;
+    for (int32_t i = 1; i <= adjusted->Errors()->Count(); ++i)
+        if (adjusted->Errors()->Item(i)->Number() == err::ValueAdjusted)
+            adjustedWhat << adjusted->Errors()->Item(i)->Description().section(',', 0, 0);
+    EXPECT_GE(adjustedWhat.size(), 2) << adjustedWhat.join('|').toStdString();
+
+    // The test receiver takes it as it stands.
+    auto full = NewReceiver();
+    m->setDevice(full->Device());
+    ASSERT_TRUE(m->LoadScanSetup(file));
+    EXPECT_EQ(m->StopFrequency(), 3e9);
+    EXPECT_EQ(m->MeasurementModeList()->Count(), 2);
+}

@@ -1,6 +1,8 @@
 // The Corvana program.
 #include "ProgramMain.h"
 
+#include <AppFont.h>
+
 #include <QApplication>
 
 namespace docwindow {
@@ -13,6 +15,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Corvana"));
     QApplication::setOrganizationName(QStringLiteral("Brenmark"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANA_VERSION));
+    modUtility::ApplyApplicationFont(app);
     docwindow::registerAllWindows();
 
     ProgramOptions options;

@@ -1,10 +1,7 @@
 // The report of adjusted scan setup values, on the data component's own
 // setups with the shipped English texts and the real units formatter.
 #include "CvFactory.h"
-// The data component's forwarding doubles.  This test program is not linked
-// with their library (app/core's test programs link the core alone), so
-// their source is compiled in here.
-#include "../../../platform/cvdata/testing/CvForwarding.cpp"
+#include "CvForwarding.h"
 #include "MessageBoxService.h"
 #include "Paths.h"
 #include "clsNlsSupport.h"

@@ -211,6 +211,16 @@ void mdiScan::refreshMenuBar()
     bar->addActions(wanted);
 }
 
+void mdiScan::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A maximised child adds " - [caption]" to the frame's title; only the
+    // MDI style keeps that, the others show the program title alone.
+    if (event->type() == QEvent::WindowTitleChange && m_style != modUtility::GuiStyle::MDI
+        && windowTitle() != modUtility::AppTitle())
+        setWindowTitle(modUtility::AppTitle());
+}
+
 // ---- windows -----------------------------------------------------------
 
 docwindow::IDocumentWindow* mdiScan::ActiveForm() const

@@ -409,6 +409,14 @@ TEST_F(Main, EachStyleShowsItsWindowsWithTheirCaptions)
                 EXPECT_EQ(tabs->tabText(i), forms[i]->Caption());
         }
         EXPECT_EQ(forms.size(), QLatin1String(style) == QLatin1String("SDI") ? 1 : 3);
+        if (QLatin1String(style) == QLatin1String("MDI")) {
+            main->MdiArea()->currentSubWindow()->showMaximized();
+            EXPECT_EQ(main->windowTitle(), AppTitle() + " - [" + main->ActiveForm()->Caption() + "]");
+            main->MdiArea()->currentSubWindow()->showNormal();
+            main->Arrange(1);
+        } else {
+            EXPECT_EQ(main->windowTitle(), AppTitle());
+        }
         for (qreal ratio : {1.0, 2.0}) {
             QPixmap picture(main->size() * ratio);
             picture.setDevicePixelRatio(ratio);

@@ -90,12 +90,16 @@ frmAnalyseSettings::frmAnalyseSettings(QWidget* parent) : QDialog(parent)
 
     lblPeakSearchMode = label(page0, "lblPeakSearchMode", 14490, tr("Peak &Search Mode"), 420);
     cmbSearchMode = combo(page0, "cmbSearchMode", 420, 5300);
+    lblPeakSearchMode->setBuddy(cmbSearchMode);
     lblMaxPeaks = label(page0, "lblMaxPeaks", 14491, tr("Maximum &Number of Peaks or Sub-ranges"), 1080);
     txtMaxPeaks = box(page0, "txtMaxPeaks", 1080);
+    lblMaxPeaks->setBuddy(txtMaxPeaks);
     lblPeakExcursion = label(page0, "lblPeakExcursion", 14492, tr("Peak &Excursion"), 1740);
     txtPeakExcursion = box(page0, "txtPeakExcursion", 1740);
+    lblPeakExcursion->setBuddy(txtPeakExcursion);
     lblAcceptanceMargin = label(page0, "lblAcceptanceMargin", 14493, tr("Acceptance &Margin"), 2400);
     txtAcceptanceMargin = box(page0, "txtAcceptanceMargin", 2400);
+    lblAcceptanceMargin->setBuddy(txtAcceptanceMargin);
     chkAutoPeakSearch = new QCheckBox(tr("&Automatic Peak Search after Prescan"), page0);
     chkAutoPeakSearch->setObjectName(QStringLiteral("chkAutoPeakSearch"));
     chkAutoPeakSearch->setProperty("tag", QStringLiteral("14494"));
@@ -114,10 +118,13 @@ frmAnalyseSettings::frmAnalyseSettings(QWidget* parent) : QDialog(parent)
 
     lblMeasurementTime = label(page1, "lblMeasurementTime", 14501, tr("Measurement &Time"), 420);
     txtMeasurementTime = box(page1, "txtMeasurementTime", 420);
+    lblMeasurementTime->setBuddy(txtMeasurementTime);
     lblDemodulation = label(page1, "lblDemodulation", 14502, tr("&Demodulation"), 1080);
     cmbDemodulation = combo(page1, "cmbDemodulation", 1080, 5295);
+    lblDemodulation->setBuddy(cmbDemodulation);
     lblTuneToMarkerMode = label(page1, "lblTuneToMarkerMode", 14503, tr("Label1"), 1740);
     cmbTuneToMarkerMode = combo(page1, "cmbTuneToMarkerMode", 1740, 5295);
+    lblTuneToMarkerMode->setBuddy(cmbTuneToMarkerMode);
 
     cmdOK = new QPushButton(tr("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -167,6 +174,7 @@ frmAnalyseSettings::frmAnalyseSettings(QWidget* parent) : QDialog(parent)
     // The caption comes from its text id; the tag then carries the result.
     setWindowTitle(modUtility::LoadResText(10028, QString(), true));
     setProperty("tag", QString());
+    FitTexts();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move((area.width() - width()) / 2, (area.height() - height()) / 2);
@@ -174,6 +182,30 @@ frmAnalyseSettings::frmAnalyseSettings(QWidget* parent) : QDialog(parent)
 }
 
 frmAnalyseSettings::~frmAnalyseSettings() = default;
+
+void frmAnalyseSettings::FitTexts()
+{
+    // The design's sizes were made for a smaller system font: where a
+    // caption would be cut, the dialog grows so that every text stays whole.
+    int extra = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{lblPeakSearchMode, lblMaxPeaks, lblPeakExcursion,
+                                                      lblAcceptanceMargin, chkAutoPeakSearch, chkAutoFinalMeas,
+                                                      lblMeasurementTime, lblDemodulation, lblTuneToMarkerMode})
+        extra = std::max(extra, w->sizeHint().width() - w->width());
+    if (extra <= 0)
+        return;
+    for (QWidget* w : std::initializer_list<QWidget*>{lblPeakSearchMode, lblMaxPeaks, lblPeakExcursion,
+                                                      lblAcceptanceMargin, chkAutoPeakSearch, chkAutoFinalMeas,
+                                                      lblMeasurementTime, lblDemodulation, lblTuneToMarkerMode,
+                                                      cmbSearchMode, txtMaxPeaks, txtPeakExcursion,
+                                                      txtAcceptanceMargin, txtMeasurementTime, cmbDemodulation,
+                                                      cmbTuneToMarkerMode})
+        w->resize(w->width() + extra, w->height());
+    tbsOptions->resize(tbsOptions->width() + extra, tbsOptions->height());
+    cmdOK->move(cmdOK->x() + extra, cmdOK->y());
+    cmdCancel->move(cmdCancel->x() + extra, cmdCancel->y());
+    setFixedSize(width() + extra, height());
+}
 
 QString frmAnalyseSettings::FormatDb(double value) const
 {

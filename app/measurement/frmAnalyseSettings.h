@@ -74,6 +74,7 @@ private:
         int32_t demodulation = 0;
         int32_t tuneMode = 0;
     };
+    void FitTexts();
     void Commit(QLineEdit* box);
     QString FormatDb(double value) const;
     QString FormatTime(double value) const;

@@ -135,6 +135,12 @@ TEST_F(Dialog, ShowsTheSettingsOnTwoTabs)
     EXPECT_FALSE(dialog->lblValueTooSmall->isVisible());
     EXPECT_EQ(dialog->chkAutoFinalMeas->text(), "After automatic Peak Search: Switch to &Final Meas if possible");
     EXPECT_EQ(dialog->Tag(), QString());
+    // Every caption whole, every label a mnemonic for its box.
+    for (QWidget* w : {static_cast<QWidget*>(dialog->lblMaxPeaks), static_cast<QWidget*>(dialog->chkAutoFinalMeas),
+                       static_cast<QWidget*>(dialog->chkAutoPeakSearch), static_cast<QWidget*>(dialog->lblTuneToMarkerMode)})
+        EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+    EXPECT_EQ(dialog->lblMaxPeaks->buddy(), dialog->txtMaxPeaks);
+    EXPECT_LE(dialog->cmdCancel->geometry().right(), dialog->width());
     // Ctrl+Tab steps through the tabs.
     QTest::keyClick(dialog->txtMaxPeaks, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(dialog->tbsOptions->currentIndex(), 1);

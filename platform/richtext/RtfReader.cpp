@@ -68,6 +68,7 @@ struct Run {
     CharProps props;
     int image = -1;
     int width = 0, height = 0; // of a picture, in twips
+    bool listNumber = false;   // a list number written without a format of its own
 };
 
 struct Para {
@@ -208,6 +209,12 @@ private:
     QTextBlockFormat blockFormat(const Para& p) const;
     void insertRuns(QTextCursor& cur, const Para& p, QTextDocument& doc);
     QColor color(int index) const;
+    CharProps plainProps() const
+    {
+        CharProps c;
+        c.font = m_defaultFont;
+        return c;
+    }
 
     const QByteArray& m_in;
     State m_state;
@@ -503,10 +510,13 @@ void Parser::text(const QString& s)
     if (m_state.field >= 0)
         m_fields[size_t(m_state.field)].hadResult = true;
     std::vector<Run>& runs = f.current.runs;
-    if (!runs.empty() && runs.back().image < 0 && runs.back().props == m_state.c)
+    // A list number whose text group only resets the format (\plain) is
+    // shown as word processors show it: in the format of the paragraph's text.
+    const bool listNumber = m_state.listText && m_state.c == plainProps();
+    if (!runs.empty() && runs.back().image < 0 && runs.back().props == m_state.c && runs.back().listNumber == listNumber)
         runs.back().text += s;
     else
-        runs.push_back(Run{s, m_state.c, -1, 0, 0});
+        runs.push_back(Run{s, m_state.c, -1, 0, 0, listNumber});
 }
 
 void Parser::controlSymbol(char c)
@@ -843,7 +853,7 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     if (is("row")) { endRow(); return; }
 
     // Characters ---------------------------------------------------------------
-    if (is("plain")) { const int field = s.c.field; s.c = CharProps(); s.c.font = m_defaultFont; s.c.field = field; return; }
+    if (is("plain")) { const int field = s.c.field; s.c = plainProps(); s.c.field = field; return; }
     if (is("b")) { s.c.bold = on; return; }
     if (is("i")) { s.c.italic = on; return; }
     if (is("ul") || is("uld") || is("uldb") || is("ulw") || is("uldash") || is("ulth")) { s.c.underline = on; return; }
@@ -866,6 +876,11 @@ void Parser::endParagraph()
     f.used = true;
     Para para = std::move(f.current);
     para.props = m_state.p;
+    const auto text = std::find_if(para.runs.begin(), para.runs.end(),
+                                   [](const Run& r) { return !r.listNumber && r.image < 0; });
+    for (Run& r : para.runs)
+        if (r.listNumber && text != para.runs.end())
+            r.props = text->props;
     if (f.pageBreakPending) {
         para.pageBreakBefore = true;
         f.pageBreakPending = false;

@@ -471,3 +471,17 @@ TEST(RtfReader, SpaceAroundATableIsKept)
     EXPECT_LT(rect("cell").top() - rect("before").bottom(), 600 + 60);
     EXPECT_NEAR(rect("after").top() - rect("cell").bottom(), 300, 20);
 }
+
+TEST(RtfReader, ListNumberWithoutAFormatOfItsOwnTakesTheParagraphsText)
+{
+    const RtfContent out = readRtf("{\\rtf1{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}"
+                                   "\\pard{\\listtext\\pard\\plain 1.\\tab}{\\f1\\fs28\\b Scope}\\par"
+                                   "\\pard{\\listtext\\pard\\plain\\f0\\fs20 2.\\tab}{\\f1\\fs28\\b Setup}\\par}");
+    const QTextCharFormat plainNumber = formatAt(*out.body, "1.");
+    EXPECT_EQ(plainNumber.fontWeight(), QFont::Bold);
+    EXPECT_EQ(plainNumber.fontPointSize(), 14.0);
+    EXPECT_EQ(plainNumber.fontFamilies().toStringList(), QStringList{"Arial"});
+    const QTextCharFormat ownNumber = formatAt(*out.body, "2.");   // a format of its own stays
+    EXPECT_EQ(ownNumber.fontPointSize(), 10.0);
+    EXPECT_NE(ownNumber.fontWeight(), QFont::Bold);
+}

@@ -64,21 +64,8 @@ HRESULT guarded(F&& f)
     }
 }
 
-// Variant types a caller may pass beyond those the runtime names; their
-// values have the standard layout (a 64-bit integer, or for Decimal the
-// whole variant).
-enum : VARTYPE {
-    kVtCy = 6,
-    kVtDecimal = 14,
-    kVtI1 = 16,
-    kVtUi2 = 18,
-    kVtUi4 = 19,
-    kVtI8 = 20,
-    kVtUi8 = 21,
-    kVtInt = 22,
-    kVtUint = 23,
-};
-
+// Decimal values occupy the whole variant; the integer types have the
+// standard layout of a 64-bit integer.
 struct DecimalValue {
     std::uint16_t reserved;
     std::uint8_t scale;
@@ -118,7 +105,7 @@ QString scaledText(bool negative, unsigned __int128 digits, int scale)
 // Where a variant of type vt keeps its value: Decimal fills the whole variant.
 const void* valueIn(const VARIANT& v, VARTYPE vt)
 {
-    return vt == kVtDecimal ? static_cast<const void*>(&v) : static_cast<const void*>(&v.lVal);
+    return vt == VT_DECIMAL ? static_cast<const void*>(&v) : static_cast<const void*>(&v.lVal);
 }
 
 // The value of one of the types above; `p` points at the value (for
@@ -130,30 +117,30 @@ std::optional<QVariant> extraValue(VARTYPE vt, const void* p)
         return v;
     };
     switch (vt) {
-    case kVtCy: {
+    case VT_CY: {
         const std::int64_t c = get(std::int64_t());
         const std::uint64_t mag = c < 0 ? 0 - std::uint64_t(c) : std::uint64_t(c);
         return QVariant(scaledText(c < 0, mag, 4));
     }
-    case kVtDecimal: {
+    case VT_DECIMAL: {
         const DecimalValue d = get(DecimalValue());
         if (d.scale > 28)
             return QVariant::fromValue(NoTextValue());
         const unsigned __int128 mag = (static_cast<unsigned __int128>(d.hi32) << 64) | d.lo64;
         return QVariant(scaledText(d.sign & 0x80, mag, d.scale));
     }
-    case kVtI1:
+    case VT_I1:
         return QVariant(int(get(std::int8_t())));
-    case kVtUi2:
+    case VT_UI2:
         return QVariant(uint(get(std::uint16_t())));
-    case kVtUi4:
-    case kVtUint:
+    case VT_UI4:
+    case VT_UINT:
         return QVariant(uint(get(std::uint32_t())));
-    case kVtInt:
+    case VT_INT:
         return QVariant(int(get(std::int32_t())));
-    case kVtI8:
+    case VT_I8:
         return QVariant(qlonglong(get(std::int64_t())));
-    case kVtUi8:
+    case VT_UI8:
         return QVariant(qulonglong(get(std::uint64_t())));
     default:
         return std::nullopt;

@@ -337,7 +337,7 @@ TEST_F(AutomationTest, UnregistrationRemovesTheClasses)
 } // namespace
 
 namespace {
-// A variant of a type the runtime does not name, with its value's bytes.
+// A variant of a numeric type, with its value's bytes.
 template <class T>
 Variant raw(VARTYPE vt, T value)
 {
@@ -349,10 +349,11 @@ Variant raw(VARTYPE vt, T value)
 Variant decimal(bool negative, std::uint32_t hi, std::uint64_t lo, std::uint8_t scale)
 {
     Variant v;
-    const std::uint8_t head[4] = {14, 0, scale, std::uint8_t(negative ? 0x80 : 0)}; // VT_DECIMAL, scale, sign
-    std::memcpy(&v, head, 4);
-    std::memcpy(reinterpret_cast<char*>(&v) + 4, &hi, 4);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &lo, 8);
+    const std::uint8_t head[4] = {VT_DECIMAL, 0, scale, std::uint8_t(negative ? 0x80 : 0)}; // type, scale, sign
+    char* bytes = reinterpret_cast<char*>(static_cast<void*>(&v));
+    std::memcpy(bytes, head, 4);
+    std::memcpy(bytes + 4, &hi, 4);
+    std::memcpy(bytes + 8, &lo, 8);
     return v;
 }
 } // namespace
@@ -367,16 +368,16 @@ TEST_F(AutomationTest, AppendTakesTheNumericVariantTypes)
         const char* text;
     };
     std::vector<Case> cases;
-    cases.push_back({"currency", raw<std::int64_t>(6, 125000), "12.5"});
-    cases.push_back({"negative currency", raw<std::int64_t>(6, -1), "-0.0001"});
-    cases.push_back({"whole currency", raw<std::int64_t>(6, 1000000), "100"});
-    cases.push_back({"I1", raw<std::int8_t>(16, -5), "-5"});
-    cases.push_back({"UI2", raw<std::uint16_t>(18, 65535), "65535"});
-    cases.push_back({"UI4", raw<std::uint32_t>(19, 4000000000u), "4000000000"});
-    cases.push_back({"I8", raw<std::int64_t>(20, -9000000000000000000LL), "-9000000000000000000"});
-    cases.push_back({"UI8", raw<std::uint64_t>(21, 18000000000000000000ULL), "18000000000000000000"});
-    cases.push_back({"INT", raw<std::int32_t>(22, -7), "-7"});
-    cases.push_back({"UINT", raw<std::uint32_t>(23, 7), "7"});
+    cases.push_back({"currency", raw<std::int64_t>(VT_CY, 125000), "12.5"});
+    cases.push_back({"negative currency", raw<std::int64_t>(VT_CY, -1), "-0.0001"});
+    cases.push_back({"whole currency", raw<std::int64_t>(VT_CY, 1000000), "100"});
+    cases.push_back({"I1", raw<std::int8_t>(VT_I1, -5), "-5"});
+    cases.push_back({"UI2", raw<std::uint16_t>(VT_UI2, 65535), "65535"});
+    cases.push_back({"UI4", raw<std::uint32_t>(VT_UI4, 4000000000u), "4000000000"});
+    cases.push_back({"I8", raw<std::int64_t>(VT_I8, -9000000000000000000LL), "-9000000000000000000"});
+    cases.push_back({"UI8", raw<std::uint64_t>(VT_UI8, 18000000000000000000ULL), "18000000000000000000"});
+    cases.push_back({"INT", raw<std::int32_t>(VT_INT, -7), "-7"});
+    cases.push_back({"UINT", raw<std::uint32_t>(VT_UINT, 7), "7"});
     cases.push_back({"decimal", decimal(false, 0, 150, 2), "1.5"});
     cases.push_back({"negative decimal below one", decimal(true, 0, 5, 3), "-0.005"});
     cases.push_back({"decimal of 96 bits", decimal(false, 0xFFFFFFFFu, ~0ULL, 0), "79228162514264337593543950335"});
@@ -393,7 +394,7 @@ TEST_F(AutomationTest, AppendTakesTheNumericVariantTypes)
             // By reference, as a late-bound caller's variable arrives.
             Variant ref;
             ref.vt = VARTYPE(c.value.vt | VT_BYREF);
-            ref.byref = c.value.vt == 14 ? static_cast<void*>(const_cast<Variant*>(&c.value))
+            ref.byref = c.value.vt == VT_DECIMAL ? static_cast<void*>(const_cast<Variant*>(&c.value))
                                          : static_cast<void*>(const_cast<LONG*>(&c.value.lVal));
             ASSERT_EQ(log->Append(etInfo, nullptr, nullptr, ref), S_OK);
             ref.vt = VT_EMPTY; // owns nothing

@@ -48,6 +48,9 @@ public:
     virtual int Top() const = 0;
     virtual void setTop(int twips) = 0;
     virtual int Left() const = 0;
+    virtual void setLeft(int twips) = 0;
+    virtual int Width() const = 0;
+    virtual void setWidth(int twips) = 0;
     virtual int Height() const = 0;
     virtual void setHeight(int twips) = 0;
 

@@ -1,5 +1,7 @@
 #include "modControlLayout.h"
 
+#include <algorithm>
+
 #include "CorvanaError.h"
 #include "Grid.h"
 
@@ -223,6 +225,18 @@ public:
             m_w->move(m_w->x(), corvana::PixelsFromTwips(twips));
     }
     int Left() const override { return m_w ? corvana::TwipsFromPixels(m_w->x()) : 0; }
+    void setLeft(int twips) override
+    {
+        if (m_w)
+            m_w->move(corvana::PixelsFromTwips(twips), m_w->y());
+    }
+    int Width() const override { return m_w ? corvana::TwipsFromPixels(m_w->width()) : 0; }
+    void setWidth(int twips) override
+    {
+        // A negative width is no size a widget can take.
+        if (m_w)
+            m_w->resize(std::max(0, corvana::PixelsFromTwips(twips)), m_w->height());
+    }
     int Height() const override { return m_w ? corvana::TwipsFromPixels(m_w->height()) : 0; }
     void setHeight(int twips) override
     {

@@ -55,6 +55,7 @@ void DocumentWindowBase::FrameActivate()
 {
     if (m_unloaded)
         return;
+    ActivateWindow();
     if (m_role != FrameRole::Report && m_items.mnuViewOptions) {
         bool busy = false;
         try {

@@ -109,6 +109,9 @@ protected:
     // The control layout after a resize; skipped while the window or the main
     // window is minimised; its errors are ignored.
     virtual void LayoutControls() {}
+    // The window's own first step of every activation, before the frame's
+    // (the table editors show their editor frame there).
+    virtual void ActivateWindow() {}
 
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -50,6 +50,17 @@ struct FakeControl : ILayoutControl {
         ++moves;
     }
     int Left() const override { return left; }
+    void setLeft(int l) override
+    {
+        left = l;
+        ++moves;
+    }
+    int Width() const override { return width; }
+    void setWidth(int w) override
+    {
+        width = w;
+        ++moves;
+    }
     int Height() const override { return height; }
     void setHeight(int h) override
     {
@@ -64,6 +75,7 @@ struct FakeControl : ILayoutControl {
     QString name;
     ControlKind kind;
     int top, left, height;
+    int width = 1200;
     QString container;
     int index;
     bool enabled = true;
@@ -385,3 +397,25 @@ TEST(ControlRowsQt, WidgetKinds)
 }
 
 } // namespace
+
+// The adapter places and widens a widget in twips (15 per pixel, ties to
+// even) and never gives it a negative width; its height and top stay.
+TEST(ControlRowsQt, LeftAndWidthInTwips)
+{
+    QWidget window;
+    auto* txt = new QLineEdit(&window);
+    txt->setGeometry(10, 60, 150, 21);
+    LayoutControlPtr c = MakeQtLayoutControl(txt);
+    EXPECT_EQ(c->Width(), 2250);
+    c->setLeft(300);
+    c->setWidth(2550);
+    EXPECT_EQ(txt->geometry(), QRect(20, 60, 170, 21));
+    c->setWidth(2557);   // 170.47 px
+    EXPECT_EQ(txt->width(), 170);
+    c->setLeft(22);      // 1.47 px
+    EXPECT_EQ(txt->x(), 1);
+    c->setWidth(-300);
+    EXPECT_EQ(txt->width(), 0);
+    EXPECT_EQ(c->Left(), 15);
+    EXPECT_EQ(c->Top(), 900);
+}

@@ -1,5 +1,6 @@
 #include "modValueText.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <cmath>
@@ -280,65 +281,90 @@ QString wholeDigits(double v)
     return QString::number(v, 'f', 0);
 }
 
-QString formatSection(double v, bool negative, const QString& section)
-{
-    const std::vector<Tok> toks = tokenize(section);
-    const QLocale locale;
-
-    // Shape of the pattern.
+// What a pattern section asks for, worked out once per section text.
+struct Shape {
+    std::vector<Tok> toks;
     int intCount = 0, firstZero = -1, fracCount = 0, fracZeros = 0, expZeros = 0, scaleCommas = 0;
     bool grouping = false, percent = false, hasPoint = false, hasExp = false;
-    QString expText;
-    {
-        bool inFraction = false;
-        int pendingCommas = 0;
-        for (const Tok& t : toks) {
-            switch (t.kind) {
-            case Tok::Zero:
-            case Tok::Hash:
-                if (t.exponentDigit) {
-                    if (t.kind == Tok::Zero)
-                        ++expZeros;
-                } else if (inFraction) {
-                    ++fracCount;
-                    if (t.kind == Tok::Zero)
-                        fracZeros = fracCount;
-                } else {
-                    if (pendingCommas > 0 && intCount > 0)
-                        grouping = true;
-                    pendingCommas = 0;
-                    if (t.kind == Tok::Zero && firstZero < 0)
-                        firstZero = intCount;
-                    ++intCount;
-                }
-                break;
-            case Tok::Point:
-                hasPoint = inFraction = true;
-                scaleCommas += pendingCommas;
+};
+
+Shape analyse(const QString& section)
+{
+    Shape s;
+    s.toks = tokenize(section);
+    bool inFraction = false;
+    int pendingCommas = 0;
+    for (const Tok& t : s.toks) {
+        switch (t.kind) {
+        case Tok::Zero:
+        case Tok::Hash:
+            if (t.exponentDigit) {
+                if (t.kind == Tok::Zero)
+                    ++s.expZeros;
+            } else if (inFraction) {
+                ++s.fracCount;
+                if (t.kind == Tok::Zero)
+                    s.fracZeros = s.fracCount;
+            } else {
+                if (pendingCommas > 0 && s.intCount > 0)
+                    s.grouping = true;
                 pendingCommas = 0;
-                break;
-            case Tok::Comma:
-                if (!inFraction && intCount > 0)
-                    ++pendingCommas;
-                break;
-            case Tok::Percent:
-                percent = true;
-                break;
-            case Tok::Exp:
-                hasExp = true;
-                expText = t.text;
-                if (!inFraction)
-                    scaleCommas += pendingCommas;
-                pendingCommas = 0;
-                inFraction = true; // digits after the exponent are counted apart
-                break;
-            case Tok::Lit:
-                break;
+                if (t.kind == Tok::Zero && s.firstZero < 0)
+                    s.firstZero = s.intCount;
+                ++s.intCount;
             }
+            break;
+        case Tok::Point:
+            s.hasPoint = inFraction = true;
+            s.scaleCommas += pendingCommas;
+            pendingCommas = 0;
+            break;
+        case Tok::Comma:
+            if (!inFraction && s.intCount > 0)
+                ++pendingCommas;
+            break;
+        case Tok::Percent:
+            s.percent = true;
+            break;
+        case Tok::Exp:
+            s.hasExp = true;
+            if (!inFraction)
+                s.scaleCommas += pendingCommas;
+            pendingCommas = 0;
+            inFraction = true; // digits after the exponent are counted apart
+            break;
+        case Tok::Lit:
+            break;
         }
-        if (!hasPoint && !hasExp)
-            scaleCommas += pendingCommas;
     }
+    if (!s.hasPoint && !s.hasExp)
+        s.scaleCommas += pendingCommas;
+    return s;
+}
+
+// The sections of a pattern, analysed; reports format the same few patterns
+// over and over.
+const std::vector<Shape>& shapesOf(const QString& pattern)
+{
+    thread_local QHash<QString, std::vector<Shape>> cache;
+    auto it = cache.constFind(pattern);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 256)
+        cache.clear();
+    std::vector<Shape> shapes;
+    for (const QString& section : splitSections(pattern))
+        shapes.push_back(analyse(section));
+    return *cache.insert(pattern, std::move(shapes));
+}
+
+QString formatSection(double v, bool negative, const Shape& shape)
+{
+    const std::vector<Tok>& toks = shape.toks;
+    const QLocale locale;
+    const int intCount = shape.intCount, firstZero = shape.firstZero, fracCount = shape.fracCount,
+              fracZeros = shape.fracZeros, expZeros = shape.expZeros, scaleCommas = shape.scaleCommas;
+    const bool grouping = shape.grouping, percent = shape.percent, hasExp = shape.hasExp;
     if (percent)
         v *= 100.0;
     for (int i = 0; i < scaleCommas; ++i)
@@ -458,10 +484,10 @@ QString FormatNumber(double value, const QString& pattern)
         return GeneralNumber(value);
     if (!std::isfinite(value))
         return GeneralNumber(value);
-    const std::vector<QString> sections = splitSections(pattern);
-    if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty())
+    const std::vector<Shape>& sections = shapesOf(pattern);
+    if (value < 0 && sections.size() >= 2 && !sections[1].toks.empty())
         return formatSection(-value, false, sections[1]);
-    if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty())
+    if (value == 0 && sections.size() >= 3 && !sections[2].toks.empty())
         return formatSection(0, false, sections[2]);
     return formatSection(std::fabs(value), value < 0, sections[0]);
 }

@@ -36,6 +36,35 @@ const QSet<QString>& levelKeys()
     return keys;
 }
 
+// How a name's value is formatted.
+enum NameKind { nkOther, nkReportDate, nkUnit, nkLevel, nkAtten, nkResBw, nkPreamp, nkPresel, nkMode, nkDetectors,
+                nkMeasTime };
+
+int nameKind(const QString& name)
+{
+    static const QHash<QString, int> kinds = [] {
+        QHash<QString, int> k;
+        for (const QString& n : unitKeys())
+            k.insert(n, nkUnit);
+        for (const QString& n : levelKeys())
+            k.insert(n, nkLevel);
+        k.insert(QStringLiteral("reportdate"), nkReportDate);
+        k.insert(QStringLiteral("st_atten"), nkAtten);
+        k.insert(QStringLiteral("st_resbw"), nkResBw);
+        k.insert(QStringLiteral("st_preamp"), nkPreamp);
+        k.insert(QStringLiteral("st_presel"), nkPresel);
+        k.insert(QStringLiteral("st_mode"), nkMode);
+        k.insert(QStringLiteral("tr_predet"), nkDetectors);
+        k.insert(QStringLiteral("tr_findet"), nkDetectors);
+        k.insert(QStringLiteral("st_mtime"), nkMeasTime);
+        return k;
+    }();
+    return kinds.value(name, nkOther);
+}
+
+// The nine parameter keys.
+enum ParameterKind { pkFormat = 1, pkMultiplier, pkSiUnit, pkDecimals, pkIndex, pkUnit, pkWidth, pkHeight, pkVisible };
+
 const QString kPageField = QStringLiteral("{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}");
 const QString kNumPagesField = QStringLiteral("{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}");
 
@@ -150,6 +179,16 @@ QString ReportFieldEvaluator::ToRtfText(const QString& text)
 
 QString ReportFieldEvaluator::ToDocumentText(const QString& value)
 {
+    bool plain = true;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'\\' || u == u'{' || u == u'}' || u == u'%' || u == u'#' || (u >= 0x80 && u < 0xA0) || u > 0xFF) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return value;
     QString out = ToRtfText(value);
     if (out.contains(u'#')) {
         out.replace(QLatin1String("#NUMPAGES"), kNumPagesField);
@@ -161,6 +200,14 @@ QString ReportFieldEvaluator::ToDocumentText(const QString& value)
 QString ReportFieldEvaluator::CleanBody(const QString& input)
 {
     static const QString q = QStringLiteral(" \"");
+    bool plain = true;
+    for (const QChar c : input)
+        if (c == u'\\' || c == u'{' || c == u'}' || c == u'?' || c == u'\r' || c == u'\n') {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return input; // typed without codes: nothing to clean
     QString body = input;
     const bool hex = body.contains(QLatin1String("\\'93")) || body.contains(QLatin1String("\\'94"));
     const bool uni = body.contains(QLatin1String("\\u8220 ")) || body.contains(QLatin1String("\\u8221 "));
@@ -294,13 +341,15 @@ ReportFieldEvaluator::Result ReportFieldEvaluator::evaluateBody(const QString& r
 {
     if (depth > kMaxDepth)
         Fail(msgNestedTooDeeply, {});
-    const QString body = CleanBody(rawBody);
-    const qsizetype colon = body.indexOf(u':');
+    // Held while parameters evaluate other bodies, which may renew the cache.
+    const std::shared_ptr<const Parsed> parsed = parse(rawBody);
     ReportField field;
-    field.Name = colon < 0 ? body : body.left(colon);
-    if (colon >= 0) {
-        const QString parameters = replaceGroups(body.mid(colon + 1), rowIndex, depth);
-        applyParameters(field, parameters, rowIndex, depth);
+    field.Name = parsed->name;
+    if (parsed->groups) {
+        const QString parameters = replaceGroups(parsed->parameters, rowIndex, depth);
+        applyParameters(field, splitElements(parameters), rowIndex, depth);
+    } else if (!parsed->elements.empty()) {
+        applyParameters(field, parsed->elements, rowIndex, depth);
     }
     const QString name = field.Name;
     Result r;
@@ -311,7 +360,7 @@ ReportFieldEvaluator::Result ReportFieldEvaluator::evaluateBody(const QString& r
     QVariant v = m_source.Value(field);
     if (r.keep)
         return r;
-    v = format(field, v);
+    v = format(field, v, parsed->kind);
     if (!v.isValid()) {
         if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
             r.text = name.mid(1, name.size() - 2);
@@ -358,36 +407,78 @@ QString ReportFieldEvaluator::replaceGroups(const QString& parameters, int32_t r
     return out;
 }
 
-void ReportFieldEvaluator::applyParameters(ReportField& field, const QString& parameters, int32_t rowIndex,
-                                           int depth)
+std::shared_ptr<const ReportFieldEvaluator::Parsed> ReportFieldEvaluator::parse(const QString& body)
 {
-    static const QSet<QString> known{QStringLiteral("format"),  QStringLiteral("multiplier"),
-                                     QStringLiteral("siunit"),  QStringLiteral("decimals"),
-                                     QStringLiteral("index"),   QStringLiteral("unit"),
-                                     QStringLiteral("width"),   QStringLiteral("height"),
-                                     QStringLiteral("visible")};
-    const QStringList elements = parameters.split(u',');
-    for (const QString& element : elements) {
-        const QStringList parts = element.split(u'=');
-        const QString& key = parts.first();
+    auto it = m_parsed.constFind(body);
+    if (it != m_parsed.constEnd())
+        return *it;
+    if (m_parsed.size() > 4096)
+        m_parsed.clear();
+    auto made = std::make_shared<Parsed>();
+    Parsed& p = *made;
+    const QString clean = CleanBody(body);
+    const qsizetype colon = clean.indexOf(u':');
+    p.name = colon < 0 ? clean : clean.left(colon);
+    p.kind = nameKind(p.name);
+    if (colon >= 0) {
+        p.parameters = clean.mid(colon + 1);
+        p.groups = p.parameters.contains(u'(');
+        if (!p.groups)
+            p.elements = splitElements(p.parameters);
+    }
+    m_parsed.insert(body, made);
+    return made;
+}
+
+std::vector<ReportFieldEvaluator::Element> ReportFieldEvaluator::splitElements(const QString& parameters)
+{
+    static const QHash<QString, int> known{{QStringLiteral("format"), pkFormat},   {QStringLiteral("multiplier"), pkMultiplier},
+                                           {QStringLiteral("siunit"), pkSiUnit},   {QStringLiteral("decimals"), pkDecimals},
+                                           {QStringLiteral("index"), pkIndex},     {QStringLiteral("unit"), pkUnit},
+                                           {QStringLiteral("width"), pkWidth},     {QStringLiteral("height"), pkHeight},
+                                           {QStringLiteral("visible"), pkVisible}};
+    std::vector<Element> out;
+    for (const QStringView element : QStringView(parameters).split(u',')) {
+        const qsizetype eq = element.indexOf(u'=');
+        const QString key = (eq < 0 ? element : element.left(eq)).toString();
         if (!known.contains(key))
             continue;
-        if (parts.size() < 2)
+        Element e;
+        e.kind = known.value(key);
+        e.key = key;
+        e.hasValue = eq >= 0;
+        if (eq >= 0) {
+            // The value ends at a second "=".
+            const QStringView rest = element.mid(eq + 1);
+            const qsizetype eq2 = rest.indexOf(u'=');
+            e.value = (eq2 < 0 ? rest : rest.left(eq2)).toString();
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void ReportFieldEvaluator::applyParameters(ReportField& field, const std::vector<Element>& elements, int32_t rowIndex,
+                                           int depth)
+{
+    for (const Element& element : elements) {
+        const QString& key = element.key;
+        if (!element.hasValue)
             Fail(msgParameterWithoutValue, {key});
-        const QString& value = parts.at(1);
-        if (key == QLatin1String("format")) {
+        const QString& value = element.value;
+        if (element.kind == pkFormat) {
             field.Format = value;
-        } else if (key == QLatin1String("multiplier")) {
+        } else if (element.kind == pkMultiplier) {
             field.Multiplier = Val(value);
-        } else if (key == QLatin1String("siunit")) {
+        } else if (element.kind == pkSiUnit) {
             field.SiUnit = value == QLatin1String("PCT") ? QStringLiteral("**PCT**")
                                                           : evaluatePlain(value, 0, depth + 1);
-        } else if (key == QLatin1String("decimals")) {
+        } else if (element.kind == pkDecimals) {
             const double d = modUtility::RoundHalfEven(Val(value));
             if (d < std::numeric_limits<int16_t>::min() || d > std::numeric_limits<int16_t>::max())
                 Fail(msgValueOutOfRange, {value, key});
             field.Decimals = int16_t(d);
-        } else if (key == QLatin1String("index")) {
+        } else if (element.kind == pkIndex) {
             if (value == QLatin1String("*")) {
                 field.Index = rowIndex;
             } else {
@@ -396,15 +487,15 @@ void ReportFieldEvaluator::applyParameters(ReportField& field, const QString& pa
                     Fail(msgIndexNotNumber, {value});
                 field.Index = ToLong(QVariant(v), key);
             }
-        } else if (key == QLatin1String("unit")) {
+        } else if (element.kind == pkUnit) {
             static const std::pair<const char*, int32_t> units[] = {{"cm", 7},     {"mm", 6},    {"inches", 5},
                                                                     {"pixels", 3}, {"twips", 1}, {"points", 2}};
             for (const auto& [unitName, code] : units)
                 if (value == QLatin1String(unitName))
                     field.Unit = code;
-        } else if (key == QLatin1String("width")) {
+        } else if (element.kind == pkWidth) {
             field.Width = Val(value);
-        } else if (key == QLatin1String("height")) {
+        } else if (element.kind == pkHeight) {
             if (IsNumeric(value)) {
                 field.Height = Val(value);
             } else if (value.isEmpty()) {
@@ -413,7 +504,7 @@ void ReportFieldEvaluator::applyParameters(ReportField& field, const QString& pa
                 const QString r = evaluatePlain(value, 0, depth + 1);
                 field.Height = IsNumeric(r) ? Val(r) : m_units.UndefinedValue();
             }
-        } else if (key == QLatin1String("visible")) {
+        } else if (element.kind == pkVisible) {
             static const char* const operators[] = {".eq.", ".ne.", ".gt.", ".ge.", ".lt.", ".le."};
             QString op;
             for (const char* o : operators)
@@ -481,17 +572,18 @@ bool ReportFieldEvaluator::condition(const QString& text, int depth)
     return b;
 }
 
-QVariant ReportFieldEvaluator::format(const ReportField& field, const QVariant& value) const
+QVariant ReportFieldEvaluator::format(const ReportField& field, const QVariant& value, int kind) const
 {
     const QString& name = field.Name;
-    if (name == QLatin1String("reportdate"))
+    switch (kind) {
+    case nkReportDate:
         return modUtility::FormatDateTime(QDateTime(m_texts.Today(), QTime(0, 0)), field.Format);
-    const bool level = levelKeys().contains(name);
-    if (level || unitKeys().contains(name)) {
+    case nkUnit:
+    case nkLevel: {
         const double x = ToNumber(value, name);
         QString s;
         if (!field.SiUnit.isEmpty())
-            s = m_units.FormatValue(x, int32_t(field.Decimals), field.SiUnit, level);
+            s = m_units.FormatValue(x, int32_t(field.Decimals), field.SiUnit, kind == nkLevel);
         else if (x == m_units.UndefinedValue())
             s = QLatin1String("");
         else
@@ -499,25 +591,27 @@ QVariant ReportFieldEvaluator::format(const ReportField& field, const QVariant& 
         s.replace(u',', u'.');
         return s;
     }
-    if (name == QLatin1String("st_atten"))
+    case nkAtten:
         return m_texts.AttenuationText(ToNumber(value, name));
-    if (name == QLatin1String("st_resbw"))
+    case nkResBw:
         return m_texts.BandwidthText(ToNumber(value, name));
-    if (name == QLatin1String("st_preamp"))
+    case nkPreamp:
         return m_texts.PreampText(ToLong(value, name));
-    if (name == QLatin1String("st_presel"))
+    case nkPresel:
         return m_texts.PreselectorText(ToLong(value, name));
-    if (name == QLatin1String("st_mode"))
+    case nkMode:
         return m_texts.StepModeText(ToLong(value, name));
-    if (name == QLatin1String("tr_predet") || name == QLatin1String("tr_findet"))
+    case nkDetectors:
         return m_texts.DetectorsText(ToLong(value, name));
-    if (name == QLatin1String("st_mtime")) {
+    case nkMeasTime: {
         const double x = ToNumber(value, name);
         if (x == -1)
             return m_texts.AutoMeasTimeText();
         return m_units.FormatValue(x, 9, QStringLiteral("s"), false);
     }
-    return value;
+    default:
+        return value;
+    }
 }
 
 } // namespace reports

@@ -17,9 +17,12 @@
 #include <ICvReport.h>
 #include <ICvUnits.h>
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
+#include <vector>
 #include <cstdint>
+#include <memory>
 
 namespace reports {
 
@@ -70,16 +73,36 @@ private:
         bool picture = false; // "sg_image": inserted as it comes
         bool keep = false;    // "sg_temp": the placeholder stays as written
     };
+    // A placeholder body split into name and parameter elements; block rows
+    // evaluate the same bodies over and over, so this is kept per body.
+    struct Element {
+        int kind = 0; // which of the nine keys
+        QString key;
+        QString value;
+        bool hasValue = false;
+    };
+    struct Parsed {
+        QString name;
+        int kind = 0;                  // how the name's value is formatted
+        QString parameters;            // as written, groups unevaluated
+        bool groups = false;           // parameters hold "(": split after each evaluation
+        std::vector<Element> elements; // the known keys, in order (when no groups)
+    };
+    std::shared_ptr<const Parsed> parse(const QString& body);
+    static std::vector<Element> splitElements(const QString& parameters);
+
     Result evaluateBody(const QString& body, int32_t rowIndex, int depth);
     QString evaluatePlain(const QString& body, int32_t rowIndex, int depth);
     QString replaceGroups(const QString& parameters, int32_t rowIndex, int depth);
-    void applyParameters(cvdata::ReportField& field, const QString& parameters, int32_t rowIndex, int depth);
+    void applyParameters(cvdata::ReportField& field, const std::vector<Element>& elements, int32_t rowIndex,
+                         int depth);
     bool condition(const QString& text, int depth);
-    QVariant format(const cvdata::ReportField& field, const QVariant& value) const;
+    QVariant format(const cvdata::ReportField& field, const QVariant& value, int kind) const;
 
     cvdata::ICvReport& m_source;
     const cvdata::ICvUnits& m_units;
     const IReportTexts& m_texts;
+    QHash<QString, std::shared_ptr<const Parsed>> m_parsed;
 };
 
 } // namespace reports

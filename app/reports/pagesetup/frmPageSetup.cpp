@@ -664,6 +664,10 @@ void frmPageSetup::focusChanged(QWidget* old, QWidget* now)
         setSpecialEnabled(false);
         if (now == txtHeight)
             QMetaObject::invokeMethod(txtHeight, [this] { txtHeight->selectAll(); }, Qt::QueuedConnection);
+    } else if (now == this || (now && now->parentWidget() && now->parentWidget()->parentWidget() == tabGroup &&
+                               now->property("key").isValid())) {
+        // The dialog or a page itself: the tab strip takes the focus.
+        tabGroup->tabBar()->setFocus(Qt::OtherFocusReason);
     } else if (now == picSpecial) {
         picSpecialStrip->setFocus(Qt::OtherFocusReason);
     } else if (now == picArrow) {
@@ -804,6 +808,11 @@ bool frmPageSetup::eventFilter(QObject* watched, QEvent* event)
         restoreButtons();
         InsertSpecialField();
         return true;
+    } else if (event->type() == QEvent::MouseButtonPress && (watched == this || (qobject_cast<QWidget*>(watched) &&
+                                                           qobject_cast<QWidget*>(watched)->property("key").isValid() &&
+                                                           tabGroup->isAncestorOf(qobject_cast<QWidget*>(watched))))) {
+        // A click on the dialog's background or an empty spot of a page.
+        tabGroup->tabBar()->setFocus(Qt::MouseFocusReason);
     } else if (watched == txtHeight && event->type() == QEvent::FocusOut) {
         normaliseHeight();
     }

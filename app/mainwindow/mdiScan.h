@@ -123,6 +123,8 @@ public:
     std::function<void(int)> endProcess;
     // The New dialog: returns the chosen kind (0 cancelled).
     std::function<int32_t(bool open, int32_t preselect, bool includeMeasurement)> chooseKind;
+    // Makes the receiver object on first use (empty: the data component's).
+    std::function<cvdata::CvPtr<cvdata::ICvReceiver>()> makeReceiver;
     // An execute request of a second instance (its command line).
     std::function<void(const QString&)> executeHandler;
     void ExecuteRequest(const QString& request)

@@ -13,7 +13,7 @@
 cvdata::CvPtr<cvdata::ICvReceiver> mdiScan::Receiver()
 {
     if (!m_receiver)
-        m_receiver = cvdata::NewReceiver();
+        m_receiver = makeReceiver ? makeReceiver() : cvdata::NewReceiver();
     return m_receiver;
 }
 

@@ -450,3 +450,100 @@ TEST_F(Main, EachStyleShowsItsWindowsWithTheirCaptions)
         main.reset();
     }
 }
+
+namespace {
+
+// A device that never answers, with the error items a failed connection leaves.
+class UnreachableDevice : public cvdata::ICvDevice {
+public:
+    bool Connected() const override { return false; }
+    void setConnected(bool on) override
+    {
+        if (on)
+            for (int32_t number : numbers)
+                m_errors->Add(number, "Device", "GPIB0::20");
+    }
+    QString Identity() const override { return {}; }
+    cvdata::CvPtr<cvdata::ICvErrors> Errors() const override { return m_errors; }
+    cvdata::CvPtr<cvdata::ICvReceiver> Receiver() const override { return nullptr; }
+    QString TypeName() const override { return "CvUnreachableDevice"; }
+    std::vector<int32_t> numbers;
+
+private:
+    cvdata::CvPtr<cvdata::ICvErrors> m_errors = cvdata::NewErrors();
+};
+
+// The data component's receiver with that device behind it.
+class ReceiverWithDevice : public cvdata::ICvReceiver {
+public:
+    explicit ReceiverWithDevice(cvdata::CvPtr<cvdata::ICvDevice> device) : m_device(std::move(device)) {}
+    cvdata::CvPtr<cvdata::ICvList> Families() const override { return r->Families(); }
+    cvdata::CvPtr<cvdata::ICvList> Models() const override { return r->Models(); }
+    cvdata::CvPtr<cvdata::ICvList> CommunicationMethods() const override { return r->CommunicationMethods(); }
+    QString Family() const override { return r->Family(); }
+    void setFamily(const QString& v) override { r->setFamily(v); }
+    QString Model() const override { return r->Model(); }
+    void setModel(const QString& v) override { r->setModel(v); }
+    int32_t Method() const override { return r->Method(); }
+    void setMethod(int32_t v) override { r->setMethod(v); }
+    int16_t GpibBoard() const override { return r->GpibBoard(); }
+    void setGpibBoard(int16_t v) override { r->setGpibBoard(v); }
+    int16_t GpibAddress() const override { return r->GpibAddress(); }
+    void setGpibAddress(int16_t v) override { r->setGpibAddress(v); }
+    QString IPAddress() const override { return r->IPAddress(); }
+    void setIPAddress(const QString& v) override { r->setIPAddress(v); }
+    QString ComputerName() const override { return r->ComputerName(); }
+    void setComputerName(const QString& v) override { r->setComputerName(v); }
+    cvdata::CvPtr<cvdata::ICvDevice> Device() const override { return m_device; }
+    bool Busy() const override { return r->Busy(); }
+    void setBusy(bool v) override { r->setBusy(v); }
+    cvdata::CvPtr<cvdata::ICvErrors> Errors() const override { return r->Errors(); }
+
+private:
+    cvdata::CvPtr<cvdata::ICvReceiver> r = cvdata::NewReceiver();
+    cvdata::CvPtr<cvdata::ICvDevice> m_device;
+};
+
+} // namespace
+
+TEST_F(Main, AnUnreachableReceiverIsToldAfterTheSplashWithItsErrors)
+{
+    struct Case {
+        std::vector<int32_t> numbers;
+        QString text;   // the box's text
+        QString title;
+    };
+    QString err;
+    ASSERT_EQ(SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0);
+    SetTextDisplayMode(1);
+    const QString notConnected = LoadResText(21040, {}, true);
+    const Case cases[] = {
+        {{1040, 1040}, LoadResText(11500, QStringList{notConnected + "\r\n\r\n" + notConnected + "\r\n\r\n"}, true),
+         LoadResText(10010, {}, true)},
+        {{}, LoadResText(11500, QStringList{LoadResText(11501, {}, true)}, true), ProgramErrorTitle()},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(settings());
+        auto device = std::make_shared<UnreachableDevice>();
+        device->numbers = c.numbers;
+        boxes->shown.clear();
+        main = std::make_unique<mdiScan>();
+        main->endProcess = [this](int s) { ended.push_back(s); };
+        main->makeReceiver = [device] { return std::make_shared<ReceiverWithDevice>(device); };
+        ASSERT_EQ(main->Startup({}), -1);
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].text, c.text);
+        EXPECT_EQ(boxes->shown[0].title, c.title);
+        EXPECT_EQ(boxes->shown[0].icon(), corvana::vbExclamation);
+        const auto r = main->Receiver();
+        EXPECT_EQ(main->StatusPanelText(3), "( " + r->Family() + "-" + r->Model() + " ) ");
+        EXPECT_EQ(main->StatusPanelText(4), LoadResText(12721, {}, false));
+        EXPECT_EQ(main->StatusPanelText(2), "");
+        EXPECT_EQ(device->Errors()->Count(), 0);  // emptied once read
+        // Not reached: the receiver keys are not written by the test.
+        EXPECT_EQ(setting("Options", "Receiver Family"), "<missing>");
+        EXPECT_TRUE(main->ToolbarEnabled());
+        main->close();
+        main.reset();
+    }
+}

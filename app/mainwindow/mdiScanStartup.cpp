@@ -62,7 +62,7 @@ int32_t mdiScan::SetLanguage(QString& message)
 
 void mdiScan::showStartupError(const QString& text)
 {
-    corvana::MsgBox(text, corvana::vbCritical, modUtility::ProgramErrorTitle(), this);
+    corvana::MsgBox(text, corvana::vbExclamation, modUtility::ProgramErrorTitle(), this);
 }
 
 void mdiScan::startupStepsBeforeShow()

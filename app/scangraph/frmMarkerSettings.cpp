@@ -4,6 +4,7 @@
 #include <modLanguage.h>
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -70,6 +71,7 @@ frmMarkerSettings::frmMarkerSettings(QWidget* parent, corvana::IGrid* grid) : QD
 
     // Load: texts, no result yet, centred on the screen.
     modUtility::LoadFormTexts(this);
+    FitColumns();
     m_tag.clear();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
@@ -152,6 +154,31 @@ void frmMarkerSettings::SetUpGrid()
     ev.CellValueChanged = [this] { AfterChange(); };
     ev.AfterColEdit = [this](int) { AfterChange(); };
     ev.MouseDown = [this](int, int, int x, int y) { MouseDown(x, y); };
+}
+
+// The design's 53-pixel columns cut captions such as "Enabled" in this
+// font: every column takes the widest caption's width, and the grid, the
+// masks over marker 1's Delta and Coupled cells, the buttons and the dialog
+// follow.
+void frmMarkerSettings::FitColumns()
+{
+    corvana::GridColumns& cols = m_grid->Columns();
+    const QFontMetrics fm(m_grid->widget()->font());
+    int px = 53;
+    for (int c = 1; c <= cols.Count(); ++c)
+        px = std::max(px, fm.horizontalAdvance(cols.Item(c).Caption()) + 14);
+    if (px == 53)
+        return;
+    const int grow = (px - 53) * cols.Count();
+    for (int c = 1; c <= cols.Count(); ++c)
+        cols.Item(c).setWidth(px * 15);
+    QWidget* g = m_grid->widget();
+    g->resize(g->width() + grow, g->height());
+    for (int i = 0; i < 2; ++i)
+        m_mask[i]->setGeometry(g->x() + (3 + i) * px + 2, m_mask[i]->y(), px - 2, m_mask[i]->height());
+    for (QPushButton* b : {m_ok, m_cancel})
+        b->move(b->x() + grow, b->y());
+    setFixedSize(width() + grow, height());
 }
 
 colMarkers& frmMarkerSettings::Markers()

@@ -49,6 +49,7 @@ protected:
 
 private:
     void SetUpGrid();
+    void FitColumns();
     void AfterChange();
     void MouseDown(int x, int y);
 

@@ -78,6 +78,7 @@ frmYAxisScale::frmYAxisScale(QWidget* parent) : QDialog(parent)
 
     // Load.
     modUtility::LoadFormTexts(this);
+    FitTexts();
     mobjUnits = cvdata::NewUnits();
     mdblSavedMax = 100;
     mdblSavedMin = 0;
@@ -86,6 +87,24 @@ frmYAxisScale::frmYAxisScale(QWidget* parent) : QDialog(parent)
 }
 
 frmYAxisScale::~frmYAxisScale() = default;
+
+// The option texts in this font can be wider than the design's boxes: the
+// boxes grow to their texts and the buttons move right by as much, so no
+// caption is cut.
+void frmYAxisScale::FitTexts()
+{
+    int need = 0;
+    for (QRadioButton* o : m_opt)
+        need = std::max(need, o->sizeHint().width());
+    const int grow = std::max(0, m_opt[0]->x() + need + 8 - m_ok->x());
+    if (grow == 0)
+        return;
+    for (QRadioButton* o : m_opt)
+        o->resize(need, o->height());
+    for (QPushButton* b : {m_ok, m_cancel, m_apply})
+        b->move(b->x() + grow, b->y());
+    setFixedSize(width() + grow, height());
+}
 
 void frmYAxisScale::setData(cvdata::CvPtr<cvdata::ICvMeasurement> measurement)
 {

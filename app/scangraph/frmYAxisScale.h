@@ -48,6 +48,7 @@ private:
     // The text box key filter: true when the key is discarded.
     bool FilterKey(QLineEdit* box, class QKeyEvent* key);
     int SelectedMode() const;
+    void FitTexts();
 
     cvdata::CvPtr<cvdata::ICvMeasurement> mobjMeasurement;
     cvdata::CvPtr<cvdata::ICvUnits> mobjUnits;

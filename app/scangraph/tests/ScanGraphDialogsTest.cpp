@@ -28,7 +28,10 @@ protected:
     // The middle of a cell in the recording grid's pretend geometry.
     void Press(long row, int col)
     {
-        grid.Events().MouseDown(1, 0, (col - 1) * 795 + 100, 285 + (row - 1) * 255 + 100);
+        int x = 100;
+        for (int c = 1; c < col; ++c)
+            x += grid.Columns().Item(c).Width();
+        grid.Events().MouseDown(1, 0, x, 285 + (row - 1) * 255 + 100);
     }
 
     corvana::RecordingGrid grid;

@@ -68,19 +68,24 @@ public:
         corvana::GridColumns& cols = grid.Columns();
         cols.Add(QStringLiteral("Trace"));
         cols.Add(QStringLiteral("Frequency"));
-        grid.Events().UnboundReadData = [this](long row, corvana::GridRowData& values) {
-            const auto p = measurement->PeakList()->Item(int32_t(row));
-            values.setValue(1, p->Trace());
-            values.setValue(2, p->Frequency());
-        };
+        grid.Events().UnboundReadData = [this](long row, corvana::GridRowData& values) { ReadRow(row, values); };
         for (const char* key : {"Marker 1", "Marker 2", "Marker 3", "To Peak", "Next Peak", "Zoom In", "Zoom Out"})
             states->Add(2, QString::fromLatin1(key));
+    }
+
+    void ReadRow(long row, corvana::GridRowData& values)
+    {
+        const auto p = measurement->PeakList()->Item(int32_t(row));
+        values.setValue(1, p->Trace());
+        values.setValue(2, p->Frequency());
+        if (values.ColumnCount() >= 3)
+            values.setValue(3, QString::number(p->Value(), 'f', 2));
     }
 
     cvdata::CvPtr<cvdata::ICvMeasurement> Measurement() const override { return bound ? measurement : nullptr; }
     docwindow::IMainWindow& MainWindow() override { return main; }
     bool IsActiveChild() const override { return activeChild; }
-    corvana::IGrid& gexPeakList() override { return grid; }
+    corvana::IGrid& gexPeakList() override { return peakList ? *peakList : grid; }
     cvdata::CvPtr<cvdata::ICvList> ToolBarButtons() const override { return states; }
     bool InitialisePrescan() override
     {
@@ -114,6 +119,7 @@ public:
     bool bound = false;
     docwindow::MainWindowDouble main;
     corvana::RecordingGrid grid;
+    corvana::IGrid* peakList = nullptr;   // a grid in place of `grid`
     cvdata::CvPtr<cvdata::ICvList> states = cvdata::NewList();
     bool activeChild = true;
     bool initialiseResult = true;
@@ -191,7 +197,7 @@ protected:
         graph->PlotScanGraph();
         graph->BuildTraceSegments();
         graph->UpdateTraces(0, -1);
-        host.grid.setItemCount(m->PeakList()->Count());
+        host.gexPeakList().setItemCount(m->PeakList()->Count());
         graph->DrawPeakMarkers();
         graph->UpdateMarkerMenu();
         graph->ArrangePanes(true);
@@ -209,8 +215,8 @@ protected:
         graph->ArrangePanes(true);
         graph->MoveMarkerSymbolsToAxisBottom();
         m->TerminatePrescan();
-        host.grid.setItemCount(m->PeakList()->Count());
-        host.grid.Refetch();
+        host.gexPeakList().setItemCount(m->PeakList()->Count());
+        host.gexPeakList().Refetch();
         graph->DrawPeakMarkers();
         graph->UpdateMarkerMenu();
     }

@@ -104,6 +104,16 @@ void DocumentWindowBase::closeEvent(QCloseEvent* event)
     if (m_role != FrameRole::Report)
         m_main.ReleaseAssistant(m_assistantIndex);
     event->accept();
+    // A window that closes itself (the report's File > Close) takes its MDI
+    // frame along; a close that came from the frame finds it hidden already.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        QMetaObject::invokeMethod(
+            frame,
+            [frame] {
+                if (frame->isVisible())
+                    frame->close();
+            },
+            Qt::QueuedConnection);
 }
 
 void DocumentWindowBase::resizeEvent(QResizeEvent* event)

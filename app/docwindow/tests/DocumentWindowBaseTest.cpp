@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QToolBar>
 
@@ -225,4 +227,34 @@ TEST_F(Frame, RecentlyUsedItemsFollowTheMainWindowsList)
     w.UpdateMRUMenu({});
     EXPECT_TRUE(w.MRUItems().isEmpty());
     EXPECT_FALSE(separator()->isVisible());
+}
+
+TEST_F(Frame, AWindowThatClosesItselfTakesItsMdiFrameAlong)
+{
+    MainWindowDouble main;
+    QMdiArea area;
+    auto* w = new FixtureWindow(main, true);
+    QMdiSubWindow* frame = area.addSubWindow(w);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    area.show();
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    w->refuseUnload = true;
+    w->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area.subWindowList().size(), 1);  // refused: all stays
+    w->refuseUnload = false;
+    w->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    // Closing through the frame runs the window's steps once.
+    auto* second = new FixtureWindow(main, true);
+    QMdiSubWindow* frame2 = area.addSubWindow(second);
+    frame2->setAttribute(Qt::WA_DeleteOnClose);
+    frame2->show();
+    main.calls.clear();
+    frame2->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(main.calls.count("ReleaseAssistant(2)"), 1);
 }

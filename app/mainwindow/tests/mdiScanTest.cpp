@@ -547,3 +547,87 @@ TEST_F(Main, AnUnreachableReceiverIsToldAfterTheSplashWithItsErrors)
         main.reset();
     }
 }
+
+namespace {
+
+// A report window that records what the main window asks of it.
+class ReportFixture : public KindWindow, public docwindow::IReportWindow {
+public:
+    explicit ReportFixture(docwindow::IMainWindow& main) : KindWindow(main, dtReport, true) {}
+    void setSource(docwindow::IMeasurementWindow* source) override { m_source = source; }
+    docwindow::IMeasurementWindow* Source() const override { return m_source; }
+    bool FileOpen(const QString& templatePath) override
+    {
+        templates << templatePath;
+        return true;
+    }
+    void FilePrint() override { ++printed; }
+    bool FileSave(bool) override { return ++saved > 0; }
+    void FileClose() override
+    {
+        Main().RefreshMdiTab();
+        close();
+    }
+    void setZoom(int16_t) override {}
+    static inline QStringList templates;
+    static inline int printed = 0;
+    static inline int saved = 0;
+
+private:
+    docwindow::IMeasurementWindow* m_source = nullptr;
+};
+
+} // namespace
+
+TEST_F(Main, ReportsAreShownPrintedOrSavedAndTheToolbarComesBack)
+{
+    for (bool mdi : {false, true})
+        docwindow::windowFactory().Register(dtReport, mdi, [](docwindow::IMainWindow& m, QWidget*) {
+            return new ReportFixture(m);
+        });
+    ReportFixture::templates.clear();
+    ReportFixture::printed = ReportFixture::saved = 0;
+    modRegistry::WriteSetting("Options", "GUI Style", "MDI");
+    ASSERT_EQ(start(), -1);
+    docwindow::IDocumentWindow* source = main->Forms().first();
+    modUtility::SetPrinterCountForTests([] { return 0; });
+    boxes->shown.clear();
+    main->FileNewReport(source, 1);  // no printer: told, nothing printed, closed
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->Forms().size(), 1);
+    EXPECT_EQ(ReportFixture::printed, 0);
+    EXPECT_EQ(boxTexts(), QStringList{LoadResText(11060, {}, true)});
+    main->FileNewReport(source, 2);
+    EXPECT_EQ(ReportFixture::saved, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->Forms().size(), 1);
+    main->FileNewReport(source, 0);
+    EXPECT_EQ(main->Forms().size(), 2);
+    EXPECT_EQ(main->ActiveForm()->DocType(), dtReport);
+    EXPECT_TRUE(main->ToolbarEnabled());
+    EXPECT_EQ(ReportFixture::templates.size(), 3);
+    EXPECT_EQ(ReportFixture::templates.first(),
+              corvana::Paths::programFolder() + "/templates/2057/template.rtt");
+    modUtility::SetPrinterCountForTests({});
+}
+
+TEST_F(Main, ClosingATabUnloadsItsWindowUnlessItRefuses)
+{
+    modRegistry::WriteSetting("Options", "GUI Style", "TMDI");
+    ASSERT_EQ(start(), -1);
+    main->FileNewTable(dtLimitLine);
+    auto* tabs = main->MdiArea()->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 2);
+    auto* line = dynamic_cast<KindWindow*>(main->Forms().last());
+    line->refuseUnload = true;
+    emit tabs->tabCloseRequested(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->count(), 2);
+    line->refuseUnload = false;
+    emit tabs->tabCloseRequested(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(main->Forms().size(), 1);
+    EXPECT_EQ(tabs->tabText(0), main->Forms().first()->Caption());
+}

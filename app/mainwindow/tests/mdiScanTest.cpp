@@ -506,6 +506,21 @@ private:
 
 } // namespace
 
+TEST_F(Main, TheDataComponentsUnreachableReceiverIsTold)
+{
+    cvdata::setReceiverReachable(false);
+    ASSERT_EQ(start(), -1);
+    cvdata::clearReceiverReachable();
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].title, LoadResText(10010, {}, true));
+    EXPECT_TRUE(boxes->shown[0].text.startsWith(LoadResText(11500, QStringList{""}, true).left(20)));
+    EXPECT_FALSE(boxes->shown[0].text.contains("%1%"));
+    EXPECT_GT(boxes->shown[0].text.size(), LoadResText(11500, QStringList{""}, true).size());
+    EXPECT_EQ(main->StatusPanelText(4), LoadResText(12721, {}, false));
+    EXPECT_TRUE(main->StatusPanelText(3).startsWith("( TAMO-"));
+    EXPECT_TRUE(clsNlsSupport::MissingTextIds().empty());
+}
+
 TEST_F(Main, AnUnreachableReceiverIsToldAfterTheSplashWithItsErrors)
 {
     struct Case {

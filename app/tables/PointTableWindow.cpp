@@ -1,0 +1,369 @@
+#include "PointTableWindow.h"
+
+#include <IMainWindow.h>
+
+#include <CorvanaError.h>
+#include <GridWidget.h>
+#include <MessageBoxService.h>
+#include <UserServices.h>
+#include <modEnumTexts.h>
+#include <modLanguage.h>
+#include <modStartup.h>
+#include <modUtilityHelpers.h>
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+
+namespace tables {
+
+namespace {
+
+// The characters a title must not hold (it names files and sections).
+bool HasRefusedTitleCharacter(const QString& text)
+{
+    static const QString refused = QStringLiteral("|\\/><?*][=;,+");
+    for (QChar c : text)
+        if (refused.contains(c))
+            return true;
+    return false;
+}
+
+QLabel* NewLabel(QWidget* parent, const QString& name, int id, int x, int y)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setProperty("tag", QString::number(id));
+    label->setGeometry(x, y, 150, 17);
+    return label;
+}
+
+} // namespace
+
+PointTableWindow::PointTableWindow(docwindow::IMainWindow& main, const EditorKind& kind, const PointTableSpec& spec,
+                                   bool mdiChild, const QString& formName, QWidget* parent)
+    : EditorWindow(main, kind, mdiChild, formName, parent), m_spec(spec)
+{
+    BuildControls();
+    EditorLoad([this] {
+        if (m_cmbInterpolation) {
+            m_filling = true;
+            m_cmbInterpolation->addItem(modUtility::GetInterpolationText(0));
+            m_cmbInterpolation->addItem(modUtility::GetInterpolationText(1));
+            m_cmbInterpolation->setCurrentIndex(-1);
+            m_filling = false;
+        }
+        Bind(m_spec.newDocument());
+        LoadData();
+        m_fraScroll->setVisible(false);
+        m_grid->Columns().Item(1).setWidth(1590);
+        m_grid->Columns().Item(2).setWidth(1590);
+        modUtility::LoadGridSettings(*m_grid);
+    });
+}
+
+PointTableWindow::~PointTableWindow()
+{
+    // The grid's handlers point into m_points: they go first.
+    if (m_grid)
+        m_grid->Events() = corvana::GridEvents();
+}
+
+void PointTableWindow::BuildControls()
+{
+    m_fraScroll = new QFrame(this);
+    m_fraScroll->setObjectName(QStringLiteral("fraScroll"));
+    m_fraScroll->setFrameShape(QFrame::NoFrame);
+    m_fraScroll->installEventFilter(this);
+    int y = 8;
+    if (m_spec.header) {
+        NewLabel(m_fraScroll, m_spec.titleLabelName, m_spec.titleLabelId, 20, y);
+        m_txtTitle = new QLineEdit(m_fraScroll);
+        m_txtTitle->setObjectName(QStringLiteral("txtTitle"));
+        m_txtTitle->setGeometry(20, y + 20, 320, 21);
+        m_txtTitle->installEventFilter(this);
+        NewLabel(m_fraScroll, QStringLiteral("lblUnit"), m_spec.unitLabelId, 20, y + 50);
+        NewLabel(m_fraScroll, QStringLiteral("lblInterpolation"), m_spec.interpolationLabelId, 200, y + 50);
+        m_cmbUnit = new QComboBox(m_fraScroll);
+        m_cmbUnit->setObjectName(QStringLiteral("cmbUnit"));
+        m_cmbUnit->setGeometry(20, y + 70, 150, 21);
+        m_cmbInterpolation = new QComboBox(m_fraScroll);
+        m_cmbInterpolation->setObjectName(QStringLiteral("cmbInterpolation"));
+        m_cmbInterpolation->setGeometry(200, y + 70, 150, 21);
+        connect(m_cmbUnit, &QComboBox::currentIndexChanged, this, [this] { cmbUnit_Click(); });
+        connect(m_cmbInterpolation, &QComboBox::currentIndexChanged, this, [this] { cmbInterpolation_Click(); });
+        y += 100;
+    }
+    m_lblData = NewLabel(m_fraScroll, QStringLiteral("lblData"), m_spec.dataLabelId, 20, y);
+    m_grid = new corvana::Grid(m_fraScroll);
+    m_grid->setObjectName(m_spec.gridName);
+    m_grid->setGeometry(20, y + 20, 320, 200);
+    m_points = std::make_unique<PointGrid>(*m_grid, m_spec.valueKind, m_spec.gridName, m_spec.freqCaptionId,
+                                           m_spec.valueKey, m_spec.valueCaptionId);
+    m_points->setPopupMenu([this] {
+        mnuEdit_Click();
+        mnuEdit()->popup(QCursor::pos());
+    });
+    m_points->setLevelUnitText([this] { return m_doc.unit ? modUtility::GetUnitText(m_doc.unit()) : QString(); });
+    m_grid->installEventFilter(this);
+}
+
+void PointTableWindow::Bind(const PointDocument& doc)
+{
+    m_doc = doc;
+    m_points->Bind(doc.document, doc.points, Units());
+}
+
+// Rules 15 and L2.
+void PointTableWindow::setData(cvdata::CvPtr<cvdata::ICvDocument> document)
+{
+    PointDocument doc = m_spec.fromDocument(document);
+    m_doc = PointDocument();
+    Bind(doc);
+    doc.document->Attach();
+    if (m_spec.valueKind == PointValueKind::Detector) {
+        m_points->SetDetectorCodes(doc.detectorCodes);
+    } else if (m_cmbUnit) {
+        m_filling = true;
+        m_cmbUnit->clear();
+        const cvdata::CvPtr<cvdata::ICvList> units = doc.allowedUnits();
+        for (int32_t i = 1; i <= units->Count(); ++i) {
+            const int32_t code = units->Item(i)->Value().toInt();
+            m_cmbUnit->addItem(modUtility::GetUnitText(code), code);
+        }
+        // Filling chooses nothing: the selection comes with LoadData.
+        m_cmbUnit->setCurrentIndex(-1);
+        m_filling = false;
+    }
+    LoadData();
+}
+
+// Rules 14 and L1.
+void PointTableWindow::LoadData()
+{
+    if (!m_doc.document)
+        return;
+    try {
+        if (m_spec.header) {
+            m_txtTitle->setText(m_doc.title());
+            m_cmbUnit->setCurrentIndex(modUtility::GetComboIndexByItemData(m_cmbUnit, m_doc.unit()));
+            m_cmbInterpolation->setCurrentIndex(m_doc.interpolation());
+        }
+        m_points->LoadRows();
+        const QString fileName = m_doc.document->FileName();
+        SetCaptionFromFile(fileName);
+        setProperty("tag", fileName);
+        Main().RefreshMdiTab();
+    } catch (...) {
+        // A failing read ends the load of the controls quietly.
+    }
+}
+
+// L3: the level unit; the level numbers are not converted.
+void PointTableWindow::cmbUnit_Click()
+{
+    if (m_filling || !m_doc.document || m_cmbUnit->currentIndex() < 0)
+        return;
+    try {
+        const int32_t code = Units()->UnitCode(m_cmbUnit->currentText());
+        const QString name = Units()->UnitName(code);
+        m_doc.setUnit(m_doc.allowedUnits()->Item(name)->Value().toInt());
+        m_points->LoadRows(true);
+    } catch (...) {
+        // A unit the document does not allow stays unchosen.
+    }
+}
+
+// L4.
+void PointTableWindow::cmbInterpolation_Click()
+{
+    if (m_filling || !m_doc.document || m_cmbInterpolation->currentIndex() < 0)
+        return;
+    try {
+        m_doc.setInterpolation(m_cmbInterpolation->currentIndex());
+    } catch (...) {
+    }
+}
+
+void PointTableWindow::txtTitle_GotFocus()
+{
+    m_txtTitle->selectAll();
+    m_titleReselect = true;
+}
+
+// L5.4: a title with a refused character is never stored.
+void PointTableWindow::txtTitle_LostFocus()
+{
+    if (!m_doc.document)
+        return;
+    const QString text = m_txtTitle->text();
+    if (HasRefusedTitleCharacter(text)) {
+        corvana::Beep();
+        modUtility::Wait(0.2f);
+        corvana::Beep();
+        m_txtTitle->setText(m_doc.title());
+        txtTitle_GotFocus();
+    } else {
+        m_doc.setTitle(text);
+        m_titleReselect = false;
+    }
+}
+
+bool PointTableWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        event->ignore();   // nothing can be dropped on an editor
+        return true;
+    }
+    if (watched == m_txtTitle && m_txtTitle) {
+        switch (type) {
+        case QEvent::FocusIn:
+            // Qt places the cursor after the focus arrives; select afterwards.
+            QMetaObject::invokeMethod(this, [this] { txtTitle_GotFocus(); }, Qt::QueuedConnection);
+            break;
+        case QEvent::FocusOut:
+            txtTitle_LostFocus();
+            break;
+        case QEvent::MouseButtonPress:
+            m_titleReselect = false;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_titleReselect) {
+                m_titleReselect = false;
+                QMetaObject::invokeMethod(this, [this] { m_txtTitle->selectAll(); }, Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::KeyPress: {
+            m_titleReselect = false;
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                txtTitle_LostFocus();
+                txtTitle_GotFocus();
+                return true;   // the key produces no character
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return EditorWindow::eventFilter(watched, event);
+}
+
+void PointTableWindow::CommitControl(QWidget* control)
+{
+    if (control == m_txtTitle && m_txtTitle)
+        txtTitle_LostFocus();
+    else if (control == m_grid)
+        m_points->LostFocus();
+}
+
+// The Edit menu's items by the active control.
+void PointTableWindow::EditMenuRule(QWidget* active)
+{
+    const bool gridActive = active == m_grid;
+    int32_t count = 0, maxCount = 0;
+    try {
+        if (m_doc.points) {
+            count = m_doc.points->Count();
+            maxCount = m_doc.points->MaxCount();
+        }
+    } catch (...) {
+    }
+    if (QAction* insert = MenuItem(QStringLiteral("mnuEditInsertRow")))
+        insert->setEnabled(gridActive && !RowInserted() && count < maxCount);
+    if (QAction* remove = MenuItem(QStringLiteral("mnuEditDeleteRow")))
+        remove->setEnabled(gridActive && count > 1);
+    if (QAction* shift = MenuItem(QStringLiteral("mnuEditShiftLevel")))
+        shift->setEnabled(gridActive && !RowInserted());
+}
+
+void PointTableWindow::InsertRow()
+{
+    m_points->InsertRow();
+}
+
+void PointTableWindow::DeleteRow()
+{
+    m_points->DeleteRow();
+}
+
+// L6: every level moved by the same number of dB.
+void PointTableWindow::ShiftLevel()
+{
+    if (!m_doc.points)
+        return;
+    const QString title = modUtility::LoadResText(10032);
+    const QString answer = corvana::InputBox(modUtility::LoadResText(13660), title, QString(), this).trimmed();
+    if (answer.isEmpty())
+        return;
+    bool numeric = false;
+    double shift = QLocale::system().toDouble(answer, &numeric);
+    if (!numeric)
+        shift = QLocale::c().toDouble(answer, &numeric);
+    if (!numeric) {
+        corvana::MsgBox(modUtility::LoadResText(13661), corvana::vbOKOnly, title, this);
+        return;
+    }
+    corvana::IGrid& grid = *m_grid;
+    const long r = grid.Row();
+    try {
+        grid.Update();
+        grid.setRowSelected(r, false);
+        const double undefined = Units()->UndefinedValue();
+        const int32_t count = m_doc.points->Count();
+        for (int32_t i = 1; i <= count; ++i) {
+            const cvdata::CvPtr<cvdata::ICvPoint> p = m_doc.points->Item(i);
+            // A point without level keeps having none.
+            if (p->Value() != undefined)
+                p->setValue(p->Value() + shift);
+            grid.setRow(i);
+        }
+    } catch (...) {
+        // What was shifted before a failure stays shifted.
+    }
+    grid.Refetch();
+    if (r >= 1)
+        grid.setRowSelected(r, true);
+    grid.SetFocus();
+}
+
+// The resize rules of the point-table editors, in twips.
+void PointTableWindow::Resize()
+{
+    auto step = [](auto&& f) {
+        try {
+            f();
+        } catch (...) {
+        }
+    };
+    const int inner = InnerWidthTwips();
+    step([&] {
+        const int gridTop = corvana::TwipsFromPixels(m_grid->y());
+        m_grid->resize(m_grid->width(), corvana::PixelsFromTwips(GridHeight(OuterHeightTwips(), gridTop)));
+    });
+    step([&] { m_fraScroll->setGeometry(0, 8, width(), height()); });
+    step([&] { RowPass(Layout(), ContentWidth(inner, RowStyle::PointTable), RowStyle::PointTable,
+                       palette().color(QPalette::Window)); });
+}
+
+void PointTableWindow::ActivateWindow()
+{
+    m_fraScroll->setAutoFillBackground(false);
+    m_fraScroll->setVisible(true);
+}
+
+void PointTableWindow::ReleaseObjects()
+{
+    m_points->Release();
+    m_doc = PointDocument();
+    EditorWindow::ReleaseObjects();
+}
+
+} // namespace tables

@@ -53,7 +53,8 @@ frmMeasurement::frmMeasurement(docwindow::IMainWindow& main, bool mdiChild, QWid
     m_gexPeakList = new corvana::Grid(this);
     m_gexPeakList->setObjectName(QStringLiteral("gexPeakList"));
     ConfigurePeakListGrid(*m_gexPeakList);
-    m_graph = std::make_unique<scangraph::ScanGraph>(*this, this, docwindow::ReadMDIFlag(), std::move(chart));
+    // The MDI child variant keeps one more layout minimum.
+    m_graph = std::make_unique<scangraph::ScanGraph>(*this, this, mdiChild, std::move(chart));
     CreateMenus();
     WirePeakList();
     Form_Load();

@@ -163,7 +163,6 @@ private:
     void mnuView_Click();
     void mnuViewCheckTransducer_Click();
     void mnuViewSubrangeBoundaries_Click();
-    void mnuViewOptions_Click();
     void mnuFileExport_Click();
     void mnuFilePrint_Click();
     void mnuFilePrintpreview_Click();

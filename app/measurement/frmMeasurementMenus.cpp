@@ -87,7 +87,6 @@ void frmMeasurement::CreateMenus()
     toolbar->setCheckable(true);
     separator(m_mnuView, "mnuViewSep3");
     QAction* options = AddItem(m_mnuView, "mnuViewOptions", tr("&Options..."), 2385);
-    on(options, [this] { mnuViewOptions_Click(); });
     connect(m_mnuView, &QMenu::aboutToShow, this, [this] { mnuView_Click(); });
 
     // Scan.
@@ -175,7 +174,9 @@ void frmMeasurement::CreateMenus()
     frame.mnuFile = m_mnuFile;
     frame.mnuFileOpen = fileOpen;
     frame.mnuFileExit = fileExit;
-    frame.mnuViewOptions = nullptr;   // the window runs Options itself and refreshes its menus after it
+    // The frame runs the main window's Options and keeps the item's state on
+    // activation; the window refreshes its menus after the dialog.
+    frame.mnuViewOptions = options;
     frame.mnuViewToolbar = toolbar;
     frame.mnuHelp = m_mnuHelp;
     frame.mnuHelpContents = contents;
@@ -195,6 +196,7 @@ void frmMeasurement::CreateMenus()
         bar << m_graph->mnuMarker();
     bar << m_mnuAnalyse << m_mnuWindow << m_mnuHelp;
     WireFrameMenus(bar, frame);
+    on(options, [this] { UpdateMenus(); });
 }
 
 QAction* frmMeasurement::MenuItem(const QString& name) const
@@ -264,12 +266,6 @@ void frmMeasurement::mnuViewSubrangeBoundaries_Click()
     SetViewSubrangeBoundaries(on);
     m_graph->ShowSubrangeBoundaries(on);
     UpdateViewMenu();
-}
-
-void frmMeasurement::mnuViewOptions_Click()
-{
-    Main().ViewOptions();
-    UpdateMenus();
 }
 
 void frmMeasurement::UpdateToolbar(bool visible)

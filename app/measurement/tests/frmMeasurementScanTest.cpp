@@ -384,4 +384,38 @@ TEST_F(Scan, TraceDataLetTheMarkerFollowOnce)
     EXPECT_TRUE(window->Errors()->Count() == 0);
 }
 
+// The lost-connection report is held back for two seconds of the monotonic
+// clock only: a wall clock passing midnight silences nothing.
+TEST_F(Scan, LostConnectionReportsAreHeldBackForTwoSeconds)
+{
+    auto m = std::make_shared<cvdata::testing::ForwardingMeasurement>(newMeasurement());
+    m->setAnswer("InitialisePrescan", int32_t(0));
+    open(m);
+    auto reports = [this] {
+        int n = 0;
+        for (const auto& b : boxes->shown)
+            n += b.title == modUtility::ProgramErrorTitle();
+        return n;
+    };
+    wallClock = QDateTime(QDate(2024, 1, 15), QTime(23, 59, 59));
+    EXPECT_FALSE(window->InitialisePrescan());
+    EXPECT_EQ(reports(), 1);
+    monotonic += 1.5;
+    wallClock = QDateTime(QDate(2024, 1, 16), QTime(0, 0, 1));
+    window->InitialisePrescan();
+    EXPECT_EQ(reports(), 1);
+    monotonic += 1.0;
+    window->InitialisePrescan();
+    EXPECT_EQ(reports(), 2);
+    EXPECT_EQ(boxes->shown.back().style, corvana::vbOKOnly | corvana::vbExclamation);
+}
+
+TEST_F(Scan, ViewOptionsRefreshesTheMenusAfterTheDialog)
+{
+    open(newMeasurement());
+    main->calls.clear();
+    item("mnuViewOptions")->trigger();
+    EXPECT_EQ(main->calls.count("ViewOptions()"), 1);
+}
+
 } // namespace

@@ -355,3 +355,30 @@ TEST_F(PageSetup, SetDefaultStoresTheSection)
     EXPECT_FALSE(fresh->Modified());
     cvdata::setReportDefaults(cvdata::ReportDefaults());
 }
+
+TEST_F(PageSetup, ARowTypedOnTheNewRowLineIsAdded)
+{
+    auto d = open();
+    d->tabGroup->setCurrentIndex(1);
+    auto* g = d->gexTestInformation;
+    g->SetFocus();
+    QApplication::processEvents();
+    // The grid shows two rows and the new-row line, at the bottom edge too.
+    d->resize(d->width(), 260);
+    QApplication::processEvents();
+    for (int c = 1; c <= 2; ++c) {
+        g->setRow(3);
+        g->setCol(c);
+        g->setEditMode(1);
+        g->setValue(c, c == 1 ? QStringLiteral("Site") : QStringLiteral("Lab 2"));
+        g->Update();
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(d->TestRows().size(), 3u);
+    EXPECT_EQ(d->TestRows()[2].heading, QStringLiteral("Site"));
+    EXPECT_EQ(d->TestRows()[2].text, QStringLiteral("Lab 2"));
+    EXPECT_EQ(g->ItemCount(), 3);
+    d->cmdOK->click();
+    EXPECT_EQ(m->ReportTestInfo(), 3);
+    EXPECT_EQ(m->ReportText(7, 3), QStringLiteral("Lab 2"));
+}

@@ -410,4 +410,45 @@ TEST_F(Analyse, ScanGraphPictureForEachUnit)
     EXPECT_EQ(window->Graph().State().mlngPlotWidth, plotBefore.width());
 }
 
+// The MDI variant: its own log sources for export and import, and panel 3
+// showing the identity's first part only.
+TEST_F(Analyse, MdiVariantSourcesAndTheIdentityInPanelThree)
+{
+    struct Device : cvdata::ICvDevice {
+        cvdata::CvPtr<cvdata::ICvDevice> real;
+        bool Connected() const override { return true; }
+        void setConnected(bool) override {}
+        QString Identity() const override { return QStringLiteral("A#B#C"); }
+        cvdata::CvPtr<cvdata::ICvErrors> Errors() const override { return real->Errors(); }
+        cvdata::CvPtr<cvdata::ICvReceiver> Receiver() const override { return real->Receiver(); }
+        QString TypeName() const override { return real->TypeName(); }
+    };
+    auto device = std::make_shared<Device>();
+    device->real = main->Receiver()->Device();
+    auto m = std::make_shared<SpyMeasurement>(newMeasurement());
+    m->AnalysisSettings()->setAutoPeakSearch(true);
+    open(m, true);
+    window->ScanStart();
+    ASSERT_GT(grid().RowCount(), 0);
+    m->setAnswer("Device", cvdata::CvPtr<cvdata::ICvDevice>(device));
+    m->setAnswer("InitialiseFinalMeasurement", int32_t(1));
+    m->setSkip("TerminateFinalMeasurement");
+    docwindow::neighbourServices().finalMeasurementWizard =
+        [this](cvdata::CvPtr<cvdata::ICvMeasurement>, corvana::IGrid&, docwindow::IMainWindow&, QWidget*) {
+            EXPECT_EQ(main->StatusPanelText(3), "A");
+            EXPECT_EQ(main->StatusPanelText(4), ResText(12722));
+            ++wizards;
+        };
+    window->AnalyseFinalMeasurement();
+    EXPECT_EQ(wizards, 1);
+
+    const QString file = folder.path() + "/mdi.pkl";
+    main->fileSaveAsName = file;
+    item("mnuAnalyseExport")->trigger();
+    EXPECT_EQ(log->entries.back().source, "XCvGui.frmMeasurementMDI.mnuAnalyseExport");
+    CommonDialog::SetRunnerForTests([&](const FileDialogRequest&, QWidget*) { return FileDialogAnswer{true, file, 0}; });
+    item("mnuAnalyseImport")->trigger();
+    EXPECT_EQ(log->entries.back().source, "XCvGui.frmMeasurementMDI.mnuAnalyseImport");
+}
+
 } // namespace

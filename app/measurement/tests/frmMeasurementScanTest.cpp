@@ -418,4 +418,18 @@ TEST_F(Scan, ViewOptionsRefreshesTheMenusAfterTheDialog)
     EXPECT_EQ(main->calls.count("ViewOptions()"), 1);
 }
 
+TEST_F(Scan, TheMdiVariantRunsTheSamePrescan)
+{
+    auto m = newMeasurement();
+    m->AnalysisSettings()->setAutoPeakSearch(true);
+    open(m, true);
+    window->ScanStart();
+    EXPECT_TRUE(m->PrescanCompleted());
+    EXPECT_EQ(scanLog().first(), "2 Prescan started");
+    EXPECT_TRUE(scanLog().contains("2 Prescan completed"));
+    EXPECT_EQ(lastSource(), "XCvGui.frmMeasurement.ScanStart");
+    EXPECT_EQ(grid().RowCount(), m->PeakList()->Count());
+    EXPECT_GT(grid().RowCount(), 0);
+}
+
 } // namespace

@@ -119,6 +119,9 @@ void mdiScan::startupStepsBeforeShow()
     m_startTime = modUtility::Timer();
     m_splash = new frmSplash();
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
+    m_splash->adjustSize();
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        m_splash->move(primary->availableGeometry().center() - m_splash->rect().center());
     m_splash->show();
     modUtility::MakeTopMost(m_splash);
     processEvents();

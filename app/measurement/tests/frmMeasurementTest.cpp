@@ -286,4 +286,28 @@ TEST_F(Window, ViewMenuRules)
     EXPECT_EQ(item("mnuViewCheckTransducer")->isChecked(), !transducer);
 }
 
+// A change of the measurement's actions refreshes View, then Scan, then
+// Analyse, as the measurement's call record shows.
+TEST_F(Window, MenusRefreshInOrder)
+{
+    auto m = std::make_shared<cvdata::testing::ForwardingMeasurement>(newMeasurement());
+    open(m);
+    m->calls.clear();
+    window->AvailableActionsChanged();
+    auto first = [&](const QString& member) {
+        for (int i = 0; i < m->calls.size(); ++i)
+            if (m->calls[i].startsWith(member))
+                return i;
+        return -1;
+    };
+    const int view = first("AnalysisSettings");
+    const int scan = first("AvailableActions");
+    const int analyse = first("PeakList");
+    ASSERT_GE(view, 0);
+    ASSERT_GE(scan, 0);
+    ASSERT_GE(analyse, 0);
+    EXPECT_LT(view, scan);
+    EXPECT_LT(scan, analyse);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <CvForwarding.h>
 #include <ToolbarButtons.h>
 #include <modDocTypes.h>
+#include <modStartup.h>
 
 #include <QCloseEvent>
 #include <QFile>
@@ -30,6 +31,10 @@ TEST_F(Window, LoadsWithTheToolbarStatesAndBindsTheMeasurement)
     EXPECT_EQ(item("mnuAnalysePeakSearch")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(item("mnuFileSave")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F12));
     EXPECT_FALSE(item("mnuWindow")->isVisible());
+    EXPECT_TRUE(item("mnuMarkerZoomIn")->text().endsWith("\tNum +"));
+    EXPECT_TRUE(item("mnuMarkerPanRight")->text().endsWith("\tShift + Right"));
+    EXPECT_TRUE(item("mnuHelpAbout")->text().contains(modUtility::AppTitle()));
+    EXPECT_EQ(item("mnuScanStart")->text(), ResText(2405));
 
     auto m = newMeasurement();
     window->setData(m);

@@ -140,7 +140,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    friend class mdiScanTestAccess;
     void buildUi();
     void buildMenus();
     void refreshMenuBar();

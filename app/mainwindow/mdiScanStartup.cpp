@@ -91,7 +91,6 @@ void mdiScan::startupStepsBeforeShow()
     if (m_style == modUtility::GuiStyle::TMDI) {
         m_mdiArea->setViewMode(QMdiArea::TabbedView);
         m_mdiArea->setTabsClosable(true);
-        m_mdiArea->setTabsMovable(true);
         m_mdiArea->setDocumentMode(true);
     }
 

@@ -32,7 +32,7 @@
 using namespace measurement;
 
 namespace {
-constexpr int kErrorCallbackKind = static_cast<int32_t>(0x80040019u);  // automation error base + 25
+constexpr int kCallbackErrorNumber = static_cast<int32_t>(0x80040019u);  // automation error base + 25
 }
 
 frmMeasurement::frmMeasurement(docwindow::IMainWindow& main, QWidget* parent,
@@ -343,11 +343,6 @@ void frmMeasurement::ReleaseObjects()
     mobjData.reset();
 }
 
-void frmMeasurement::changeEvent(QEvent* event)
-{
-    DocumentWindowBase::changeEvent(event);
-}
-
 // --- events of the measurement ------------------------------------------------
 
 void frmMeasurement::Progress(int32_t kind, double value)
@@ -419,7 +414,7 @@ void frmMeasurement::FileChanged(int32_t kind, const QVariant& data)
         m_graph->FollowMarker();
         return;
     }
-    const auto item = Errors()->Add(kErrorCallbackKind, FormName() + QStringLiteral(".ICvCallBack_FileChanged"),
+    const auto item = Errors()->Add(kCallbackErrorNumber, FormName() + QStringLiteral(".ICvCallBack_FileChanged"),
                                     QString(), QString());
     corvana::MsgBox(modUtility::GetDataErrorText(*item), corvana::vbOKOnly | corvana::vbExclamation,
                     windowTitle() + QStringLiteral(" - ") + modUtility::ProgramErrorTitle(), this);

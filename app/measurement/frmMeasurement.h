@@ -139,7 +139,6 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void ReleaseObjects() override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void Form_Load();

@@ -224,6 +224,7 @@ protected:
                 out << e.description + QLatin1Char('|') + (e.value ? e.value->toString() : QString());
         return out;
     }
+    static cvdata::CvPtr<cvdata::ICvUnits> units() { return cvdata::NewUnits(); }
     static QString setting(const char* key)
     {
         return modRegistry::ReadSetting(finalmeasurement::kWizardSection, QString::fromLatin1(key), QStringLiteral("<none>"));

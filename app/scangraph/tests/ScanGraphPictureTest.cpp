@@ -77,6 +77,12 @@ TEST_F(PictureTest, EveryArrangementKeepsTheReadoutsClearOfThePlot)
     graph->ArrangePanes(true);
     ExpectReadable("stacked");
     Save(&form, QStringLiteral("stacked"));
+    // The measurement too, to open it in the program.
+    if (const QString dir = qEnvironmentVariable("SCANGRAPH_PICTURES"); !dir.isEmpty()) {
+        bool saved = false;
+        host.measurement->Save(QDir(dir).filePath(QStringLiteral("prescan.dat")), true, saved);
+        EXPECT_TRUE(saved);
+    }
 
     graph->MenuItem(QStringLiteral("mnuViewSplitVertical"))->trigger();
     ExpectReadable("side by side");

@@ -646,3 +646,22 @@ TEST_F(Main, ClosingATabUnloadsItsWindowUnlessItRefuses)
     EXPECT_EQ(main->Forms().size(), 1);
     EXPECT_EQ(tabs->tabText(0), main->Forms().first()->Caption());
 }
+
+TEST_F(Main, ATransducerSetWithLoadProblemsOpensAndListsThemInOneBox)
+{
+    modRegistry::WriteSetting("Options", "GUI Style", "MDI");
+    ASSERT_EQ(start(), -1);
+    const QString folder = dir.path() + "/lonely/";
+    QDir().mkpath(folder);
+    QFile::copy(file("LISN and antenna.tds"), folder + "set.tds");  // its factors stay behind
+    boxes->shown.clear();
+    ASSERT_TRUE(main->OpenFile(folder + "set.tds"));
+    docwindow::IDocumentWindow* set = main->Forms().last();
+    EXPECT_EQ(set->DocType(), dtTransducerSet);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].title, set->Caption());
+    EXPECT_EQ(boxes->shown[0].icon(), corvana::vbExclamation);
+    // Each problem followed by an empty line.
+    EXPECT_TRUE(boxes->shown[0].text.endsWith("\r\n\r\n"));
+    EXPECT_GE(boxes->shown[0].text.count("\r\n\r\n"), 2);
+}

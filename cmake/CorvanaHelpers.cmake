@@ -1,6 +1,12 @@
 # Build flavours and the small helpers every folder uses.
 
 set(CORVANA_WARNINGS -Wall -Wextra)
+# -DCORVANA_WERROR=ON turns our warnings into errors: the check build of
+# ./test.sh uses it, so that a new warning in Release fails it.
+option(CORVANA_WERROR "Treat warnings in our code as errors" OFF)
+if(CORVANA_WERROR)
+    list(APPEND CORVANA_WARNINGS -Werror)
+endif()
 
 if(CORVANA_SANITIZE)
     set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -72,6 +72,7 @@ public:
     void ToolBarButtonMenuClick(QAction*) override {}
     void OkToUnload(bool& cancel) override
     {
+        ++okToUnloadCalls;
         if (refuseUnload)
             cancel = true;
     }
@@ -79,6 +80,7 @@ public:
     static inline int made = 0;
     static inline bool failOnData = false;
     bool refuseUnload = false;
+    int okToUnloadCalls = 0;
 
 protected:
     void ReleaseObjects() override { m_document.reset(); }

@@ -665,3 +665,30 @@ TEST_F(Main, ATransducerSetWithLoadProblemsOpensAndListsThemInOneBox)
     EXPECT_TRUE(boxes->shown[0].text.endsWith("\r\n\r\n"));
     EXPECT_GE(boxes->shown[0].text.count("\r\n\r\n"), 2);
 }
+
+TEST_F(Main, NewMeasurementInSdiAsksForTheTemplateFirstThenTheOpenWindowOnce)
+{
+    ASSERT_EQ(start(), -1);
+    auto* open = dynamic_cast<KindWindow*>(main->Forms().first());
+    ASSERT_TRUE(open);
+    open->refuseUnload = true;
+    chosenKind = dtMeasurement;
+    dialogAnswers.push_back(file("Conducted Emission.set"));
+    dialogs.clear();
+    EXPECT_TRUE(main->FileNew(false, true, 0));  // the kind was chosen; the window said no
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, LoadResText(10021, {}, true));
+    EXPECT_EQ(dialogs[0].filterIndex, 0);  // one filter: index 3 falls to it
+    EXPECT_EQ(open->okToUnloadCalls, 1);
+    EXPECT_EQ(main->Forms().size(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(main->ToolbarEnabled());
+    EXPECT_EQ(setting("MRUFiles", "Template"), file("Electric Field Strength.set"));
+
+    open->refuseUnload = false;
+    dialogAnswers.push_back(file("Conducted Emission.set"));
+    EXPECT_TRUE(main->FileNew(false, true, 0));
+    ASSERT_EQ(main->Forms().size(), 1);
+    EXPECT_TRUE(main->Forms().first()->Caption().endsWith(" - Conducted Emission.set"));
+    EXPECT_EQ(setting("MRUFiles", "Template"), file("Conducted Emission.set"));
+}

@@ -5,6 +5,7 @@
 #include <modStartup.h>
 #include <modLanguage.h>
 #include <modRegistry.h>
+#include <modValueText.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,12 +17,10 @@ namespace docwindow {
 
 bool ReadMDIFlag()
 {
-    const QString value = modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MDI"), QString()).trimmed();
-    if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    bool number = false;
-    const double n = value.toDouble(&number);
-    return number && n != 0;
+    bool isBoolean = false;
+    const bool flag = modUtility::BooleanOfText(
+        modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("MDI"), QString()), &isBoolean);
+    return isBoolean && flag;
 }
 
 DocumentWindowBase::DocumentWindowBase(IMainWindow& main, int32_t docType, bool mdiChild, FrameRole role,

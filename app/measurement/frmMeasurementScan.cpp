@@ -18,6 +18,7 @@
 #include <modUtilityHelpers.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -133,6 +134,9 @@ void frmMeasurement::ScanStart()
                     folder += QLatin1Char('/');
                 const QString file = RescueFileName(folder, measurementClocks().now(),
                                                     [](const QString& f) { return QFileInfo::exists(f); });
+                // A log folder that is not there yet is made, so that the
+                // partial result is not lost.
+                QDir().mkpath(folder);
                 const auto errors = mobjData->Errors();
                 errors->Clear();
                 bool saved = false;

@@ -48,9 +48,14 @@ std::optional<QString> RecordingInputBoxService::show(const InputBoxRequest& req
     shown.push_back(request);
     if (answers.empty())
         return request.defaultText;
-    auto answer = answers.front();
+    // Taken apart rather than copied whole: the optimiser cannot follow an
+    // optional QString copied out of a deque and warns about it.
+    const bool confirmed = answers.front().has_value();
+    const QString text = confirmed ? *answers.front() : QString();
     answers.pop_front();
-    return answer;
+    if (!confirmed)
+        return std::nullopt;
+    return text;
 }
 
 IInputBoxService& inputBoxes() { return *slot<IInputBoxService, QtInputBoxService>(); }

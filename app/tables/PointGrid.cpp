@@ -61,7 +61,11 @@ PointGrid::PointGrid(corvana::IGrid& grid, PointValueKind kind, const QString& n
             quietly([&] { m_points->Remove(static_cast<int32_t>(row)); });
     };
     e.BeforeColEdit = [this](int col, corvana::GridRetBoolean& cancel) { BeforeColEdit(col, cancel); };
-    e.BeforeColUpdate = [this](long row, int col, const QString&, corvana::GridRetBoolean& cancel) {
+    e.BeforeColUpdate = [this](long row, int col, const QString& oldText, corvana::GridRetBoolean& cancel) {
+        // The grid raises the store for every ended edit; a cell left as it
+        // was (a new-row line only passed through) stores nothing.
+        if (m_grid.Value(col).toString() == oldText)
+            return;
         BeforeColUpdate(row, col, cancel);
     };
     e.AfterColEdit = [this](int) { AfterColEdit(); };

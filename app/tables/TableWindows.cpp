@@ -3,6 +3,7 @@
 #include "frmFreqList.h"
 #include "frmLimitLine.h"
 #include "frmTransFactor.h"
+#include "frmTransSet.h"
 
 #include <CorvanaError.h>
 #include <WindowFactory.h>
@@ -37,4 +38,6 @@ void registerTableWindows()
     factory.Register(modUtility::dtLimitLine, true, Maker<frmLimitLineMDI>());
     factory.Register(modUtility::dtTransducerFactor, false, Maker<frmTransFactor>());
     factory.Register(modUtility::dtTransducerFactor, true, Maker<frmTransFactorMDI>());
+    factory.Register(modUtility::dtTransducerSet, false, Maker<frmTransSet>());
+    factory.Register(modUtility::dtTransducerSet, true, Maker<frmTransSetMDI>());
 }

@@ -1,0 +1,459 @@
+#include "TransSetGrid.h"
+
+#include "frame/EditorWindow.h"
+
+#include <CommonDialog.h>
+#include <CorvanaError.h>
+#include <UserServices.h>
+#include <modDataErrors.h>
+#include <modDocTypes.h>
+#include <modLanguage.h>
+#include <modRegistry.h>
+#include <modUtilityHelpers.h>
+
+#include <cmath>
+
+namespace tables {
+
+namespace {
+
+const QString kHz = QStringLiteral("Hz");
+constexpr int kParkingColumn = 7;
+constexpr int kParkingPosition = 2;
+
+template <class F>
+void quietly(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+struct Busy {
+    explicit Busy(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~Busy() { m_flag = m_was; }
+    bool& m_flag;
+    bool m_was;
+};
+
+long errorNumber(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const corvana::CorvanaError*>(&e))
+        return own->number();
+    return 0;
+}
+
+} // namespace
+
+QString DuplicateFactorDescription()
+{
+    const QString t = modUtility::LoadResText(12833);
+    return t + QStringLiteral(",\r\n\r\n,") + t;
+}
+
+TransSetGrid::TransSetGrid(corvana::IGrid& grid, Window window) : m_grid(grid), m_window(std::move(window))
+{
+    m_grid.setName(QStringLiteral("gexTransSet"));
+    m_grid.setAllowAddNew(true);
+    m_grid.setAllowDelete(true);
+    m_grid.setAllowEdit(true);
+    m_grid.setRowHeaders(true);
+    m_grid.setColumnHeaderHeight(285);
+    corvana::GridColumns& columns = m_grid.Columns();
+    columns.Clear();
+    auto add = [&](const QString& key, int id, int width) -> corvana::GridColumn& {
+        corvana::GridColumn& c = columns.Add(QString(), corvana::jgexText, corvana::jgexEditTextBox, key);
+        if (id)
+            c.setTag(QString::number(id));
+        c.setWidth(width);
+        return c;
+    };
+    add(QStringLiteral("StFreq"), 13853, 1455);
+    add(QStringLiteral("EndFreq"), 13854, 1455);
+    for (int k = 1; k <= 4; ++k)
+        add(QStringLiteral("Factor%1").arg(k), 13854 + k, 2760).setButtonStyle(1);
+    corvana::GridColumn& parking = add(QString(), 0, 15);
+    parking.setSelectable(false);
+    parking.setSizable(false);
+    parking.setEditType(corvana::jgexEditNone);
+    parking.setPosition(kParkingPosition);
+    m_grid.setFrozenColumns(2);
+
+    corvana::GridEvents& e = m_grid.Events();
+    e.UnboundReadData = [this](long row, corvana::GridRowData& values) { ReadData(row, values); };
+    e.UnboundUpdate = [this](long row, corvana::GridRowData& values) { StoreData(row, values); };
+    e.UnboundAddNew = [this](corvana::GridRowData& values) { AddNew(values); };
+    e.UnboundDelete = [this](long row) { DeleteRange(row); };
+    e.BeforeColEdit = [this](int col, corvana::GridRetBoolean& cancel) { BeforeColEdit(col, cancel); };
+    e.BeforeColUpdate = [this](long row, int col, const QString& oldText, corvana::GridRetBoolean&) {
+        // A cell left as it was stores nothing (see PointGrid).
+        if (m_grid.Value(col).toString() != oldText)
+            BeforeColUpdate(row, col);
+    };
+    e.AfterColEdit = [this](int col) { AfterColEdit(col); };
+    e.ColButtonClick = [this](int col) { FactorButton(col); };
+    e.KeyDown = [this](int& key, int) { KeyDown(key); };
+    e.KeyPress = [this](int& ascii) {
+        if (m_factorEdit) {
+            SelectCellText();
+            ascii = 0;
+        } else if (m_set && m_grid.Row() > m_set->Ranges()->MaxCount()) {
+            corvana::Beep();
+        }
+    };
+    e.KeyUp = [this](int& key, int) {
+        // A factor cell emptied with Delete is stored at once.
+        if (m_factorEdit && key == 46 && m_grid.Col() >= 1)
+            AfterColEdit(m_grid.Columns().ItemByPosition(m_grid.Col()).Index());
+    };
+    e.MouseDown = [this](int button, int, int x, int y) {
+        if (button == corvana::vbRightButton) {
+            if (m_window.popupMenu)
+                m_window.popupMenu();
+        } else if (m_factorEdit) {
+            SelectCellText();
+        }
+        if (m_refusedColumn != 0 && m_grid.HitTest(x, y) == corvana::jgexHTCell) {
+            const corvana::GridColumn* column = m_grid.ColFromPoint(x, y);
+            if (column && column->Index() == m_refusedColumn && m_grid.RowFromPoint(x, y) == m_refusedRow)
+                corvana::Beep();
+        }
+    };
+    e.MouseMove = [this](int button, int, int, int) {
+        if (button == 0 && m_widthsChanged) {
+            m_widthsChanged = false;
+            modUtility::SaveGridSettings(m_grid);
+        }
+    };
+    e.MouseUp = [this](int button, int, int, int) {
+        if (button != corvana::vbRightButton && m_factorEdit)
+            SelectCellText();
+    };
+    e.RowColChange = [this](long, int) { OpenCurrentCell(); };
+    e.GotFocus = [this] {
+        m_grid.setEditMode(0);
+        OpenCurrentCell();
+    };
+    e.LostFocus = [this] { LostFocus(); };
+    e.ColumnResized = [this](corvana::GridColumn&) { m_widthsChanged = true; };
+    e.Error = [](long, const QString&, bool& show) { show = false; };
+}
+
+void TransSetGrid::Bind(cvdata::CvPtr<cvdata::ICvTransducerSet> set, cvdata::CvPtr<cvdata::ICvUnits> units)
+{
+    m_set = std::move(set);
+    m_units = std::move(units);
+}
+
+void TransSetGrid::Release()
+{
+    m_set.reset();
+    m_units.reset();
+}
+
+double TransSetGrid::Undefined() const
+{
+    return m_units ? m_units->UndefinedValue() : cvdata::kUndefinedValue;
+}
+
+double TransSetGrid::ParseFrequency(const QString& text) const
+{
+    if (text.isEmpty() || !m_units)
+        return Undefined();
+    return m_units->ParseValue(text.toUpper(), kHz);
+}
+
+void TransSetGrid::LoadRows(bool resetCount)
+{
+    Busy busy(m_busy);
+    if (resetCount)
+        m_grid.setItemCount(0);
+    m_grid.setItemCount(m_set ? m_set->Ranges()->Count() : 0);
+    m_grid.Refetch();
+}
+
+// Rule 1.
+void TransSetGrid::ReadData(long row, corvana::GridRowData& values)
+{
+    if (!m_set || !m_units)
+        return;
+    quietly([&] {
+        const auto ranges = m_set->Ranges();
+        if (ranges->Count() < 1 || row > ranges->Count())
+            return;
+        const auto r = ranges->Item(static_cast<int32_t>(row));
+        const double u = Undefined();
+        values.setValue(1, r->StartFrequency() == u ? QString() : m_units->FormatValue(r->StartFrequency(), 10, kHz, false));
+        values.setValue(2, r->StopFrequency() == u ? QString() : m_units->FormatValue(r->StopFrequency(), 10, kHz, false));
+        const auto files = r->FactorFiles();
+        // A range loaded with more than four files shows its first four.
+        const int n = std::min(files->Count(), 4);
+        for (int k = 1; k <= 4; ++k)
+            values.setValue(k + 2, k <= n ? modUtility::GetFileBaseName(files->Item(k)->FileName()) : QString());
+    });
+}
+
+// Rule 2.
+void TransSetGrid::StoreData(long row, corvana::GridRowData& values)
+{
+    if (!m_set)
+        return;
+    quietly([&] {
+        const auto r = m_set->Ranges()->Item(static_cast<int32_t>(row));
+        r->setStartFrequency(ParseFrequency(values.Value(1).toString()));
+        r->setStopFrequency(ParseFrequency(values.Value(2).toString()));
+        const auto files = r->FactorFiles();
+        for (int k = std::min(files->Count(), 4); k >= 1; --k)
+            if (values.Value(k + 2).toString().isEmpty())
+                files->Remove(k);
+        if (m_set->UpdateRange(static_cast<int32_t>(row), m_editColumn))
+            m_grid.Refetch();
+    });
+}
+
+// Rule 3.
+void TransSetGrid::BeforeColEdit(int col, corvana::GridRetBoolean& cancel)
+{
+    m_factorEdit = false;
+    m_refusedRow = 0;
+    m_refusedColumn = 0;
+    auto refuse = [&] {
+        m_refusedRow = m_grid.Row();
+        m_refusedColumn = col;
+        cancel.Value = true;
+    };
+    if (!m_set)
+        return;
+    if (m_grid.Row() > m_set->Ranges()->MaxCount())
+        return refuse();
+    if (col <= 2)
+        return;
+    // Factor file 1 needs a stop frequency, factor file k the file before it.
+    if (col == kParkingColumn || m_grid.Value(col - 1).toString().isEmpty())
+        return refuse();
+    m_factorEdit = true;
+}
+
+// Rule 4: a typed frequency goes into its range at once.
+void TransSetGrid::BeforeColUpdate(long row, int col)
+{
+    if ((col != 1 && col != 2) || !m_set)
+        return;
+    const auto ranges = m_set->Ranges();
+    const double v = ParseFrequency(m_grid.Value(col).toString());
+    const double u = Undefined();
+    if (row > ranges->Count()) {
+        // The range before the new row gives a start when the text gave
+        // none; the first range of an empty set has neither start nor stop.
+        const double previousStop = ranges->Count() >= 1 ? ranges->Item(ranges->Count())->StopFrequency() : u;
+        if (col == 1)
+            ranges->Add(v != u ? v : previousStop, u);
+        else if (v != u)
+            ranges->Add(u, v);
+        else
+            ranges->Add(previousStop, u);
+        m_rangeAdded = true;
+    } else {
+        const auto r = ranges->Item(static_cast<int32_t>(row));
+        if (col == 1)
+            r->setStartFrequency(v);
+        else
+            r->setStopFrequency(v);
+    }
+}
+
+// Rule 5.
+void TransSetGrid::AfterColEdit(int col)
+{
+    if (!m_set)
+        return;
+    m_set->Errors()->Clear();
+    m_editColumn = col;
+    m_grid.Update();
+    m_grid.Refetch();
+    if (m_set->Errors()->Count() > 0) {
+        ShowSetErrors();
+        if (m_window.restoreFocus)
+            m_window.restoreFocus();
+    }
+}
+
+// Rule 6.
+void TransSetGrid::AddNew(corvana::GridRowData& values)
+{
+    if (!m_set)
+        return;
+    quietly([&] {
+        const auto ranges = m_set->Ranges();
+        if (m_rangeAdded) {
+            m_rangeAdded = false;
+            m_set->UpdateRange(ranges->Count(), m_editColumn);
+        } else if (m_editColumn == 1) {
+            ranges->Add(ParseFrequency(values.Value(1).toString()), Undefined());
+            m_set->UpdateRange(ranges->Count(), 1);
+        } else if (m_editColumn == 2) {
+            ranges->Add(Undefined(), ParseFrequency(values.Value(2).toString()));
+            m_set->UpdateRange(ranges->Count(), 2);
+        }
+    });
+}
+
+// Rule 7.
+void TransSetGrid::DeleteRange(long row)
+{
+    if (!m_set)
+        return;
+    quietly([&] {
+        const auto ranges = m_set->Ranges();
+        ranges->Remove(static_cast<int32_t>(row));
+        if (row <= ranges->Count())
+            m_set->UpdateRange(static_cast<int32_t>(row), m_editColumn);
+    });
+}
+
+// Rule 8: the file dialog of a factor cell.
+void TransSetGrid::FactorButton(int column)
+{
+    if (!m_set || column < 3 || column > 6 || !m_window.dialog)
+        return;
+    const int k = column - 2;
+    const long row = m_grid.Row();
+    const auto ranges = m_set->Ranges();
+    if (row < 1 || row > ranges->Count())
+        return;
+    const auto files = ranges->Item(static_cast<int32_t>(row))->FactorFiles();
+    const bool existing = files->Count() >= k;
+    CommonDialog& dialog = m_window.dialog();
+    dialog.FileName = existing ? files->Item(k)->FileName() : QString();
+    dialog.DialogTitle = modUtility::LoadResText(10023);
+    dialog.InitDir = modRegistry::GetDataFolder();
+    dialog.DefaultExt = QStringLiteral("*.tdf");
+    dialog.Filter = modUtility::LoadResText(12833);
+    // A cancel must never be read as a choice: the dialog answers it by its
+    // result, and only existing files can be chosen.
+    dialog.Flags = cdlOFNFileMustExist | cdlOFNHideReadOnly;
+    dialog.CancelError = false;
+    try {
+        if (!dialog.ShowOpen())
+            return;
+    } catch (...) {
+        return;
+    }
+    const QString f = dialog.FileName;
+    if (!modUtility::FileExists(f))
+        return;
+    m_grid.Update();
+    const long r = m_grid.Row();
+    const int c = m_grid.Col();
+    m_grid.setRowSelected(r, false);
+    if (m_window.busyCursor)
+        m_window.busyCursor();
+    QString replaced;
+    bool duplicate = false;
+    quietly([&] { m_set->Errors()->Clear(); });
+    try {
+        if (existing) {
+            replaced = files->Item(k)->FileName();
+            files->Remove(k);
+            files->Insert(f, k, f);
+        } else {
+            files->Add(f, f);
+        }
+    } catch (const std::exception& e) {
+        duplicate = errorNumber(e) == cvdata::err::DuplicateKey;
+        // A replacement the list refused must not lose the file it replaced.
+        if (existing && !replaced.isEmpty() && (files->Count() < k || files->Item(k)->FileName() != replaced))
+            quietly([&] { files->Insert(replaced, k, replaced); });
+    }
+    if (m_window.normalCursor)
+        m_window.normalCursor();
+    if (m_set->Errors()->Count() > 0) {
+        ShowSetErrors();
+        if (existing && !replaced.isEmpty() && (files->Count() < k || files->Item(k)->FileName() != replaced))
+            quietly([&] { files->Insert(replaced, k, replaced); });
+    }
+    if (duplicate && m_window.errors) {
+        const auto item = m_window.errors()->Add(cvdata::err::DuplicateKey, QStringLiteral("gexTransSet"),
+                                                 DuplicateFactorDescription());
+        if (m_window.showErrors)
+            m_window.showErrors(modUtility::GetDataErrorText(*item));
+    }
+    LoadRows(true);
+    m_grid.setRow(r);
+    m_grid.setRowSelected(r, true);
+    m_grid.setCol(c);
+    m_grid.SetFocus();
+}
+
+// Rule 9.1: a factor cell takes no typed text.
+void TransSetGrid::KeyDown(int& key)
+{
+    if (!m_factorEdit)
+        return;
+    switch (key) {
+    case 46:
+        break;
+    case 38:
+    case 40:
+        SelectCellText();
+        break;
+    case 39:
+        m_grid.setSelStart(CellTextLength());
+        break;
+    case 37:
+        m_grid.setSelStart(0);
+        break;
+    default:
+        SelectCellText();
+        key = 0;
+        break;
+    }
+}
+
+int TransSetGrid::CellTextLength() const
+{
+    if (m_grid.Col() < 1)
+        return 0;
+    auto& grid = const_cast<corvana::IGrid&>(m_grid);
+    return static_cast<int>(m_grid.Value(grid.Columns().ItemByPosition(m_grid.Col()).Index()).toString().size());
+}
+
+void TransSetGrid::SelectCellText()
+{
+    m_grid.setSelStart(0);
+    m_grid.setSelLength(CellTextLength());
+}
+
+// Rule 11.
+void TransSetGrid::OpenCurrentCell()
+{
+    if (m_busy || !m_set)
+        return;
+    if (m_grid.Row() > m_set->Ranges()->MaxCount() || m_grid.Col() <= 0 || m_grid.EditMode() != 0)
+        return;
+    m_grid.setEditMode(1);
+    if (m_grid.EditMode() != 0)
+        SelectCellText();
+}
+
+// Rule 12.2.
+void TransSetGrid::LostFocus()
+{
+    Busy busy(m_busy);
+    m_grid.Update();
+    const long r = m_grid.Row();
+    const int c = m_grid.Col();
+    m_grid.setRowSelected(r, false);
+    m_grid.Refetch();
+    m_grid.setRowSelected(r, true);
+    m_grid.setCol(c < 3 ? c : kParkingPosition);
+}
+
+void TransSetGrid::ShowSetErrors()
+{
+    if (m_set && m_set->Errors()->Count() > 0 && m_window.showErrors)
+        m_window.showErrors(DataErrorsText(*m_set->Errors()));
+}
+
+} // namespace tables

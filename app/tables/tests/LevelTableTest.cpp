@@ -1,0 +1,163 @@
+// The limit line and transducer factor windows: binding, the unit and
+// interpolation combos, the title box and Shift Level.
+#include "frmLimitLine.h"
+#include "frmTransFactor.h"
+#include "TablesFixture.h"
+
+#include <GridWidget.h>
+#include <modEnumTexts.h>
+#include <modUtilityHelpers.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace tables;
+using namespace tables::testing;
+
+namespace {
+
+class LevelTableTest : public TablesTest {
+protected:
+    void TearDown() override
+    {
+        modUtility::SetTimerClockForTests({});
+        TablesTest::TearDown();
+    }
+    cvdata::CvPtr<cvdata::ICvLimitLine> limitLine(std::initializer_list<std::pair<double, double>> points)
+    {
+        auto d = cvdata::NewLimitLine();
+        d->setTitle("EN 55032");
+        d->setUnit(cvdata::unit::dBuV);
+        for (auto [f, v] : points)
+            d->Points()->Add(f, v);
+        return d;
+    }
+    QString cell(frmLimitLine& w, long row, int col) { return w.Grid()->GetRowData(row).Value(col).toString(); }
+    docwindow::MainWindowDouble main;
+};
+
+} // namespace
+
+TEST_F(LevelTableTest, BindingFillsHeaderAndGrid)
+{
+    frmLimitLineMDI w(main);
+    ASSERT_FALSE(w.LoadFailed()) << w.LoadError().toStdString();
+    EXPECT_EQ(w.cmbUnit()->count(), 0);
+    EXPECT_EQ(w.cmbInterpolation()->count(), 2);
+    auto d = limitLine({{150e3, 66}, {500e3, 56}});
+    ASSERT_TRUE(d->Save(path("Class B.lim")));
+    w.setData(d);
+    EXPECT_EQ(d->AttachCount(), 1);
+    EXPECT_EQ(w.txtTitle()->text(), "EN 55032");
+    EXPECT_EQ(w.cmbUnit()->count(), d->AllowedUnits()->Count());
+    EXPECT_EQ(w.cmbUnit()->currentData().toInt(), cvdata::unit::dBuV);
+    EXPECT_EQ(w.cmbInterpolation()->currentIndex(), 0);
+    EXPECT_EQ(w.Grid()->ItemCount(), 2);
+    EXPECT_EQ(cell(w, 2, 2), w.Units()->FormatValue(56, 2, modUtility::GetUnitText(cvdata::unit::dBuV), false));
+    // Binding changes nothing in the document; the window is named after its file.
+    EXPECT_FALSE(d->Modified());
+    EXPECT_TRUE(w.windowTitle().endsWith(" - Class B"));
+    EXPECT_EQ(w.property("tag").toString(), path("Class B.lim"));
+}
+
+// A new unit shows the same numbers with the new unit's name; the
+// interpolation goes in at once.
+TEST_F(LevelTableTest, UnitAndInterpolationChoices)
+{
+    frmLimitLineMDI w(main);
+    auto d = limitLine({{150e3, 66}});
+    w.setData(d);
+    const int dBm = modUtility::GetComboIndexByItemData(w.cmbUnit(), cvdata::unit::dBm);
+    ASSERT_GE(dBm, 0);
+    w.cmbUnit()->setCurrentIndex(dBm);
+    EXPECT_EQ(d->Unit(), cvdata::unit::dBm);
+    EXPECT_DOUBLE_EQ(d->Points()->Item(1)->Value(), 66);
+    EXPECT_EQ(cell(w, 1, 2), w.Units()->FormatValue(66, 2, modUtility::GetUnitText(cvdata::unit::dBm), false));
+    w.cmbInterpolation()->setCurrentIndex(1);
+    EXPECT_EQ(d->Interpolation(), 1);
+}
+
+// A title with a refused character: two beeps 0.2 s apart, the stored title
+// back; Enter stores a good one and selects it again.
+TEST_F(LevelTableTest, TitleBox)
+{
+    frmTransFactorMDI w(main);
+    auto d = cvdata::NewTransducerFactor();
+    d->setTitle("Antenna");
+    w.setData(d);
+    double now = 1000;
+    std::vector<double> beepTimes;
+    modUtility::SetTimerClockForTests([&] { return now += 0.05; });
+    struct TimedBeeps : corvana::IBeepService {
+        std::function<void()> f;
+        void beep() override { f(); }
+    };
+    auto timed = std::make_shared<TimedBeeps>();
+    timed->f = [&] { beepTimes.push_back(now); };
+    corvana::setBeepService(timed);
+
+    for (const char* bad : {"A,B", "x|y", "a\\b", "c/d", "e>f", "g<h", "i?j", "k*l", "m]n", "o[p", "q=r", "s;t", "u+v"}) {
+        beepTimes.clear();
+        w.txtTitle()->setText(bad);
+        w.txtTitle_LostFocus();
+        EXPECT_EQ(d->Title(), "Antenna") << bad;
+        EXPECT_EQ(w.txtTitle()->text(), "Antenna");
+        EXPECT_EQ(w.txtTitle()->selectedText(), "Antenna");
+        ASSERT_EQ(beepTimes.size(), 2u) << bad;
+        EXPECT_GT(beepTimes[1] - beepTimes[0], 0.2);
+    }
+    beepTimes.clear();
+    w.show();
+    w.txtTitle()->setText(" Antenna (new) ");
+    QTest::keyClick(w.txtTitle(), Qt::Key_Return);
+    EXPECT_EQ(d->Title(), " Antenna (new) ");
+    EXPECT_EQ(w.txtTitle()->selectedText(), " Antenna (new) ");
+    EXPECT_EQ(w.txtTitle()->text(), " Antenna (new) ");
+    EXPECT_TRUE(beepTimes.empty());
+}
+
+// Shift Level: every level moves by the answer (read in the system's
+// format); points without level stay without; "abc" only tells; an empty
+// answer does nothing.
+TEST_F(LevelTableTest, ShiftLevel)
+{
+    frmLimitLineMDI w(main);
+    auto d = limitLine({{150e3, 66}, {500e3, 56}, {5e6, 60}});
+    d->Points()->Item(2)->setValue(w.Units()->UndefinedValue());
+    w.setData(d);
+    struct Case {
+        std::optional<QString> answer;
+        double first;
+        int boxes;
+    } cases[] = {
+        {QLocale::system().toString(-3.5), 62.5, 0},
+        {QStringLiteral("0"), 62.5, 0},
+        {QStringLiteral("abc"), 62.5, 1},
+        {QStringLiteral(""), 62.5, 0},
+        {std::nullopt, 62.5, 0},
+        {QStringLiteral("10"), 72.5, 0},
+    };
+    for (const Case& c : cases) {
+        boxes->shown.clear();
+        inputs->answers.push_back(c.answer);
+        w.ShiftLevel();
+        EXPECT_DOUBLE_EQ(d->Points()->Item(1)->Value(), c.first) << c.answer.value_or("(cancel)").toStdString();
+        EXPECT_EQ(d->Points()->Item(2)->Value(), w.Units()->UndefinedValue());
+        ASSERT_EQ(static_cast<int>(boxes->shown.size()), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(boxes->shown[0].text, modUtility::LoadResText(13661));
+        }
+    }
+    EXPECT_EQ(inputs->shown.back().prompt, modUtility::LoadResText(13660));
+    EXPECT_EQ(inputs->shown.back().title, modUtility::LoadResText(10032));
+    EXPECT_DOUBLE_EQ(d->Points()->Item(3)->Value(), 66.5);
+
+    // An empty list: nothing to shift, nothing fails.
+    frmLimitLineMDI e(main);
+    e.setData(cvdata::NewLimitLine());
+    inputs->answers.push_back(QStringLiteral("-3"));
+    e.ShiftLevel();
+    EXPECT_EQ(e.Grid()->ItemCount(), 0);
+}

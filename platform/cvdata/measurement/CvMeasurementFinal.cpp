@@ -244,15 +244,21 @@ double CvMeasurement::MinMeasurementTime(int32_t trace, double frequency, int32_
     int32_t bits = detector::Peak;
     if (trace >= 1 && trace <= m_plan.traceCount())
         bits = finalDetector != 0 ? m_plan.traces[size_t(trace - 1)].finalDetector : m_plan.traces[size_t(trace - 1)].detector;
-    // Weighting detectors need several charge and meter time constants to
-    // settle on a low repetition rate; the others one filter response.
-    if (bits & (detector::QuasiPeak | detector::CISPRAverage | detector::CISPRRMS | detector::RMSAverage)) {
-        const sim::BandParameters p = sim::bandParameters(sim::bandOf(frequency));
-        return std::max(0.1, 3.0 * p.meterTime) * (p.band == sim::CisprBand::A ? 2.0 : 1.0);
-    }
+    // The weighting detectors start from rest at each point: the time after
+    // which every pulse train of 1 Hz to 1 kHz (and a sine) reads within
+    // 0.1 dB of its settled reading, for the band and the bandwidth.
+    const PlanRange* r = rangeAt(frequency);
+    const sim::CisprBand band = sim::bandOf(frequency);
+    const sim::QuasiPeakModel& model =
+        sim::quasiPeakModel(band, r ? r->bandwidth : sim::bandParameters(band).bandwidth6dB);
+    double t = sim::SimReceiver::pointTime(sim::Setting{}) - sim::Setting{}.measurementTime;   // the settling of a step
     if (bits & (detector::Average | detector::RMS))
-        return 1e-3;
-    return 50e-6;
+        t = std::max(t, 1e-3);
+    if (bits & detector::QuasiPeak)
+        t = std::max(t, model.quasiPeakSettleTime());
+    if (bits & (detector::CISPRAverage | detector::CISPRRMS | detector::RMSAverage))
+        t = std::max(t, model.averageSettleTime());
+    return t;
 }
 
 int32_t CvMeasurement::InitialiseFinalMeasurement()

@@ -18,6 +18,61 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kPulseHalfWidth = 3.5;
 constexpr int kPulseSteps = 240;
 
+// The grid of measurement times of the time response: log10(T) from -5
+// (10 µs) to 2 (100 s).
+constexpr double kTimeLogMin = -5.0;
+constexpr double kTimeLogStep = 0.05;
+constexpr int kTimePoints = 141;
+// Pulse trains tabulated up to this rate; faster ones settle like it (the
+// meter sees their mean).
+constexpr double kTimePrfMax = 1e4;
+// Points of the tabulated charge of one pulse over the detector output.
+constexpr int kWindowPoints = 129;
+// Within 0.1 dB of the settled reading.
+const double kSettled = std::pow(10.0, -0.1 / 20.0);
+
+double gridTime(int g) { return std::pow(10.0, kTimeLogMin + kTimeLogStep * g); }
+
+// The critically damped meter y'' = om^2 (u - y) - 2 om y', advanced by h
+// with a constant input u (exact).
+struct Meter {
+    double y = 0.0, yd = 0.0;
+    void step(double u, double h, double om)
+    {
+        const double e0 = y - u;
+        const double b = yd + om * e0;
+        const double ex = std::exp(-om * h);
+        y = u + (e0 + b * h) * ex;
+        yd = (b - om * (e0 + b * h)) * ex;
+    }
+};
+
+// The running highest indication, written into a row of the time grid as
+// the simulated time passes its points.
+struct RunningMax {
+    std::vector<double> row = std::vector<double>(kTimePoints, 0.0);
+    int g = 0;
+    double best = 0.0;
+    // Grid times up to t read the highest indication so far.
+    void upTo(double t)
+    {
+        while (g < kTimePoints && gridTime(g) <= t)
+            row[size_t(g++)] = best;
+    }
+    void take(double y) { best = std::max(best, y); }
+    bool full() const { return g >= kTimePoints; }
+    // The rest of the grid reads the settled value; the row becomes the
+    // fraction of it.
+    std::vector<double> normalised()
+    {
+        while (g < kTimePoints)
+            row[size_t(g++)] = best;
+        for (double& x : row)
+            x = best > 0.0 ? std::min(1.0, x / best) : 1.0;
+        return row;
+    }
+};
+
 } // namespace
 
 BandParameters bandParameters(CisprBand band)
@@ -143,6 +198,7 @@ QuasiPeakModel::QuasiPeakModel(const BandParameters& band, double bw6)
         m_avTable[i] = simulateAverage(prf);
     }
     m_noiseQp = computeNoiseQuasiPeak();
+    buildTimeResponse();
 }
 
 double QuasiPeakModel::detectorRate(double v, double e) const
@@ -406,6 +462,236 @@ double QuasiPeakModel::lookup(const std::vector<double>& table, double prf) cons
     const double a = std::log(table[i]), b = std::log(table[i + 1]);
     return std::exp(a + (b - a) * f);
 }
+
+// ---------------------------------------------------------------- time response
+
+void QuasiPeakModel::buildTimeResponse()
+{
+    // The detector output after one isolated pulse, over the output before
+    // it: separate pulses all charge alike, so this is tabulated once.
+    std::vector<double> window(kWindowPoints);
+    const double w = kPulseHalfWidth / m_bimp;
+    const double dt = 2.0 * w / kPulseSteps;
+    auto env = [&](double t) { const double x = m_bimp * t; return std::exp(-kPi * x * x); };
+    for (int i = 0; i < kWindowPoints; ++i) {
+        double v = double(i) / (kWindowPoints - 1), t = -w;
+        for (int k = 0; k < kPulseSteps; ++k) {
+            const double k1 = detectorRate(v, env(t));
+            const double k2 = detectorRate(v + 0.5 * dt * k1, env(t + 0.5 * dt));
+            const double k3 = detectorRate(v + 0.5 * dt * k2, env(t + 0.5 * dt));
+            const double k4 = detectorRate(v + dt * k3, env(t + dt));
+            v += dt / 6.0 * (k1 + 2 * k2 + 2 * k3 + k4);
+            t += dt;
+        }
+        window[size_t(i)] = v;
+    }
+    const double logMax = std::log10(std::min(kTimePrfMax, maxPulseRate()));
+    for (double l = 0.0; l < logMax + 1e-9; l += m_logStep)
+        m_timePrfLog.push_back(std::min(l, logMax));
+    if (m_timePrfLog.empty() || m_timePrfLog.back() < logMax - 1e-9)
+        m_timePrfLog.push_back(logMax);
+    for (double l : m_timePrfLog) {
+        m_qpTime.push_back(quasiPeakFromRest(std::pow(10.0, l), window));
+        m_avTime.push_back(averageFromRest(std::pow(10.0, l)));
+    }
+    m_qpSineTime = sineQuasiPeakFromRest();
+    m_avSineTime = sineAverageFromRest();
+    m_qpSettle = settleTime(m_qpSineTime);
+    m_avSettle = settleTime(m_avSineTime);
+    for (size_t i = 0; i < m_timePrfLog.size(); ++i)
+        if (m_timePrfLog[i] <= 3.0 + 1e-9) {
+            m_qpSettle = std::max(m_qpSettle, settleTime(m_qpTime[i]));
+            m_avSettle = std::max(m_avSettle, settleTime(m_avTime[i]));
+        }
+}
+
+std::vector<double> QuasiPeakModel::quasiPeakFromRest(double prf, const std::vector<double>& window) const
+{
+    const double period = 1.0 / prf;
+    const double td = m_band.dischargeTime;
+    const double om = 1.0 / m_band.meterTime;
+    RunningMax rec;
+    Meter meter;
+    double v = 0.0, t = 0.0;
+    const bool separate = period * m_bimp >= 2.0 * kPulseHalfWidth;
+    // Close pulses overlap: their period map (and mean) per start value.
+    std::vector<double> map, mean;
+    if (!separate) {
+        for (int i = 0; i < kWindowPoints; ++i) {
+            double m = 0.0;
+            map.push_back(pulseMapStep(double(i) / (kWindowPoints - 1), period, &m));
+            mean.push_back(m);
+        }
+    }
+    auto at = [](const std::vector<double>& table, double x) {
+        const double p = std::clamp(x, 0.0, 1.0) * (kWindowPoints - 1);
+        const int i = std::min(kWindowPoints - 2, int(p));
+        return table[size_t(i)] + (p - i) * (table[size_t(i + 1)] - table[size_t(i)]);
+    };
+    const double w = kPulseHalfWidth / m_bimp;
+    const double rest = period - 2.0 * w;
+    const int restSteps = separate ? std::clamp(int(std::ceil(rest / (m_band.meterTime / 40.0))), 1, 400) : 0;
+    const double h = separate ? rest / restSteps : 0.0;
+    const double decay = std::exp(-h / td);
+    const double settleAfter = 5.0 * td + 12.0 * m_band.meterTime;
+    for (long k = 0; k < 400000 && t < 100.0; ++k) {
+        const double v0 = v, y0 = meter.y, yd0 = meter.yd;
+        if (separate) {
+            // The pulse: a short charge; the meter sees its mean.
+            const double vw = at(window, v);
+            meter.step(0.5 * (v + vw), 2.0 * w, om);
+            t += 2.0 * w;
+            rec.upTo(t);
+            rec.take(meter.y);
+            // Between pulses the output discharges; the meter follows.
+            double u = vw * std::exp(-0.5 * h / td);
+            for (int j = 0; j < restSteps; ++j) {
+                meter.step(u, h, om);
+                u *= decay;
+                t += h;
+                rec.upTo(t);
+                rec.take(meter.y);
+            }
+            v = vw * std::exp(-rest / td);
+        } else {
+            meter.step(at(mean, v), period, om);
+            v = at(map, v);
+            t += period;
+            rec.upTo(t);
+            rec.take(meter.y);
+        }
+        const bool still = std::abs(v - v0) <= 1e-10 * std::max(v, 1e-12) && std::abs(meter.y - y0) <= 1e-10 * std::max(meter.y, 1e-12)
+                           && std::abs(meter.yd - yd0) <= 1e-8 * om * std::max(meter.y, 1e-12);
+        if ((still && t > settleAfter) || rec.full())
+            break;
+    }
+    return rec.normalised();
+}
+
+std::vector<double> QuasiPeakModel::averageFromRest(double prf) const
+{
+    // The envelope's average drives the meter: each pulse is an impulse of
+    // its area (the scale cancels in the fraction), then the meter swings
+    // freely, y(s) = (a + b s) e^{-om s}, until the next one.
+    const double period = 1.0 / prf;
+    const double om = 1.0 / m_band.averageMeterTime;
+    RunningMax rec;
+    double y = 0.0, yd = 0.0, t = 0.0;
+    for (long k = 0; k < 400000 && t < 100.0 && !rec.full(); ++k) {
+        yd += om * om;
+        const double a = y, b = yd + om * y;
+        // The highest point of this swing, where y' = 0.
+        const double sPeak = b > 0.0 ? yd / (om * b) : 0.0;
+        auto yAt = [&](double s) { return (a + b * s) * std::exp(-om * s); };
+        while (!rec.full() && gridTime(rec.g) <= t + period) {
+            const double s = gridTime(rec.g) - t;
+            rec.take(yAt(std::min(s, std::max(sPeak, 0.0))));
+            rec.row[size_t(rec.g++)] = rec.best;
+        }
+        if (sPeak > 0.0 && sPeak < period)
+            rec.take(yAt(sPeak));
+        const double y0 = y;
+        y = yAt(period);
+        yd = (b - om * (a + b * period)) * std::exp(-om * period);
+        t += period;
+        if (k > 10 && t > 12.0 * m_band.averageMeterTime && std::abs(y - y0) <= 1e-12 * std::max(y, 1e-300))
+            break;
+    }
+    return rec.normalised();
+}
+
+std::vector<double> QuasiPeakModel::sineQuasiPeakFromRest() const
+{
+    // A sine of crest 1 from the start: the detector charges within a few
+    // charge times, the meter follows it (both stepped together), then the
+    // meter alone rises to the detector's settled output.
+    const double om = 1.0 / m_band.meterTime;
+    RunningMax rec;
+    Meter meter;
+    double v = 0.0, t = 0.0;
+    const double dt = m_rc / 10.0;
+    const double until = 30.0 * m_band.chargeTime;
+    while (t < until) {
+        const double k1 = detectorRate(v, 1.0);
+        const double k2 = detectorRate(v + 0.5 * dt * k1, 1.0);
+        const double k3 = detectorRate(v + 0.5 * dt * k2, 1.0);
+        const double k4 = detectorRate(v + dt * k3, 1.0);
+        const double nv = v + dt / 6.0 * (k1 + 2 * k2 + 2 * k3 + k4);
+        meter.step(0.5 * (v + nv), dt, om);
+        v = nv;
+        t += dt;
+        rec.upTo(t);
+        rec.take(meter.y);
+    }
+    // The meter's rise is monotone: the reading at T is its value at T.
+    while (!rec.full()) {
+        const double next = gridTime(rec.g);
+        meter.step(v, next - t, om);
+        t = next;
+        rec.take(meter.y);
+        rec.row[size_t(rec.g++)] = rec.best;
+    }
+    rec.best = v;   // settled: the meter at the detector's output
+    return rec.normalised();
+}
+
+std::vector<double> QuasiPeakModel::sineAverageFromRest() const
+{
+    // A constant envelope through the meter: its step response.
+    const double om = 1.0 / m_band.averageMeterTime;
+    std::vector<double> row(kTimePoints);
+    for (int g = 0; g < kTimePoints; ++g) {
+        const double x = om * gridTime(g);
+        row[size_t(g)] = 1.0 - (1.0 + x) * std::exp(-x);
+    }
+    return row;
+}
+
+double QuasiPeakModel::rowLookup(const std::vector<double>& row, double seconds)
+{
+    if (!(seconds > 0.0))
+        return 0.0;
+    const double x = (std::log10(seconds) - kTimeLogMin) / kTimeLogStep;
+    if (x <= 0.0)
+        return row.front() * std::pow(seconds / gridTime(0), 2.0);   // the meter starts quadratically
+    if (x >= kTimePoints - 1)
+        return row.back();
+    const int i = int(x);
+    const double f = x - i;
+    return row[size_t(i)] + f * (row[size_t(i + 1)] - row[size_t(i)]);
+}
+
+double QuasiPeakModel::timeLookup(const std::vector<std::vector<double>>& rows, double prf, double seconds) const
+{
+    const double l = prf > 1.0 ? std::log10(prf) : 0.0;
+    if (l >= m_timePrfLog.back())
+        return rowLookup(rows.back(), seconds);
+    size_t i = 0;
+    while (i + 2 < m_timePrfLog.size() && m_timePrfLog[i + 1] <= l)
+        ++i;
+    const double f = (l - m_timePrfLog[i]) / (m_timePrfLog[i + 1] - m_timePrfLog[i]);
+    const double a = rowLookup(rows[i], seconds), b = rowLookup(rows[i + 1], seconds);
+    return a + std::clamp(f, 0.0, 1.0) * (b - a);
+}
+
+double QuasiPeakModel::settleTime(const std::vector<double>& row)
+{
+    for (int g = 0; g < kTimePoints; ++g)
+        if (row[size_t(g)] >= kSettled) {
+            if (g == 0)
+                return gridTime(0);
+            // Between the two grid times, in log(T).
+            const double a = row[size_t(g - 1)], b = row[size_t(g)];
+            const double f = (kSettled - a) / (b - a);
+            return std::pow(10.0, kTimeLogMin + kTimeLogStep * (g - 1 + f));
+        }
+    return gridTime(kTimePoints - 1);
+}
+
+double QuasiPeakModel::quasiPeakTimeFactor(double prf, double seconds) const { return timeLookup(m_qpTime, prf, seconds); }
+double QuasiPeakModel::averageTimeFactor(double prf, double seconds) const { return timeLookup(m_avTime, prf, seconds); }
+double QuasiPeakModel::sineQuasiPeakTimeFactor(double seconds) const { return rowLookup(m_qpSineTime, seconds); }
+double QuasiPeakModel::sineAverageTimeFactor(double seconds) const { return rowLookup(m_avSineTime, seconds); }
 
 double QuasiPeakModel::quasiPeakWeight(double prf) const
 {

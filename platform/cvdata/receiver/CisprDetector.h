@@ -83,6 +83,22 @@ public:
     // constant sine at its input, for a given RC (used for calibration).
     static double sineRiseTime(double rc, double dischargeTime);
 
+    // The reading after measuring for a time T, as a fraction of the settled
+    // reading: the detector chain (charge, discharge, meter) starts from rest
+    // at the start of T, the first pulse of a train arrives at that start, and
+    // the reading is the highest indication within T.  Pulse trains by their
+    // repetition frequency (prf <= 0: an isolated pulse, read as 1 Hz); a
+    // steady sine or noise (a signal whose envelope does not pulse) by the
+    // sine forms.  Table look-up, interpolated in log(prf) and log(T).
+    double quasiPeakTimeFactor(double prf, double seconds) const;
+    double averageTimeFactor(double prf, double seconds) const;
+    double sineQuasiPeakTimeFactor(double seconds) const;
+    double sineAverageTimeFactor(double seconds) const;
+    // The shortest measurement time after which every pulse train of 1 Hz to
+    // 1 kHz and a sine read within 0.1 dB of their settled readings.
+    double quasiPeakSettleTime() const { return m_qpSettle; }
+    double averageSettleTime() const { return m_avSettle; }
+
 private:
     double detectorRate(double v, double e) const;
     double trainEnvelope(double t, double period) const;
@@ -92,6 +108,14 @@ private:
     double isolatedPulseReading() const;
     double computeNoiseQuasiPeak() const;
     double lookup(const std::vector<double>& table, double prf) const;
+    void buildTimeResponse();
+    std::vector<double> quasiPeakFromRest(double prf, const std::vector<double>& window) const;
+    std::vector<double> averageFromRest(double prf) const;
+    std::vector<double> sineQuasiPeakFromRest() const;
+    std::vector<double> sineAverageFromRest() const;
+    double timeLookup(const std::vector<std::vector<double>>& rows, double prf, double seconds) const;
+    static double rowLookup(const std::vector<double>& row, double seconds);
+    static double settleTime(const std::vector<double>& row);
 
     BandParameters m_band;
     double m_bw6;
@@ -105,6 +129,14 @@ private:
     std::vector<double> m_avTable;
     double m_qpIsolated = 0.0;
     double m_avIsolated = 0.0;
+
+    // Time response: rows of readings(T) / settled reading on a grid of
+    // log10(T) from kTimeLogMin in steps of kTimeLogStep, one row per prf of
+    // m_timePrfLog (decades, from 0 = 1 Hz).
+    std::vector<double> m_timePrfLog;
+    std::vector<std::vector<double>> m_qpTime, m_avTime;
+    std::vector<double> m_qpSineTime, m_avSineTime;
+    double m_qpSettle = 0.0, m_avSettle = 0.0;
 };
 
 // One shared model per band and bandwidth, built on first use.

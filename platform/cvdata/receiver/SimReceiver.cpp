@@ -69,7 +69,10 @@ struct SourceWeights {
     std::array<double, kDetectorCount> w{};
 };
 
-SourceWeights sourceWeights(const PulseSource& p, CisprBand band, double bw6)
+// What one pulse source contributes, read for the measurement time T: the
+// weighting detectors start from rest at each point, so a short time reads
+// low (their time response); the others read at once.
+SourceWeights sourceWeights(const PulseSource& p, CisprBand band, double bw6, double seconds)
 {
     SourceWeights s;
     const QuasiPeakModel& m = quasiPeakModel(band, bw6);
@@ -93,7 +96,24 @@ SourceWeights sourceWeights(const PulseSource& p, CisprBand band, double bw6)
     s.w[int(Detector::RmsAverage)] = crms;
     s.w[int(Detector::MinPeak)] = 0.0;
     s.w[int(Detector::Sample)] = s.w[int(Detector::Average)];
+    s.w[int(Detector::QuasiPeak)] *= m.quasiPeakTimeFactor(p.prf, seconds);
+    const double av = m.averageTimeFactor(p.prf, seconds);
+    for (Detector d : {Detector::CisprAverage, Detector::CisprRms, Detector::RmsAverage})
+        s.w[int(d)] *= av;
     return s;
+}
+
+// The same for a signal whose envelope does not pulse (a steady line, noise).
+std::array<double, kDetectorCount> steadyTimeFactors(CisprBand band, double bw6, double seconds)
+{
+    const QuasiPeakModel& m = quasiPeakModel(band, bw6);
+    std::array<double, kDetectorCount> f;
+    f.fill(1.0);
+    f[int(Detector::QuasiPeak)] = m.sineQuasiPeakTimeFactor(seconds);
+    const double av = m.sineAverageTimeFactor(seconds);
+    for (Detector d : {Detector::CisprAverage, Detector::CisprRms, Detector::RmsAverage})
+        f[int(d)] = av;
+    return f;
 }
 
 // Spectral density (µV/Hz, display units) of a pulse source at f.
@@ -286,6 +306,7 @@ void SimReceiver::compute(const double* freqsAll, size_t n, const Setting& setti
         std::vector<SourceWeights> weights;
         double noise = 0.0; // rms, µV
         double qpNoise = 1.0;
+        std::array<double, kDetectorCount> steadyTime{}; // time response to steady signals, power
     };
     std::array<BandData, 4> bands;
     std::vector<double> s0(m_eut.pulses.size());
@@ -315,9 +336,12 @@ void SimReceiver::compute(const double* freqsAll, size_t n, const Setting& setti
             bd.ready = true;
             bd.weights.reserve(m_eut.pulses.size());
             for (const PulseSource& p : m_eut.pulses)
-                bd.weights.push_back(sourceWeights(p, band, bw));
+                bd.weights.push_back(sourceWeights(p, band, bw, setting.measurementTime));
             bd.noise = dbToLin(noiseLevel(f, setting));
             bd.qpNoise = quasiPeakModel(band, bw).noiseQuasiPeak();
+            const auto tf = steadyTimeFactors(band, bw, setting.measurementTime);
+            for (int d = 0; d < kDetectorCount; ++d)
+                bd.steadyTime[size_t(d)] = tf[size_t(d)] * tf[size_t(d)];
         }
 
         // Steady power (lines) is read alike by every detector.
@@ -391,18 +415,17 @@ void SimReceiver::compute(const double* freqsAll, size_t n, const Setting& setti
                 noise[int(Detector::Sample)] = rn * std::sqrt(-std::log(draws.next()));
         }
 
-        // Powers; nothing reads above the peak of the envelope, and the
-        // meter of the CISPR-average follows the average, which stays below
-        // the charge of the quasi-peak detector.
+        // Powers.  The order peak >= quasi-peak >= average of settled
+        // readings comes from the weights themselves.  The rms detectors and
+        // a sample read from the same envelope as the peak detector, whose
+        // highest point bounds them (their noise draws are independent).
         std::array<double, kDetectorCount> total{};
         for (int d = 0; d < kDetectorCount; ++d)
             if (need & (1u << d))
-                total[d] = steady + pulse[d] + noise[d] * noise[d];
+                total[d] = (steady + noise[d] * noise[d]) * bd.steadyTime[size_t(d)] + pulse[d];
         const double pk = total[int(Detector::Peak)];
-        for (int d = 0; d < kDetectorCount; ++d)
-            total[d] = std::min(total[d], pk);
-        total[int(Detector::CisprAverage)] = std::min(total[int(Detector::CisprAverage)], total[int(Detector::QuasiPeak)]);
-        total[int(Detector::Average)] = std::min(total[int(Detector::Average)], total[int(Detector::CisprAverage)]);
+        for (Detector d : {Detector::Rms, Detector::CisprRms, Detector::RmsAverage, Detector::MinPeak, Detector::Sample})
+            total[int(d)] = std::min(total[int(d)], pk);
         total[int(Detector::AutoPeak)] = pk;
 
         for (size_t k = 0; k < detectorCount; ++k)

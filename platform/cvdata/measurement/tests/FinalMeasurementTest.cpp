@@ -213,7 +213,9 @@ TEST_F(MeasurementTest, TuningAndFinalMeasurementTakeWallTimeAndProcessEvents)
     m->TuneTo(f, 0, ok);
     EXPECT_GE(wall.elapsed(), 15);
 
+    setSimulationSpeed(0.0);
     scan();
+    setSimulationSpeed(1.0);
     ASSERT_EQ(m->InitialiseFinalMeasurement(), 1);
     m->FinalStepState(1, m->PeakList()->Item(1)->Frequency());
     fired = false;
@@ -258,4 +260,40 @@ TEST_F(MeasurementTest, TransducerCheckLeavesUncoveredPointsWithoutValue)
     m->AnalysisSettings()->setCheckTransducer(false);
     scan();
     EXPECT_LT(m->ScanValue(at150, 1), kUndefinedValue);
+}
+
+TEST_F(MeasurementTest, FinalReadingSettlesAtTheMinimumMeasurementTime)
+{
+    // A 10 Hz pulse train alone at 100 MHz, read by trace 2 (quasi-peak) and
+    // trace 3 (CISPR average).
+    corvana::sim::Eut eut;
+    eut.seed = 4;
+    eut.pulses.push_back({10.0, 100.0, 1e12, 1e12});
+    sim().setEut(eut);
+    sim().setNoiseEnabled(false);
+    const double f = 100e6;
+    auto finalReading = [&](int32_t trace, double seconds) {
+        Plan p = radiatedPlan();
+        p.finalMeasurementTime = seconds;
+        m->setPlan(p);
+        scan();
+        EXPECT_EQ(m->InitialiseFinalMeasurement(), 1);
+        m->AddPeak(m->PointIndexAt(f), trace);
+        m->FinalStepState(m->PeakList()->Count(), f);
+        EXPECT_TRUE(m->MeasureFinalEntry(1, 0));
+        const double v = m->FinalList()->Item(1)->Value();
+        m->TerminateFinalMeasurement();
+        return v;
+    };
+    for (int32_t trace : {2, 3}) {
+        SCOPED_TRACE(trace);
+        const double settled = finalReading(trace, 30.0);
+        const double minimum = m->MinMeasurementTime(trace, f, 1);
+        EXPECT_GT(minimum, 0.1);
+        EXPECT_GE(finalReading(trace, minimum), settled - 0.1 - 1e-6);
+        // A shorter time is used as given: the reading shows it.
+        EXPECT_LT(finalReading(trace, 0.1 * minimum), settled - 0.1);
+    }
+    EXPECT_LT(m->MinMeasurementTime(1, f, 0), 1e-3) << "the peak detector reads at once";
+    sim().setNoiseEnabled(true);
 }

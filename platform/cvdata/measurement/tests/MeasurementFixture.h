@@ -70,7 +70,8 @@ struct Recorder : ICvMeasurementEvents, ICvCallBack {
 };
 
 // 30 to 230 MHz in 100 kHz steps (2001 points), three traces: peak with a
-// limit line, quasi-peak with it, CISPR-average.
+// limit line, quasi-peak with it, CISPR-average; measured for the time the
+// weighting detectors need to settle.
 inline Plan radiatedPlan(double step = 100e3)
 {
     Plan p;
@@ -79,7 +80,7 @@ inline Plan radiatedPlan(double step = 100e3)
     r1.stop = 130e6;
     r1.step = step;
     r1.bandwidth = 120e3;
-    r1.measurementTime = 1e-3;
+    r1.measurementTime = 3.0;   // quasi-peak and average traces settle
     r1.attenuation = 10;
     PlanRange r2 = r1;
     r2.start = 130e6;

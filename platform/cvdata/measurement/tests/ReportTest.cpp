@@ -39,7 +39,7 @@ TEST_F(MeasurementTest, ReportValuesAnswerTheirKeys)
         {"st_start", 2, 130e6},
         {"st_step", 1, 100e3},
         {"st_resbw", 1, 120e3},
-        {"st_mtime", 2, 1e-3},
+        {"st_mtime", 2, 3.0},
         {"st_atten", 1, 10.0},
         {"st_preamp", 1, 0},
         {"st_mode", 1, 0},

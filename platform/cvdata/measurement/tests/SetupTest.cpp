@@ -258,3 +258,18 @@ TEST_F(MeasurementTest, CompactReceiverTakesTheSetupAsItCanMeasureIt)
     EXPECT_EQ(m->StopFrequency(), 3e9);
     EXPECT_EQ(m->MeasurementModeList()->Count(), 2);
 }
+
+TEST_F(MeasurementTest, DemoSetupsGiveTheWeightingDetectorsTheirTime)
+{
+    for (const char* name : {"Electric Field Strength.set", "Conducted Emission.set"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m->LoadScanSetup(demo(name)));
+        const double finalTime = m->ScanSetup(1)->FinalMeasurementTime();
+        for (int32_t t = 1; t <= m->TraceCount(); ++t)
+            for (double f : {m->StartFrequency(), std::sqrt(m->StartFrequency() * m->StopFrequency()), m->StopFrequency()}) {
+                EXPECT_LE(m->MinMeasurementTime(t, f, 1), finalTime) << "trace " << t << " at " << f;
+                // The prescan detectors of the demos are fast ones.
+                EXPECT_LE(m->MinMeasurementTime(t, f, 0), m->MeasurementTimeAt(f) + 1e-3) << "trace " << t;
+            }
+    }
+}

@@ -120,3 +120,38 @@ TEST(CisprDetector, FilterBandwidths)
     EXPECT_DOUBLE_EQ(diodeCharge(0.0), 1.0 / M_PI);
     EXPECT_DOUBLE_EQ(diodeCharge(1.0), 0.0);
 }
+
+// From rest, a weighting detector needs time: a reading rises with the
+// measurement time towards the settled one and reaches it within 0.1 dB at
+// the settle time; a short time reads low.
+TEST(CisprDetector, ReadingsRiseWithTheMeasurementTimeAndSettle)
+{
+    for (CisprBand band : {CisprBand::A, CisprBand::B, CisprBand::CD}) {
+        SCOPED_TRACE(int(band));
+        const BandParameters p = bandParameters(band);
+        const QuasiPeakModel& m = quasiPeakModel(band, p.bandwidth6dB);
+        const double settleQp = m.quasiPeakSettleTime(), settleAv = m.averageSettleTime();
+        for (double prf : {1.0, 2.0, 10.0, 100.0, 1000.0}) {
+            SCOPED_TRACE(prf);
+            double last = 0.0;
+            for (double t : {1e-3, 1e-2, 0.1, 0.3, 1.0, 3.0, 10.0}) {
+                const double qp = m.quasiPeakTimeFactor(prf, t);
+                EXPECT_GE(qp, last - 1e-9);
+                last = qp;
+            }
+            EXPECT_GE(db(m.quasiPeakTimeFactor(prf, settleQp)), -0.1 - 1e-6);
+            EXPECT_GE(db(m.averageTimeFactor(prf, settleAv)), -0.1 - 1e-6);
+            EXPECT_NEAR(m.quasiPeakTimeFactor(prf, 100.0), 1.0, 1e-9);
+            EXPECT_LT(db(m.quasiPeakTimeFactor(prf, 1e-3)), -1.0) << "a millisecond is far too short";
+        }
+        EXPECT_GE(db(m.sineQuasiPeakTimeFactor(settleQp)), -0.1 - 1e-6);
+        EXPECT_GE(db(m.sineAverageTimeFactor(settleAv)), -0.1 - 1e-6);
+        EXPECT_LT(db(m.sineQuasiPeakTimeFactor(0.01)), -3.0) << "the meter reads a sine low at 10 ms";
+        EXPECT_LT(db(m.sineAverageTimeFactor(0.01)), -3.0);
+    }
+    // Band B: a 1 Hz train reads about 9 dB low with 0.1 s and is settled with 3 s.
+    const QuasiPeakModel& b = quasiPeakModel(CisprBand::B, 9e3);
+    EXPECT_NEAR(db(b.quasiPeakTimeFactor(1, 0.1)), -9.0, 2.0);
+    EXPECT_GT(db(b.quasiPeakTimeFactor(1, 3.0)), -0.1);
+    EXPECT_LE(b.quasiPeakSettleTime(), 3.0);
+}

@@ -50,9 +50,9 @@ double meanLevel(SimReceiver& rx, double f0, const Setting& s, Detector d, int n
 
 TEST(SimReceiver, ImpulsiveNoiseReadsPeakAboveQuasiPeakAboveAverage)
 {
-    // Band B, a 100 Hz pulse train well above the noise floor.
+    // Band B, a 100 Hz pulse train well above the noise floor, read settled.
     SimReceiver rx(pulseOnly(100.0));
-    const Setting s = setting(9e3);
+    const Setting s = setting(9e3, 3.0);
     const double pk = rx.measureOne(1e6, s, Detector::Peak);
     const double qp = rx.measureOne(1e6, s, Detector::QuasiPeak);
     const double av = rx.measureOne(1e6, s, Detector::CisprAverage);
@@ -64,7 +64,7 @@ TEST(SimReceiver, ImpulsiveNoiseReadsPeakAboveQuasiPeakAboveAverage)
 TEST(SimReceiver, SteadyLineReadsAlikeOnEveryDetector)
 {
     SimReceiver rx(lineOnly(10e6, 60.0));
-    const Setting s = setting(9e3);
+    const Setting s = setting(9e3, 3.0);   // settled
     for (Detector d : {Detector::Peak, Detector::QuasiPeak, Detector::CisprAverage, Detector::Average,
                        Detector::Rms, Detector::CisprRms})
         EXPECT_NEAR(rx.measureOne(10e6, s, d), 60.0, 0.05) << int(d);
@@ -99,7 +99,7 @@ TEST(SimReceiver, QuasiPeakOfPulseTrainFollowsRepetitionRateInBandsBAndCD)
         auto qp = [&](double prf) {
             SimReceiver rx(pulseOnly(prf, 110.0));
             rx.setNoiseEnabled(false);
-            return rx.measureOne(c.f, setting(c.bw), Detector::QuasiPeak);
+            return rx.measureOne(c.f, setting(c.bw, 3.0), Detector::QuasiPeak);
         };
         const double at100 = qp(100.0);
         EXPECT_NEAR(at100 - qp(10.0), c.relative10Hz, 1.5) << c.f;
@@ -132,7 +132,7 @@ TEST(SimReceiver, SameSeedGivesSameScanInAnyBlocking)
         for (size_t start = 0; start < f.size(); start += block) {
             const size_t n = std::min(block, f.size() - start);
             double* out[] = {a.data() + start, b.data() + start, c.data() + start};
-            EXPECT_EQ(rx.measure(f.data() + start, n, setting(120e3), dets, 3, 0, out), n);
+            EXPECT_EQ(rx.measure(f.data() + start, n, setting(120e3, 3.0), dets, 3, 0, out), n);
         }
         a.insert(a.end(), b.begin(), b.end());
         a.insert(a.end(), c.begin(), c.end());
@@ -194,4 +194,58 @@ TEST(SimReceiver, LostConnectionStopsMeasuringAndTimeRunsPerPoint)
     EXPECT_EQ(rx.measure(f.data(), 100, s, &d, 1, 0, o), 0u);
     rx.reconnect();
     EXPECT_EQ(rx.measure(f.data(), 100, s, &d, 1, 0, o), 100u);
+}
+
+// A weighting detector starts from rest at each point: its reading rises with
+// the measurement time and settles; the peak detector reads at once.
+TEST(SimReceiver, WeightingDetectorsNeedTheirMeasurementTime)
+{
+    struct Signal { const char* what; Eut eut; } signals[] = {
+        {"1 Hz pulses", pulseOnly(1.0, 110.0)}, {"100 Hz pulses", pulseOnly(100.0, 110.0)}, {"sine", lineOnly(1e6, 60.0)}};
+    const QuasiPeakModel& model = quasiPeakModel(CisprBand::B, 9e3);
+    for (auto& sig : signals) {
+        SCOPED_TRACE(sig.what);
+        SimReceiver rx(sig.eut);
+        rx.setNoiseEnabled(false);
+        auto read = [&](Detector d, double t) { return rx.measureOne(1e6, setting(9e3, t), d); };
+        const double settledQp = read(Detector::QuasiPeak, 30.0), settledAv = read(Detector::CisprAverage, 30.0);
+        double lastQp = -1e9, lastAv = -1e9;
+        for (double t : {1e-3, 1e-2, 0.1, 0.3, 1.0}) {
+            const double qp = read(Detector::QuasiPeak, t), av = read(Detector::CisprAverage, t);
+            EXPECT_GE(qp, lastQp - 1e-9) << t;
+            EXPECT_GE(av, lastAv - 1e-9) << t;
+            EXPECT_LE(qp, settledQp + 1e-9) << t;
+            lastQp = qp;
+            lastAv = av;
+            EXPECT_DOUBLE_EQ(read(Detector::Peak, t), read(Detector::Peak, 30.0)) << "the peak reads at once";
+        }
+        EXPECT_LT(read(Detector::QuasiPeak, 1e-2), settledQp - 3.0) << "10 ms is far too short";
+        EXPECT_GE(read(Detector::QuasiPeak, model.quasiPeakSettleTime()), settledQp - 0.1 - 1e-6);
+        EXPECT_GE(read(Detector::CisprAverage, model.averageSettleTime()), settledAv - 0.1 - 1e-6);
+        // Settled, the order comes from the detectors themselves.
+        EXPECT_GE(read(Detector::Peak, 30.0), settledQp - 1e-9);
+        EXPECT_GE(settledQp, settledAv - 0.01);
+    }
+    // Band B: a 1 Hz train reads about 9 dB low with 0.1 s, settled with 3 s.
+    SimReceiver rx(pulseOnly(1.0, 110.0));
+    rx.setNoiseEnabled(false);
+    const double settled = rx.measureOne(1e6, setting(9e3, 30.0), Detector::QuasiPeak);
+    EXPECT_NEAR(rx.measureOne(1e6, setting(9e3, 0.1), Detector::QuasiPeak) - settled, -9.0, 1.5);
+    EXPECT_NEAR(rx.measureOne(1e6, setting(9e3, 3.0), Detector::QuasiPeak), settled, 0.1);
+}
+
+// With noise the settled order holds point by point over a real product.
+TEST(SimReceiver, SettledOrderHoldsWithoutClamps)
+{
+    SimReceiver rx(Eut::generate(3));
+    const Detector dets[] = {Detector::Peak, Detector::QuasiPeak, Detector::CisprAverage};
+    std::vector<double> f(600), pk(f.size()), qp(f.size()), av(f.size());
+    for (size_t i = 0; i < f.size(); ++i)
+        f[i] = 150e3 + double(i) * 45e3;
+    double* out[] = {pk.data(), qp.data(), av.data()};
+    rx.measure(f.data(), f.size(), setting(9e3, quasiPeakModel(CisprBand::B, 9e3).quasiPeakSettleTime()), dets, 3, 1, out);
+    for (size_t i = 0; i < f.size(); ++i) {
+        EXPECT_GE(pk[i], qp[i]) << f[i];
+        EXPECT_GE(qp[i], av[i] - 0.1) << f[i];
+    }
 }

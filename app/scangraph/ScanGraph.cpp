@@ -336,6 +336,9 @@ void ScanGraph::Unload()
     if (m_s.mobjTraceSegments)
         m_s.mobjTraceSegments->Clear();
     m_s.mobjTraceSegments.reset();
+    m_s.mudtTracePeaks.clear();
+    m_s.mlngTracePeakCount.clear();
+    m_pending = {};
     m_s.mobjUnits.reset();
     m_s.mobjMarkers.Clear();
 }

@@ -14,7 +14,7 @@ using namespace corvana::chart;
 void ScanGraph::BuildTraceSegmentsNow()
 {
     const auto mp = m_host.Measurement();
-    auto& list = m_s.mobjTraceSegments;
+    const auto list = m_s.mobjTraceSegments;   // kept alive through a yield
     if (!mp || !list)
         return;
     try {
@@ -58,7 +58,7 @@ void ScanGraph::BuildTraceSegmentsNow()
 void ScanGraph::UpdateTracesNow(int32_t first, int32_t last, const cvdata::CvScanData* values)
 {
     const auto mp = m_host.Measurement();
-    auto& list = m_s.mobjTraceSegments;
+    const auto list = m_s.mobjTraceSegments;   // kept alive through a yield
     if (!mp || !list)
         return;
     try {
@@ -145,15 +145,13 @@ void ScanGraph::UpdateTracesNow(int32_t first, int32_t last, const cvdata::CvSca
 void ScanGraph::DrawTraces()
 {
     const auto mp = m_host.Measurement();
-    auto& list = m_s.mobjTraceSegments;
+    const auto list = m_s.mobjTraceSegments;   // kept alive through a yield
     const int32_t withData = list->Refresh();
     const int curves = mp->ColumnCount();
     ChartPlot& plot = m_chart->Plot();
-    auto curve = [&](int t) -> ChartSeries* {
-        if (size_t(t) <= m_s.mobjTraceObjects.size() && m_s.mobjTraceObjects[size_t(t - 1)])
-            return m_s.mobjTraceObjects[size_t(t - 1)];
-        return plot.Series().Find(QString::number(t));
-    };
+    // Looked up by name each time: a curve removed while this update
+    // yielded leaves no stale pointer behind.
+    auto curve = [&](int t) -> ChartSeries* { return plot.Series().Find(QString::number(t)); };
     m_s.mlngTracePeakCount.assign(size_t(std::max(0, curves)), 0);
     m_s.mudtTracePeaks.assign(size_t(std::max(0, curves)), {});
     if (withData == 0) {

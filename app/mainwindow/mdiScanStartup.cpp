@@ -168,11 +168,11 @@ int mdiScan::Startup(const QString& commandLine)
 {
     try {
         startupStepsBeforeShow();
-    } catch (const corvana::CorvanaError& e) {
-        showStartupError(e.description());
-        return 1;
     } catch (const std::exception& e) {
-        showStartupError(QString::fromLocal8Bit(e.what()));
+        if (m_splash)
+            m_splash->close();
+        const auto* own = dynamic_cast<const corvana::CorvanaError*>(&e);
+        showStartupError(own ? own->description() : QString::fromLocal8Bit(e.what()));
         return 1;
     }
 

@@ -280,6 +280,8 @@ bool ScanGraph::SplitterEvent(QEvent* event)
         return true;
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+            return false;   // focus moves on as from any control
         if (m_inSplitterKey)
             return true;   // discarded
         m_inSplitterKey = true;

@@ -167,6 +167,9 @@ int main(int argc, char** argv)
         for (int i = 0; i < 10; ++i)
             ms.push_back(timed([&] { w.graph->ZoomOff(); }));
         Report("Zoom Off (full span)", Measure(ms), floorMs());
+        // SCANGRAPH_PICTURES=<folder>: the full span as a user sees it.
+        if (const QString dir = qEnvironmentVariable("SCANGRAPH_PICTURES"); !dir.isEmpty())
+            w.form.grab().save(dir + QStringLiteral("/million-points.png"));
     }
     {
         // Where a full-span update goes.

@@ -38,7 +38,8 @@ public:
     // rescue file of an interrupted prescan; result is the success flag.
     virtual void Save(const QString& fileName, bool flag, bool& result) = 0;
     virtual bool LoadScanSetup(const QString& fileName) = 0;
-    // 1: the setup as the measurement adjusted it; 0: the setup as given.
+    // 1: the setup as the measurement's receiver takes it (adjusted to its
+    // model, the adjustments in its Errors); 0: the setup as given.
     virtual CvPtr<ICvScanSetup> ScanSetup(int32_t which) const = 0;
 
     virtual void Advise(ICvMeasurementEvents* sink) = 0;
@@ -65,7 +66,7 @@ public:
     virtual double StartFrequency() const = 0;
     virtual double StopFrequency() const = 0;
     virtual int32_t MeasurementMode() const = 0;
-    virtual CvPtr<ICvList> MeasurementModeList() const = 0;
+    virtual CvPtr<ICvList> MeasurementModeList() const = 0;   // as the receiver model offers
     virtual int32_t TraceCount() const = 0;
     virtual CvPtr<ICvTraceSetupList> Traces() const = 0;
     virtual int32_t ColumnCount() const = 0;        // level columns of ScanData
@@ -138,7 +139,12 @@ public:
     virtual bool ExportPeakList(const QString& fileName) = 0;
     virtual bool ImportPeakList(const QString& fileName) = 0;
 
-    // Tuning and final measurement.
+    // Tuning and final measurement.  TuneTo, TuneToAnalyzer and the
+    // MeasureFinalEntry members take the simulated time they measure in a
+    // nested event loop that processes events (at least about 20 ms of wall
+    // time, none at simulation speed 0).  The ...Analyzer members measure
+    // with the analyser's settings (its 3 dB bandwidth, no preselector); the
+    // others with the receiver's, or the analyser's after SetupFinalMeasurement(1).
     virtual void TuneTo(double frequency, int32_t mode, bool& ok) = 0;
     virtual void TuneToAnalyzer(double frequency, int32_t mode, int32_t option, bool& ok) = 0;
     virtual QVariant MeasurementStatus() const = 0;  // list: [0] frequency, [k] level of trace k
@@ -156,6 +162,10 @@ public:
     virtual int32_t RfInputAt(double frequency) const = 0;
     virtual double MeasurementTimeAt(double frequency) const = 0;
     virtual double SweepTimeAt(double frequency) const = 0;
+    // The time the trace's detectors (final ones when finalDetector is not 0)
+    // need at the frequency for every pulse train of 1 Hz to 1 kHz to read
+    // within 0.1 dB of settled.  A shorter final measurement time is used as
+    // given: the reading is then low.
     virtual double MinMeasurementTime(int32_t trace, double frequency, int32_t finalDetector) const = 0;
     virtual double LevelBarMinimum() const = 0;
     virtual double LevelBarMaximum() const = 0;

@@ -206,7 +206,9 @@ private:
     // building
     void build(Flow& f, QTextDocument& doc);
     QTextCharFormat charFormat(const CharProps& c) const;
-    QTextBlockFormat blockFormat(const Para& p) const;
+    // joinAbove/joinBelow: the paragraph shares its borders with the one
+    // above/below it (one box around them all).
+    QTextBlockFormat blockFormat(const Para& p, bool joinAbove = false, bool joinBelow = false) const;
     void insertRuns(QTextCursor& cur, const Para& p, QTextDocument& doc);
     QColor color(int index) const;
     CharProps plainProps() const
@@ -1023,7 +1025,7 @@ QTextCharFormat Parser::charFormat(const CharProps& c) const
     return f;
 }
 
-QTextBlockFormat Parser::blockFormat(const Para& para) const
+QTextBlockFormat Parser::blockFormat(const Para& para, bool joinAbove, bool joinBelow) const
 {
     const ParaProps& p = para.props;
     QTextBlockFormat f;
@@ -1066,7 +1068,7 @@ QTextBlockFormat Parser::blockFormat(const Para& para) const
     int borderTop = 0, borderBottom = 0;
     for (int side = 0; side < 4; ++side) {
         const Border& b = p.borders[side];
-        if (!b.on || b.width <= 0)
+        if (!b.on || b.width <= 0 || (side == Top && joinAbove) || (side == Bottom && joinBelow))
             continue;
         const QColor col = color(b.color);
         f.setProperty(BorderProperty + side * 4 + 0, b.width);
@@ -1077,6 +1079,8 @@ QTextBlockFormat Parser::blockFormat(const Para& para) const
         else if (side == Bottom)
             borderBottom = b.space + b.width;
     }
+    if (joinAbove)
+        f.setProperty(BorderJoinedProperty, true);
     if (borderTop)
         f.setTopMargin(px(p.sb + borderTop));
     if (borderBottom)
@@ -1117,10 +1121,25 @@ void Parser::build(Flow& f, QTextDocument& doc)
     for (size_t bi = 0; bi < f.blocks.size(); ++bi) {
         const Block& b = f.blocks[bi];
         if (const Para* p = std::get_if<Para>(&b)) {
+            // Paragraphs in a row with the same borders and indents stand in
+            // one box, as word processors draw them.
+            auto sameBox = [&](size_t other) {
+                const Para* o = other < f.blocks.size() ? std::get_if<Para>(&f.blocks[other]) : nullptr;
+                if (!o || o->props.li != p->props.li || o->props.ri != p->props.ri)
+                    return false;
+                bool any = false;
+                for (int side = 0; side < 4; ++side) {
+                    if (!(o->props.borders[side] == p->props.borders[side]))
+                        return false;
+                    any = any || p->props.borders[side].on;
+                }
+                return any;
+            };
+            const QTextBlockFormat format = blockFormat(*p, bi > 0 && sameBox(bi - 1), sameBox(bi + 1));
             if (freshBlock)
-                cur.setBlockFormat(blockFormat(*p));
+                cur.setBlockFormat(format);
             else
-                cur.insertBlock(blockFormat(*p));
+                cur.insertBlock(format);
             cur.setBlockCharFormat(charFormat(p->runs.empty() ? CharProps() : p->runs.front().props));
             insertRuns(cur, *p, doc);
             freshBlock = false;
@@ -1291,7 +1310,9 @@ void drawParagraphBorders(QPainter& painter, const QTextDocument& doc, const QRe
         const QTextLine last = tl->lineAt(tl->lineCount() - 1);
         const double left = origin + f.leftMargin() + std::min(0.0, f.textIndent());
         const double right = origin + last.x() + last.width();
-        const double top = lines.top() - space[Top] - width[Top];
+        double top = lines.top() - space[Top] - width[Top];
+        if (f.boolProperty(BorderJoinedProperty) && block.previous().isValid())
+            top = std::min(top, layout->blockBoundingRect(block.previous()).bottom());
         const double bottom = lines.bottom() + space[Bottom] + width[Bottom];
         const double outerLeft = left - (width[Left] > 0 ? space[Left] + width[Left] : 0);
         const double outerRight = right + (width[Right] > 0 ? space[Right] + width[Right] : 0);

@@ -27,6 +27,9 @@ constexpr int FieldProperty = 0x100000 + 1;
 // no border), + 1 its colour and + 2 its distance from the text in twips.
 // The text layout does not draw them: drawParagraphBorders() does.
 constexpr int BorderProperty = 0x100000 + 16;
+// Set on a paragraph that shares its box with the one above it: its side
+// rules reach up to that paragraph.
+constexpr int BorderJoinedProperty = BorderProperty + 16;
 
 struct RtfContent {
     std::unique_ptr<QTextDocument> body;

@@ -485,3 +485,28 @@ TEST(RtfReader, ListNumberWithoutAFormatOfItsOwnTakesTheParagraphsText)
     EXPECT_EQ(ownNumber.fontPointSize(), 10.0);
     EXPECT_NE(ownNumber.fontWeight(), QFont::Bold);
 }
+
+TEST(RtfReader, ParagraphsWithTheSameBordersShareOneBox)
+{
+    const RtfContent out = readRtf("{\\rtf1\\pard\\box\\brdrs\\brdrw20\\brsp40\\sa200 one\\par two\\par"
+                                   "\\pard\\sb200 after\\par}");
+    const QTextBlock one = out.body->begin(), two = one.next();
+    EXPECT_TRUE(one.blockFormat().hasProperty(BorderProperty + 0 * 4));
+    EXPECT_FALSE(one.blockFormat().hasProperty(BorderProperty + 2 * 4)); // no rule between them
+    EXPECT_FALSE(two.blockFormat().hasProperty(BorderProperty + 0 * 4));
+    EXPECT_TRUE(two.blockFormat().hasProperty(BorderProperty + 2 * 4));
+    EXPECT_TRUE(two.blockFormat().boolProperty(BorderJoinedProperty));
+    EXPECT_FALSE(two.next().blockFormat().hasProperty(BorderProperty + 2 * 4));
+
+    QImage img(600, 150, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(1 / 15.0, 1 / 15.0);
+    drawParagraphBorders(p, *out.body);
+    p.end();
+    QAbstractTextDocumentLayout* layout = out.body->documentLayout();
+    const double gap = (layout->blockBoundingRect(one).bottom() + layout->blockBoundingRect(two).top()) / 2;
+    const int left = int((layout->blockBoundingRect(one).left() - 40 - 10) / 15);
+    EXPECT_EQ(img.pixelColor(300, int(gap / 15)), QColor(Qt::white)); // no rule across the gap
+    EXPECT_LT(qGray(img.pixel(left, int(gap / 15))), 128);            // the side rule runs through it
+}

@@ -175,6 +175,12 @@ TEST_F(PanesTest, TheSplitterFollowsTheMouseAndTheKeysWithinTheirLimits)
     const double x = S().mdblSplitX;
     QTest::keyClick(bar, Qt::Key_Right);
     EXPECT_EQ(S().mdblSplitX, x - 60);
+    // Other keys are swallowed, but Tab still moves the focus on.
+    QTest::keyClick(bar, Qt::Key_A);
+    EXPECT_EQ(S().mdblSplitX, x - 60);
+    EXPECT_TRUE(bar->hasFocus());
+    QTest::keyClick(bar, Qt::Key_Tab);
+    EXPECT_FALSE(bar->hasFocus());
 }
 
 TEST_F(PanesTest, ViewItemsShowEitherPaneOrBoth)

@@ -157,8 +157,9 @@ TEST_F(Scan, AUserStopSavesARescueFileAndTellsTheFolder)
         auto m = newMeasurement();
         closeWindow();
         open(m);
-        if (run == 1)
+        if (run == 1) {
             ASSERT_TRUE(QDir(log->logFilePath).removeRecursively());   // the folder is made when missing
+        }
         log->entries.clear();
         boxes->shown.clear();
         RunHook hook;

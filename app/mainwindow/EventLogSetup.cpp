@@ -199,6 +199,11 @@ void SaveEventLogSettings(_EventLog& log)
     string("Display End Value", &_EventLog::get_DisplayEndValue);
 }
 
+QString QuilletEventLogWriter::LogFilePath() const
+{
+    return EventLogFolder(*m_log.get());
+}
+
 void QuilletEventLogWriter::Append(int32_t type, const QString& source, const QString& description,
                                    const std::optional<QVariant>& value)
 {

@@ -40,6 +40,7 @@ public:
     explicit QuilletEventLogWriter(EventLogPtr log) : m_log(std::move(log)) {}
     void Append(int32_t type, const QString& source, const QString& description,
                 const std::optional<QVariant>& value = std::nullopt) override;
+    QString LogFilePath() const override;
     _EventLog& Log() const { return *m_log.get(); }
 
 private:

@@ -60,6 +60,7 @@ TEST_F(EventLogSetup, TheFolderComesFirstSoARejectedSettingIsLoggedThere)
         modRegistry::WriteSetting("Event Log", "Display Value Mode", "7");
         init();
         EXPECT_EQ(EventLogFolder(*log.get()), dataFolder + "Log/");
+        EXPECT_EQ(writer->LogFilePath(), dataFolder + "Log/");
         EXPECT_FALSE(fileBytes(dataFolder + "Log/filter.txt").contains("lastRun"));
         EXPECT_TRUE(logText().contains("Error")) << logText().toStdString();
         EXPECT_FALSE(QDir(dir.path() + "/state").exists() && !QDir(dir.path() + "/state").isEmpty());

@@ -1,0 +1,307 @@
+// The scan parameters of the scan setup editor: the measurement mode and the
+// range columns it selects, the tracked writes of the combo and check boxes,
+// the text boxes and the transducer file.
+#include "frmScanSetup.h"
+
+#include <IMainWindow.h>
+
+#include <CommonDialog.h>
+#include <GridWidget.h>
+#include <UserServices.h>
+#include <modDocTypes.h>
+#include <modEnumTexts.h>
+#include <modLanguage.h>
+#include <modScanSetupCompare.h>
+#include <modUtilityHelpers.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+using modUtility::LoadResText;
+
+namespace {
+
+struct ColumnDef {
+    const char* key;
+    int caption;
+    int editType;
+    int width;
+};
+
+constexpr ColumnDef kScanColumns[] = {
+    {"Start", 12940, 1, 1590}, {"Stop", 12941, 1, 1590}, {"Step Size", 12942, 1, 1065}, {"Res BW", 12943, 3, 1300},
+    {"Meas Time", 12944, 1, 1000}, {"RF Atten", 12945, 3, 1000}, {"Preamp", 12947, 3, 1000}, {"Input", 12989, 1, 1000},
+};
+constexpr ColumnDef kSweepColumns[] = {
+    {"Start", 12940, 1, 1000}, {"Stop", 12941, 1, 1000}, {"SweepPoints", 12980, 3, 1100}, {"Res BW", 12943, 3, 1200},
+    {"Sweep Time", 12979, 1, 1000}, {"RF Atten", 12945, 3, 800}, {"Preamp", 12947, 3, 800}, {"Input", 12989, 1, 900},
+    {"Preselector", 12981, 3, 900}, {"RefLevel", 12982, 1, 900},
+};
+
+} // namespace
+
+void frmScanSetup::SetupMeasurementColumns()
+{
+    const int32_t mode = mobjData->MeasurementMode();
+    auto& columns = m_gexMeasurement->Columns();
+    columns.Clear();
+    const bool scan = mode == 0;
+    const ColumnDef* defs = scan ? kScanColumns : kSweepColumns;
+    const int count = scan ? 8 : 10;
+    for (int i = 0; i < count; ++i) {
+        auto& column = columns.Add(LoadResText(defs[i].caption), corvana::jgexText, defs[i].editType,
+                                   QString::fromLatin1(defs[i].key));
+        column.setTag(QString::number(defs[i].caption));
+    }
+    // Fills a column's value list; single: a single entry makes it read-only.
+    auto fill = [&](int index, const cvdata::CvPtr<cvdata::ICvList>& list, bool reverse, bool single,
+                    const std::function<QString(const QVariant&)>& text) {
+        auto& column = columns.Item(index);
+        column.setHasValueList(true);
+        column.ValueList().Clear();
+        const int32_t n = list->Count();
+        for (int32_t k = 1; k <= n; ++k) {
+            const QVariant v = list->Item(reverse ? n - k + 1 : k)->Value();
+            column.ValueList().Add(v, text(v));
+        }
+        column.setEditType(single && column.ValueList().Count() == 1 ? corvana::jgexEditNone : corvana::jgexEditCombo);
+    };
+    const auto bandwidth = [](const QVariant& v) { return modUtility::GetBandwidthText(v.toDouble()); };
+    const auto preamp = [](const QVariant& v) { return modUtility::GetPreampText(v.toInt()); };
+    const auto number = [](const QVariant& v) { return QString::number(v.toLongLong()); };
+    fill(4, mobjData->ResolutionBandwidthList(), false, false, bandwidth);
+    auto preamps = mobjData->RangePreampList(QVariant(), 0);
+    fill(7, preamps, true, true, preamp);
+    if (scan) {
+        preamps->Clear();
+    } else {
+        fill(8, mobjData->InputList(), false, false, number);
+        fill(9, mobjData->PreselectorList(), false, true,
+             [](const QVariant& v) { return modUtility::GetPreselectorText(v.toInt()); });
+        auto points = mobjData->SweepPointsList();
+        fill(3, points, false, false, number);
+        points->Clear();
+        auto& sweepTime = columns.Item(5);
+        sweepTime.setEditType(corvana::jgexEditDropDown);
+        sweepTime.setDropDown(m_gexInside);
+    }
+    for (int i = 0; i < count; ++i)
+        columns.Item(i + 1).setWidth(defs[i].width);
+    LoadData();
+}
+
+void frmScanSetup::cmbMeasurementMode_Click()
+{
+    if (m_cmbMeasurementMode->currentIndex() < 0 || !mobjData)
+        return;
+    const int32_t mode = m_cmbMeasurementMode->currentText() == LoadResText(12984) ? 0 : 1;
+    cvdata::CvPtr<cvdata::ICvScanSetup> snapshot;
+    if (!mbLoading)
+        snapshot = mobjData->Clone();
+    if (mode == m_rememberedMode)
+        return;
+    if (m_rememberedMode != -1)
+        mobjData->setMeasurementMode(mode);
+    SetupMeasurementColumns();
+    m_rememberedMode = mode;
+    if (mode == 1) {
+        if (m_cmbStepMode->count() > 1)
+            m_cmbStepMode->setCurrentIndex(1);
+        m_cmbStepMode->setEnabled(false);
+    } else {
+        m_cmbStepMode->setEnabled(true);
+    }
+    if (mobjData->ReloadRequired())
+        LoadData();
+    if (!mbLoading && snapshot)
+        Report(snapshot, QStringLiteral("cmbMeasurementMode"), 0, 0);
+}
+
+void frmScanSetup::TrackedWrite(const QString& controlName, const std::function<void()>& write)
+{
+    if (!mobjData)
+        return;
+    if (mbLoading) {
+        // A selection made while loading is the program's own: nothing to write.
+        return;
+    }
+    const auto snapshot = mobjData->Clone();
+    try {
+        write();
+    } catch (...) {
+        // A write the document refuses keeps its old value; the reload shows it.
+        corvana::Beep();
+    }
+    if (mobjData->ReloadRequired())
+        LoadData();
+    Report(snapshot, controlName, 0, 0);
+}
+
+void frmScanSetup::ComboClick(QComboBox* combo)
+{
+    if (mbLoading || combo->currentIndex() < 0)
+        return;
+    const int32_t value = combo->currentData().toInt();
+    TrackedWrite(combo->objectName(), [&] {
+        if (combo == m_cmbStepMode) {
+            mobjData->setStepMode(value);
+            if (mobjData->StepMode() != value)
+                corvana::Beep();
+            LoadData();
+        } else if (combo == m_cmbProtectAttenuate) {
+            mobjData->setProtectiveAttenuation(value);
+        } else if (combo == m_cmbTriggerMode) {
+            mobjData->setTriggerMode(value);
+        } else if (combo == m_cmbTransType) {
+            mobjData->setTransducerType(value);
+            LoadData();
+        } else if (combo == m_cmbXAxisType) {
+            mobjData->setXAxisType(value);
+        } else if (combo == m_cmbYAxisMode) {
+            mobjData->setYAxisMode(value);
+            LoadData();
+        } else if (combo == m_cmbUnit) {
+            mobjData->setUnit(value);
+            UpdateUnitControls();
+        }
+    });
+}
+
+void frmScanSetup::CheckClick(QCheckBox* check)
+{
+    if (mbLoading)
+        return;
+    const bool on = check->isChecked();
+    TrackedWrite(check->objectName(), [&] {
+        if (check == m_chkAutoResBW)
+            mobjData->setAutoResolutionBandwidth(on);
+        else
+            mobjData->setMinAttenuation10dB(on);
+    });
+}
+
+void frmScanSetup::txtFinalMTime_LostFocus()
+{
+    if (!mobjData || mbLoading)
+        return;
+    const double v = Units()->ParseValue(m_txtFinalMTime->text().toLower(), QStringLiteral("s"));
+    if (v == Units()->UndefinedValue()) {
+        corvana::Beep();
+    } else {
+        TrackedWrite(m_txtFinalMTime->objectName(), [&] {
+            mobjData->setFinalMeasurementTime(v);
+            if (mobjData->FinalMeasurementTime() != v)
+                corvana::Beep();
+        });
+    }
+    m_txtFinalMTime->setText(Units()->FormatValue(mobjData->FinalMeasurementTime(), 0, QStringLiteral("s"), false));
+}
+
+void frmScanSetup::txtYMin_LostFocus()
+{
+    if (!mobjData || mbLoading)
+        return;
+    const double v = Units()->ParseValue(m_txtYMin->text(), mstrUnitText);
+    if (v == Units()->UndefinedValue())
+        corvana::Beep();
+    else
+        TrackedWrite(m_txtYMin->objectName(), [&] { mobjData->setYMinimum(v); });
+    m_txtYMin->setText(Units()->FormatValue(mobjData->YMinimum(), 1, mstrUnitText, false));
+}
+
+void frmScanSetup::txtYMax_LostFocus()
+{
+    if (!mobjData || mbLoading)
+        return;
+    const double v = Units()->ParseValue(m_txtYMax->text(), mstrUnitText);
+    if (v == Units()->UndefinedValue())
+        corvana::Beep();
+    else
+        TrackedWrite(m_txtYMax->objectName(), [&] { mobjData->setYMaximum(v); });
+    m_txtYMax->setText(Units()->FormatValue(mobjData->YMaximum(), 1, mstrUnitText, false));
+}
+
+void frmScanSetup::txtTestStandard_LostFocus()
+{
+    if (!mobjData || mbLoading || mobjData->TestStandard() == m_txtTestStandard->text())
+        return;
+    mobjData->setTestStandard(m_txtTestStandard->text());
+}
+
+void frmScanSetup::btnAddFileTF_Click()
+{
+    if (!mobjData)
+        return;
+    CommonDialog& dialog = Main().dlgCommon();
+    dialog.FileName = mobjData->TransducerFile();
+    dialog.DialogTitle = LoadResText(10023);
+    dialog.Filter = LoadResText(12835);
+    dialog.DefaultExt = QStringLiteral("*.tdf");
+    dialog.CancelError = false;
+    if (!dialog.ShowOpen(this))
+        return;
+    const QString file = dialog.FileName;
+    if (!modUtility::FileExists(file))
+        return;
+    TrackedWrite(m_txtTransFact->objectName(), [&] { mobjData->setTransducerFile(file); });
+    ShowSetupErrors();
+    m_txtTransFact->setText(modUtility::GetFileBaseName(mobjData->TransducerFile()));
+    UpdateUnitControls();
+    LoadData();
+}
+
+void frmScanSetup::CommitControl(QWidget* control)
+{
+    if (control == m_txtFinalMTime)
+        txtFinalMTime_LostFocus();
+    else if (control == m_txtYMin)
+        txtYMin_LostFocus();
+    else if (control == m_txtYMax)
+        txtYMax_LostFocus();
+    else if (control == m_txtTestStandard)
+        txtTestStandard_LostFocus();
+    else if (control == m_gexMeasurement)
+        Ranges_LostFocus();
+    else if (control == m_gexTraces)
+        Traces_LostFocus();
+}
+
+bool frmScanSetup::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        event->ignore();
+        return true;
+    }
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && (box == m_txtFinalMTime || box == m_txtYMin || box == m_txtYMax || box == m_txtTestStandard
+                || box == m_txtTransFact)) {
+        if (type == QEvent::FocusIn) {
+            QMetaObject::invokeMethod(this, [box] { box->selectAll(); }, Qt::QueuedConnection);
+        } else if (type == QEvent::FocusOut && box != m_txtTransFact) {
+            CommitControl(box);
+        } else if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (box == m_txtTransFact) {
+                // The reference is removed with Delete; no other edit.
+                if (key == Qt::Key_Delete && mobjData && !mobjData->TransducerFile().isEmpty()) {
+                    TrackedWrite(m_txtTransFact->objectName(), [&] { mobjData->setTransducerFile(QString()); });
+                    m_txtTransFact->clear();
+                    UpdateUnitControls();
+                    LoadData();
+                }
+                box->selectAll();
+                return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                CommitControl(box);
+                box->selectAll();
+                return true;
+            }
+        }
+    }
+    return EditorWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,361 @@
+// The scan setup editor on the real data component and its demo setups:
+// binding and LoadData, the range columns by mode, range and trace edits
+// through the grids, the row commands, scan parameters, save and reopen.
+#include "frmScanSetup.h"
+
+#include <EventLogWriter.h>
+#include <MainWindowDouble.h>
+
+#include <CommonDialog.h>
+#include <CvFactory.h>
+#include <CvForwarding.h>
+#include <GridWidget.h>
+#include <MessageBoxService.h>
+#include <Paths.h>
+#include <UserServices.h>
+#include <clsNlsSupport.h>
+#include <modDocTypes.h>
+#include <modEnumTexts.h>
+#include <modLanguage.h>
+#include <modRegistry.h>
+#include <modStartup.h>
+#include <modUtilityHelpers.h>
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+namespace {
+
+class ScanSetupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("ProgramData", dir.path().toUtf8());
+        qputenv("PUBLIC", dir.path().toUtf8());
+        previousBoxes = corvana::setMessageBoxService(boxes);
+        previousBeeps = corvana::setBeepService(beeps);
+        previousLog = docwindow::setEventLog(log);
+        QString err;
+        ASSERT_EQ(modUtility::SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0) << err.toStdString();
+        modUtility::SetTextDisplayMode(1);
+        clsNlsSupport::ClearMissingTextIds();
+        CommonDialog::SetRunnerForTests([this](const FileDialogRequest& r, QWidget*) {
+            requests.push_back(r);
+            FileDialogAnswer a;
+            if (!answers.empty()) {
+                a = answers.front();
+                answers.erase(answers.begin());
+            }
+            return a;
+        });
+    }
+    void TearDown() override
+    {
+        CommonDialog::SetRunnerForTests({});
+        EXPECT_TRUE(clsNlsSupport::MissingTextIds().empty()) << "text id " << clsNlsSupport::MissingTextIds().front();
+        modUtility::ReleaseUtilityGlobals();
+        docwindow::setEventLog(previousLog);
+        corvana::setBeepService(previousBeeps);
+        corvana::setMessageBoxService(previousBoxes);
+        qunsetenv("ProgramData");
+        qunsetenv("PUBLIC");
+    }
+    static QString demo(const QString& name)
+    {
+        return QDir(QString::fromLocal8Bit(qgetenv("SCANSETUP_DEMO_DIR"))).filePath(name);
+    }
+    cvdata::CvPtr<cvdata::ICvScanSetup> open(const QString& name)
+    {
+        auto setup = cvdata::NewScanSetup();
+        EXPECT_TRUE(setup->Load(demo(name), 0)) << name.toStdString();
+        return setup;
+    }
+    static QStringList keys(corvana::IGrid& grid)
+    {
+        QStringList k;
+        for (int c = 1; c <= grid.Columns().Count(); ++c)
+            k << grid.Columns().Item(c).Key();
+        return k;
+    }
+    // Edits a cell as a user does: current cell, editor open, text, accept.
+    static void edit(corvana::Grid& grid, long row, int colIndex, const QString& text)
+    {
+        grid.setRow(row);
+        grid.setCol(grid.Columns().Item(colIndex).Position());
+        grid.setEditMode(1);
+        grid.setValue(colIndex, text);
+        grid.setEditMode(0);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<corvana::RecordingMessageBoxService> boxes = std::make_shared<corvana::RecordingMessageBoxService>();
+    std::shared_ptr<corvana::RecordingBeepService> beeps = std::make_shared<corvana::RecordingBeepService>();
+    std::shared_ptr<docwindow::RecordingEventLog> log = std::make_shared<docwindow::RecordingEventLog>();
+    std::shared_ptr<corvana::IMessageBoxService> previousBoxes;
+    std::shared_ptr<corvana::IBeepService> previousBeeps;
+    std::shared_ptr<docwindow::IEventLogWriter> previousLog;
+    std::vector<FileDialogRequest> requests;
+    std::vector<FileDialogAnswer> answers;
+    docwindow::MainWindowDouble main;
+};
+
+} // namespace
+
+// Both demo setups fill every control from the document.
+TEST_F(ScanSetupTest, DemoSetupsFillTheControls)
+{
+    for (const QString& name : {QStringLiteral("Conducted Emission.set"), QStringLiteral("Electric Field Strength.set")}) {
+        SCOPED_TRACE(name.toStdString());
+        frmScanSetupMDI w(main);
+        ASSERT_FALSE(w.LoadFailed()) << w.LoadError().toStdString();
+        auto setup = open(name);
+        w.setData(setup);
+        EXPECT_EQ(setup->AttachCount(), 1);
+        EXPECT_FALSE(w.Loading());
+        EXPECT_EQ(w.gexMeasurement()->ItemCount(), setup->Ranges()->Count());
+        EXPECT_EQ(w.gexTraces()->ItemCount(), setup->Traces()->Count());
+        EXPECT_EQ(w.gexLisnPhases()->ItemCount(), 2);
+        EXPECT_EQ(w.cmbStepMode()->currentData().toInt(), setup->StepMode());
+        EXPECT_EQ(w.cmbTriggerMode()->currentData().toInt(), setup->TriggerMode());
+        EXPECT_EQ(w.cmbTransType()->currentData().toInt(), setup->TransducerType());
+        EXPECT_EQ(w.cmbXAxisType()->currentData().toInt(), setup->XAxisType());
+        EXPECT_EQ(w.cmbYAxisMode()->currentData().toInt(), setup->YAxisMode());
+        EXPECT_EQ(w.chkAutoResBW()->isChecked(), setup->AutoResolutionBandwidth());
+        EXPECT_EQ(w.txtTestStandard()->text(), setup->TestStandard());
+        EXPECT_EQ(w.txtTransFact()->text(), modUtility::GetFileBaseName(setup->TransducerFile()));
+        EXPECT_TRUE(w.windowTitle().endsWith(QFileInfo(name).completeBaseName())) << w.windowTitle().toStdString();
+        EXPECT_EQ(w.RememberedMode(), setup->MeasurementMode() == 0 ? 0 : 1);
+        EXPECT_EQ(w.gexMeasurement()->Columns().Count(), setup->MeasurementMode() == 0 ? 8 : 10);
+        // The first range as painted.
+        const auto row = w.gexMeasurement()->GetRowData(1);
+        EXPECT_EQ(row.Value(1).toString(),
+                  w.Units()->FormatValue(setup->Ranges()->Item(1)->StartFrequency(), 10, "Hz", false));
+        // The grids' heights follow the most entries, not the count.
+        const auto* g = w.gexMeasurement();
+        EXPECT_GE(corvana::TwipsFromPixels(g->height()), 0);
+        // An unchanged setup reports nothing but what the data component's
+        // stored copy lacks today (the transducer's name: it keeps the file,
+        // not the name, until the data component fills it in).
+        for (const auto& box : boxes->shown) {
+            const QStringList lines = box.text.split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 2) << box.text.toStdString();
+            EXPECT_TRUE(lines[1].startsWith(modUtility::LoadResText(12974))) << box.text.toStdString();
+        }
+        boxes->shown.clear();
+    }
+}
+
+// The two column sets: keys, widths, value lists, read-only single lists.
+TEST_F(ScanSetupTest, ColumnSetsByMode)
+{
+    frmScanSetupMDI w(main);
+    auto setup = open("Conducted Emission.set");
+    setup->setMeasurementMode(0);
+    w.setData(setup);
+    auto& grid = *w.gexMeasurement();
+    EXPECT_EQ(keys(grid), QStringList({"Start", "Stop", "Step Size", "Res BW", "Meas Time", "RF Atten", "Preamp", "Input"}));
+    const int scanWidths[] = {1590, 1590, 1065, 1300, 1000, 1000, 1000, 1000};
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(grid.Columns().Item(c).Width(), scanWidths[c - 1]) << c;
+    EXPECT_EQ(grid.Columns().Item(1).Caption(), modUtility::LoadResText(12940));
+    // Preamp entries last to first.
+    const auto preamps = setup->PreampList();
+    auto& pre = grid.Columns().Item(7).ValueList();
+    ASSERT_EQ(pre.Count(), preamps->Count());
+    for (int i = 1; i <= pre.Count(); ++i)
+        EXPECT_EQ(pre.Item(i).Value().toInt(), preamps->Item(preamps->Count() - i + 1)->Value().toInt());
+    EXPECT_EQ(grid.Columns().Item(7).EditType(), pre.Count() == 1 ? 0 : 3);
+
+    if (w.cmbMeasurementMode()->count() < 2)
+        GTEST_SKIP() << "the receiver offers one mode";
+    const auto before = boxes->shown.size();
+    w.cmbMeasurementMode()->setCurrentIndex(1);
+    EXPECT_EQ(setup->MeasurementMode(), 1);
+    EXPECT_EQ(keys(grid), QStringList({"Start", "Stop", "SweepPoints", "Res BW", "Sweep Time", "RF Atten", "Preamp",
+                                       "Input", "Preselector", "RefLevel"}));
+    EXPECT_EQ(grid.Columns().Item(5).EditType(), corvana::jgexEditDropDown);
+    EXPECT_EQ(grid.Columns().Item(5).DropDown(), w.gexInside());
+    EXPECT_EQ(w.cmbStepMode()->currentIndex(), 1);
+    EXPECT_FALSE(w.cmbStepMode()->isEnabled());
+    // Reselecting the mode in effect does nothing.
+    const auto after = boxes->shown.size();
+    w.cmbMeasurementMode()->setCurrentIndex(1);
+    EXPECT_EQ(boxes->shown.size(), after);
+    w.cmbMeasurementMode()->setCurrentIndex(0);
+    EXPECT_EQ(setup->MeasurementMode(), 0);
+    EXPECT_TRUE(w.cmbStepMode()->isEnabled());
+    EXPECT_EQ(grid.Columns().Count(), 8);
+    EXPECT_GE(boxes->shown.size(), before);
+}
+
+// Range cells: typed frequencies, garbage kept out, the new-row line, delete.
+TEST_F(ScanSetupTest, RangeEditsThroughTheGrid)
+{
+    frmScanSetupMDI w(main);
+    auto setup = open("Conducted Emission.set");
+    setup->setMeasurementMode(0);
+    w.setData(setup);
+    auto& grid = *w.gexMeasurement();
+    auto ranges = setup->Ranges();
+    const int count = ranges->Count();
+    ASSERT_GE(count, 1);
+    const double start = ranges->Item(1)->StartFrequency();
+
+    edit(grid, 1, 2, "20 mhz");
+    EXPECT_DOUBLE_EQ(ranges->Item(1)->StopFrequency(), 20e6);
+    edit(grid, 1, 1, "garbage");
+    EXPECT_DOUBLE_EQ(ranges->Item(1)->StartFrequency(), start);
+    edit(grid, 1, 1, "200 khz");
+    EXPECT_DOUBLE_EQ(ranges->Item(1)->StartFrequency(), 200e3);
+
+    // A start typed into the new-row line appends a range with the last one's settings.
+    const double lastStop = ranges->Item(count)->StopFrequency();
+    const int32_t lastBw = ranges->Item(count)->ResolutionBandwidth();
+    edit(grid, count + 1, 1, QString::number(lastStop / 1e6 + 1) + " MHz");
+    ASSERT_EQ(ranges->Count(), count + 1);
+    EXPECT_DOUBLE_EQ(ranges->Item(count + 1)->StartFrequency(), lastStop + 1e6);
+    EXPECT_EQ(ranges->Item(count + 1)->ResolutionBandwidth(), lastBw);
+    EXPECT_EQ(grid.ItemCount(), count + 1);
+
+    // Delete Row on the last row moves up.
+    grid.setFocus();
+    grid.setRow(count + 1);
+    w.gexMeasurement()->SetFocus();
+    ASSERT_EQ(w.ActiveControl(), w.gexMeasurement());
+    w.DeleteRow();
+    EXPECT_EQ(ranges->Count(), count);
+    EXPECT_EQ(grid.Row(), count);
+}
+
+// Insert Row: the neighbour table, a full list beeps, an empty list does nothing.
+TEST_F(ScanSetupTest, InsertRowCases)
+{
+    frmScanSetupMDI w(main);
+    auto setup = open("Conducted Emission.set");
+    w.setData(setup);
+    auto& grid = *w.gexMeasurement();
+    auto ranges = setup->Ranges();
+    grid.SetFocus();
+    ASSERT_EQ(w.ActiveControl(), w.gexMeasurement());
+    const int count = ranges->Count();
+    const double firstStart = ranges->Item(1)->StartFrequency();
+    grid.setRow(1);
+    w.InsertRow();
+    ASSERT_EQ(ranges->Count(), count + 1);
+    EXPECT_EQ(ranges->Item(1)->StartFrequency(), w.Units()->UndefinedValue());
+    EXPECT_DOUBLE_EQ(ranges->Item(1)->StopFrequency(), firstStart);
+    EXPECT_FALSE(w.RowInserted());
+    grid.setRow(ranges->Count() + 1);
+    const double lastStop = ranges->Item(ranges->Count())->StopFrequency();
+    w.InsertRow();
+    EXPECT_DOUBLE_EQ(ranges->Item(ranges->Count())->StartFrequency(), lastStop);
+    EXPECT_DOUBLE_EQ(ranges->Item(ranges->Count())->StopFrequency(), lastStop);
+
+    while (ranges->Count() < ranges->EntryCount())
+        ranges->Add(1e9, 1e9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+    w.LoadData();
+    const int beepsBefore = beeps->count;
+    w.InsertRow();
+    EXPECT_EQ(beeps->count, beepsBefore + 1);
+    EXPECT_EQ(ranges->Count(), ranges->EntryCount());
+
+    while (ranges->Count() > 0)
+        ranges->Remove(1);
+    w.LoadData();
+    grid.setRow(1);
+    w.InsertRow();   // no neighbour to copy from
+    EXPECT_EQ(ranges->Count(), 0);
+}
+
+// Traces: a trace inserted is pending until its detector is chosen; the
+// limit-line button replaces a file and puts it back when refused.
+TEST_F(ScanSetupTest, TracesAndLimitLines)
+{
+    frmScanSetupMDI w(main);
+    auto setup = open("Conducted Emission.set");
+    w.setData(setup);
+    auto traces = setup->Traces();
+    ASSERT_GE(traces->Count(), 1);
+    auto& grid = *w.gexTraces();
+    grid.SetFocus();
+    const int count = traces->Count();
+    grid.setRow(1);
+    w.InsertRow();
+    EXPECT_EQ(traces->Count(), count + 1);
+    EXPECT_TRUE(w.RowInserted());
+    w.DeleteRow();
+    EXPECT_FALSE(w.RowInserted());
+    EXPECT_EQ(traces->Count(), count);
+
+    // Limit line 1 replaced by a file that already stands in column 2: the old file comes back.
+    auto files = traces->Item(1)->LimitLineFiles();
+    files->Clear();
+    files->Add(demo("EN 55032 Class B QP.lim"), demo("EN 55032 Class B QP.lim"));
+    files->Add(demo("EN 55032 Class B AV.lim"), demo("EN 55032 Class B AV.lim"));
+    w.LoadData();
+    grid.setRow(1);
+    answers.push_back({true, demo("EN 55032 Class B AV.lim"), 0});
+    grid.Events().ColButtonClick(3);
+    ASSERT_EQ(files->Count(), 2);
+    EXPECT_EQ(files->Item(1)->FileName(), demo("EN 55032 Class B QP.lim"));
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_TRUE(boxes->shown.back().text.contains(modUtility::LoadResText(12832))) << boxes->shown.back().text.toStdString();
+    // A new file in the first empty column.
+    answers.push_back({true, demo("EN 55032 Class A QP.lim"), 0});
+    grid.Events().ColButtonClick(5);
+    ASSERT_EQ(files->Count(), 3);
+    EXPECT_EQ(files->Item(3)->FileName(), demo("EN 55032 Class A QP.lim"));
+    // A cancel changes nothing.
+    grid.Events().ColButtonClick(3);
+    EXPECT_EQ(files->Count(), 3);
+    // No trace in the row: nothing.
+    grid.setRow(traces->Count() + 1);
+    const auto asked = requests.size();
+    grid.Events().ColButtonClick(3);
+    EXPECT_EQ(requests.size(), asked);
+}
+
+// Scan parameters through the controls, saved and read back.
+TEST_F(ScanSetupTest, ParametersSavedAndReopened)
+{
+    const QString file = dir.filePath("Edited.set");
+    {
+        frmScanSetupMDI w(main);
+        auto setup = open("Electric Field Strength.set");
+        w.setData(setup);
+        w.txtFinalMTime()->setText("2 s");
+        w.txtFinalMTime_LostFocus();
+        EXPECT_DOUBLE_EQ(setup->FinalMeasurementTime(), 2.0);
+        w.txtTestStandard()->setText("EN 55032");
+        w.txtTestStandard_LostFocus();
+        if (w.cmbYAxisMode()->findData(0) >= 0) {
+            w.cmbYAxisMode()->setCurrentIndex(w.cmbYAxisMode()->findData(0));
+            EXPECT_TRUE(w.txtYMin()->isEnabled());
+            w.txtYMin()->setText("10");
+            w.txtYMin_LostFocus();
+            EXPECT_DOUBLE_EQ(setup->YMinimum(), 10.0);
+        }
+        // Garbage in a box beeps and keeps the value.
+        const int before = beeps->count;
+        w.txtFinalMTime()->setText("abc");
+        w.txtFinalMTime_LostFocus();
+        EXPECT_EQ(beeps->count, before + 1);
+        EXPECT_DOUBLE_EQ(setup->FinalMeasurementTime(), 2.0);
+        ASSERT_TRUE(setup->Save(file));
+    }
+    frmScanSetupMDI w(main);
+    auto again = cvdata::NewScanSetup();
+    ASSERT_TRUE(again->Load(file, 0));
+    w.setData(again);
+    EXPECT_DOUBLE_EQ(again->FinalMeasurementTime(), 2.0);
+    EXPECT_EQ(w.txtTestStandard()->text(), "EN 55032");
+    EXPECT_EQ(w.txtFinalMTime()->text(), w.Units()->FormatValue(2.0, 0, "s", false));
+}

@@ -55,6 +55,11 @@ QLabel* NewLabel(QWidget* parent, const QString& name, int id, int x, int y)
     if (id)
         label->setProperty("tag", QString::number(id));
     label->setGeometry(x, y, 120, kLabelHeight);
+    // Row captions are small plain labels (the layout turns larger ones
+    // into heading bands).
+    QFont font = label->font();
+    font.setPointSizeF(8);
+    label->setFont(font);
     return label;
 }
 
@@ -173,34 +178,33 @@ void frmScanSetup::BuildControls()
     // Measurement.
     QFrame* f = m_fraScroll[1];
     NewLabel(f, QStringLiteral("lblMeasurementMode"), 12983, 20, kRow1);
-    NewLabel(f, QStringLiteral("lblStepMode"), 12949, 160, kRow1);
-    NewLabel(f, QStringLiteral("lblAutoResBW"), 0, 300, kRow1);
-    NewLabel(f, QStringLiteral("lblFinalMTime"), 12948, 440, kRow1);
+    NewLabel(f, QStringLiteral("lblStepMode"), 12949, 300, kRow1);
     m_cmbMeasurementMode = NewCombo(f, QStringLiteral("cmbMeasurementMode"), 20, kRow2);
-    m_cmbStepMode = NewCombo(f, QStringLiteral("cmbStepMode"), 160, kRow2);
-    m_chkAutoResBW = NewCheck(f, QStringLiteral("chkAutoResBW"), 12952, 300, kRow2);
-    m_txtFinalMTime = NewText(f, QStringLiteral("txtFinalMTime"), 440, kRow2);
-    m_gexMeasurement = NewGrid(f, QStringLiteral("gexMeasurement"), kRow3);
+    m_cmbStepMode = NewCombo(f, QStringLiteral("cmbStepMode"), 300, kRow2);
+    NewLabel(f, QStringLiteral("lblAutoResBW"), 0, 20, kRow3);
+    NewLabel(f, QStringLiteral("lblFinalMTime"), 12948, 300, kRow3);
+    m_chkAutoResBW = NewCheck(f, QStringLiteral("chkAutoResBW"), 12952, 20, kRow4);
+    m_txtFinalMTime = NewText(f, QStringLiteral("txtFinalMTime"), 300, kRow4);
+    m_gexMeasurement = NewGrid(f, QStringLiteral("gexMeasurement"), kRow5);
 
     // Hardware Setup.
     f = m_fraScroll[2];
     NewLabel(f, QStringLiteral("lblProtectAttenuate"), 12953, 20, kRow1);
-    NewLabel(f, QStringLiteral("lblDbMin"), 0, 160, kRow1);
     NewLabel(f, QStringLiteral("lblTriggerMode"), 12954, 300, kRow1);
     m_cmbProtectAttenuate = NewCombo(f, QStringLiteral("cmbProtectAttenuate"), 20, kRow2);
-    m_chkDbMin = NewCheck(f, QStringLiteral("chkDbMin"), 12951, 160, kRow2);
     m_cmbTriggerMode = NewCombo(f, QStringLiteral("cmbTriggerMode"), 300, kRow2);
-    NewLabel(f, QStringLiteral("lblTransType"), 12961, 20, kRow3);
-    m_cmbTransType = NewCombo(f, QStringLiteral("cmbTransType"), 20, kRow4);
-    NewLabel(f, QStringLiteral("lblTransFact"), 12974, 20, kRow5);
-    m_txtTransFact = NewText(f, QStringLiteral("txtTransFact"), 20, kRow6);
+    m_chkDbMin = NewCheck(f, QStringLiteral("chkDbMin"), 12951, 20, kRow3);
+    NewLabel(f, QStringLiteral("lblTransType"), 12961, 20, kRow3 + 34);
+    m_cmbTransType = NewCombo(f, QStringLiteral("cmbTransType"), 20, kRow4 + 34);
+    NewLabel(f, QStringLiteral("lblTransFact"), 12974, 20, kRow5 + 34);
+    m_txtTransFact = NewText(f, QStringLiteral("txtTransFact"), 20, kRow6 + 34);
     m_txtTransFact->setReadOnly(true);
     m_btnAddFileTF = new QPushButton(QStringLiteral("..."), f);
     m_btnAddFileTF->setObjectName(QStringLiteral("btnAddFileTF"));
-    m_btnAddFileTF->setGeometry(300, kRow6, 30, kControlHeight);
+    m_btnAddFileTF->setGeometry(300, kRow6 + 34, 30, kControlHeight);
     connect(m_btnAddFileTF, &QPushButton::clicked, this, [this] { btnAddFileTF_Click(); });
-    m_lblLISNPhases = NewLabel(f, QStringLiteral("lblLISNPhases"), 12962, 20, kRow7);
-    m_gexLisnPhases = NewGrid(f, QStringLiteral("gexLisnPhases"), kRow8);
+    m_lblLISNPhases = NewLabel(f, QStringLiteral("lblLISNPhases"), 12962, 20, kRow7 + 34);
+    m_gexLisnPhases = NewGrid(f, QStringLiteral("gexLisnPhases"), kRow8 + 34);
 
     // Traces.
     m_gexTraces = NewGrid(m_fraScroll[3], QStringLiteral("gexTraces"), kRow1);
@@ -639,9 +643,8 @@ void frmScanSetup::Resize()
     const int content = ContentWidth(innerW, RowStyle::ScanSetup);
     if (content != m_rememberedContentWidth) {
         RowPass(Layout(), content, RowStyle::ScanSetup, palette().color(QPalette::Window));
-        m_txtTransFact->resize(px(content - corvana::TwipsFromPixels(m_txtTransFact->x()) - 600),
-                               m_txtTransFact->height());
-        m_btnAddFileTF->move(m_txtTransFact->x() + m_txtTransFact->width() + 4, m_txtTransFact->y());
+        // The file box reaches the file button, which the row pass put at the right edge.
+        m_txtTransFact->resize(std::max(0, m_btnAddFileTF->x() - 4 - m_txtTransFact->x()), m_txtTransFact->height());
         m_rememberedContentWidth = content;
     }
     m_txtUnit->setGeometry(m_cmbUnit->geometry());

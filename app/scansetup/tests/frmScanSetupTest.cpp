@@ -23,11 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 
@@ -358,4 +360,32 @@ TEST_F(ScanSetupTest, ParametersSavedAndReopened)
     EXPECT_DOUBLE_EQ(again->FinalMeasurementTime(), 2.0);
     EXPECT_EQ(w.txtTestStandard()->text(), "EN 55032");
     EXPECT_EQ(w.txtFinalMTime()->text(), w.Units()->FormatValue(2.0, 0, "s", false));
+}
+
+// Pictures of the four sections of the demo setup (SCANSETUP_PICTURES: the
+// folder to save them in); every run checks the rows stay inside the window
+// and txtUnit lies on cmbUnit.
+TEST_F(ScanSetupTest, SectionsLaidOut)
+{
+    frmScanSetupMDI w(main);
+    w.resize(640, 420);
+    auto setup = open("Conducted Emission.set");
+    w.setData(setup);
+    w.show();
+    w.Activated();
+    const QString folder = QString::fromLocal8Bit(qgetenv("SCANSETUP_PICTURES"));
+    for (int tab = 0; tab < 4; ++tab) {
+        w.tbsSection()->setCurrentIndex(tab);
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_EQ(w.fraScroll(k)->isVisible(), k == tab + 1);
+        QApplication::processEvents();
+        if (!folder.isEmpty())
+            w.grab().save(QDir(folder).filePath(QStringLiteral("scansetup-%1.png").arg(tab + 1)));
+    }
+    EXPECT_EQ(w.txtUnit()->geometry(), w.cmbUnit()->geometry());
+    for (QWidget* c : {static_cast<QWidget*>(w.txtFinalMTime()), static_cast<QWidget*>(w.cmbTriggerMode()), static_cast<QWidget*>(w.btnAddFileTF()), static_cast<QWidget*>(w.txtYMax())}) {
+        EXPECT_LE(c->x() + c->width(), w.width()) << c->objectName().toStdString();
+        EXPECT_GT(c->width(), 20) << c->objectName().toStdString();
+    }
+    EXPECT_LT(w.txtTransFact()->x() + w.txtTransFact()->width(), w.btnAddFileTF()->x() + 1);
 }

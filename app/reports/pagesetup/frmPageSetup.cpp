@@ -35,10 +35,13 @@ using namespace pagesetup;
 
 namespace {
 
-QLabel* label(QWidget* parent, int id, const char* text)
+QLabel* label(QWidget* parent, int id, const char* text, QWidget* buddy = nullptr)
 {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
     l->setProperty("tag", QString::number(id));
+    // The label's access key moves the focus to its box.
+    if (buddy)
+        l->setBuddy(buddy);
     return l;
 }
 
@@ -102,6 +105,7 @@ frmPageSetup::frmPageSetup(QWidget* parent) : QDialog(parent)
     picArrow = new QLabel(cmdSpecial);
     picArrow->setObjectName(QStringLiteral("picArrow"));
     picArrow->setPixmap(arrowPicture());
+    picArrow->setFixedSize(9, 6);
     picArrow->setFocusPolicy(Qt::ClickFocus);
     cmdDefault = new QPushButton(QStringLiteral("Set &Default"), this);
     cmdDefault->setObjectName(QStringLiteral("cmdDefault"));
@@ -143,7 +147,6 @@ frmPageSetup::frmPageSetup(QWidget* parent) : QDialog(parent)
     cmdSpecial->setText(cmdSpecial->text() + QStringLiteral("      "));
     modUtility::LoadGridSettings(*gexTestInformation);
     resize(sizeHint().expandedTo(QSize(480, 350)));
-    picArrow->move(cmdSpecial->width() - picArrow->width() - 8, (cmdSpecial->height() - picArrow->height()) / 2);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
         move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
@@ -167,9 +170,9 @@ void frmPageSetup::buildTitles(QWidget* page)
     txtMainHeading = textBox(page, "txtMainHeading");
     txtSubHeading = textBox(page, "txtSubHeading");
     auto* g = new QGridLayout(page);
-    g->addWidget(label(page, 15904, "&Main Heading"), 0, 0);
+    g->addWidget(label(page, 15904, "&Main Heading", txtMainHeading), 0, 0);
     g->addWidget(txtMainHeading, 1, 0);
-    g->addWidget(label(page, 15905, "S&ub Heading"), 2, 0);
+    g->addWidget(label(page, 15905, "S&ub Heading", txtSubHeading), 2, 0);
     g->addWidget(txtSubHeading, 3, 0);
     g->setRowStretch(4, 1);
 }
@@ -182,11 +185,11 @@ void frmPageSetup::buildTestInformation(QWidget* page)
     auto& heading = gexTestInformation->Columns().Add(QStringLiteral("Heading"), corvana::jgexText,
                                                       corvana::jgexEditTextBox, QStringLiteral("Heading"));
     heading.setTag(QStringLiteral("15906"));
-    heading.setWidth(2400);
+    heading.setWidth(2100);
     auto& value = gexTestInformation->Columns().Add(QStringLiteral("Information Text"), corvana::jgexText,
                                                     corvana::jgexEditTextBox, QStringLiteral("Value"));
     value.setTag(QStringLiteral("15907"));
-    value.setWidth(3900);
+    value.setWidth(3600);
     gexTestInformation->setRowHeaders(true);
     gexTestInformation->setAllowEdit(true);
     gexTestInformation->setAllowAddNew(true);
@@ -231,15 +234,15 @@ void frmPageSetup::buildHeadersFooters(QWidget* page)
         return f;
     };
     auto* g = new QGridLayout(page);
-    g->addWidget(label(page, 15908, "Header &Left"), 0, 0);
+    g->addWidget(label(page, 15908, "Header &Left", txtHeaderLeft), 0, 0);
     g->addWidget(txtHeaderLeft, 0, 1);
-    g->addWidget(label(page, 15909, "Header &Right"), 1, 0);
+    g->addWidget(label(page, 15909, "Header &Right", txtHeaderRight), 1, 0);
     g->addWidget(txtHeaderRight, 1, 1);
     g->addWidget(line(), 2, 0, 1, 2);
     g->addWidget(line(), 3, 0, 1, 2);
-    g->addWidget(label(page, 15910, "&Footer Left"), 4, 0);
+    g->addWidget(label(page, 15910, "&Footer Left", txtFooterLeft), 4, 0);
     g->addWidget(txtFooterLeft, 4, 1);
-    g->addWidget(label(page, 15911, "F&ooter Right"), 5, 0);
+    g->addWidget(label(page, 15911, "F&ooter Right", txtFooterRight), 5, 0);
     g->addWidget(txtFooterRight, 5, 1);
     g->setRowStretch(6, 1);
 }
@@ -252,6 +255,9 @@ void frmPageSetup::buildComposition(QWidget* page)
     lstInclude = new QListWidget(page);
     lstInclude->setObjectName(QStringLiteral("lstInclude"));
     lstInclude->setGeometry(8, 30, 285, 160);
+    // The page-break lines run to the edge rather than scroll.
+    lstInclude->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstInclude->setTextElideMode(Qt::ElideNone);
     const QString dashes(30, u'-');
     const struct {
         int id;
@@ -686,8 +692,9 @@ void frmPageSetup::cmdSpecial_Click()
     lstSpecial->setCurrentRow(-1);
     lstSpecial->clearSelection();
     cmdOK->setDefault(false);
-    const int rowHeight = std::max(16, lstSpecial->sizeHintForRow(0));
-    const QSize size(std::max(230, lstSpecial->sizeHintForColumn(0) + 40), rowHeight * 17 + 6);
+    const int rowHeight = std::max(1, lstSpecial->sizeHintForRow(0));
+    const QSize size(std::max(230, lstSpecial->sizeHintForColumn(0) + 40),
+                     rowHeight * lstSpecial->count() + 2 * lstSpecial->frameWidth() + 8);
     const QPoint at = cmdSpecial->mapTo(this, QPoint(0, 0));
     picSpecial->setGeometry(at.x(), std::max(0, at.y() - size.height()), size.width(), size.height());
     picSpecial->raise();
@@ -798,6 +805,9 @@ bool frmPageSetup::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
+    } else if (watched == cmdSpecial && event->type() == QEvent::Resize) {
+        // The arrow sits on the button's right part, in the room of the blanks.
+        picArrow->move(cmdSpecial->width() - picArrow->width() - 10, (cmdSpecial->height() - picArrow->height()) / 2);
     } else if (watched == lstSpecial->viewport() && event->type() == QEvent::MouseMove) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         lstSpecial->setFocus(Qt::MouseFocusReason);

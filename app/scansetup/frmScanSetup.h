@@ -82,6 +82,9 @@ public:
     void txtTestStandard_LostFocus();
     // The transducer file button: the open dialog, then the coverage check.
     void btnAddFileTF_Click();
+    // Whether the referenced set covers the scan; a refusal is explained in a box.
+    bool CheckTransducerSetCoverage();
+    void txtTransFact_Cleared();
 
 protected:
     frmScanSetup(docwindow::IMainWindow& main, bool mdiChild, const QString& formName, QWidget* parent);

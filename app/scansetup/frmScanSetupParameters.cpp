@@ -12,7 +12,11 @@
 #include <modEnumTexts.h>
 #include <modLanguage.h>
 #include <modScanSetupCompare.h>
+#include <modRegistry.h>
 #include <modUtilityHelpers.h>
+#include "ScanSetupCoverage.h"
+#include <CorvanaError.h>
+#include <MessageBoxService.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -236,21 +240,100 @@ void frmScanSetup::btnAddFileTF_Click()
     if (!mobjData)
         return;
     CommonDialog& dialog = Main().dlgCommon();
-    dialog.FileName = mobjData->TransducerFile();
     dialog.DialogTitle = LoadResText(10023);
+    dialog.FileName = mobjData->TransducerFile();
+    dialog.InitDir = modRegistry::GetDataFolder();
     dialog.Filter = LoadResText(12835);
-    dialog.DefaultExt = QStringLiteral("*.tdf");
-    dialog.CancelError = false;
-    if (!dialog.ShowOpen(this))
+    dialog.FilterIndex = 1;
+    dialog.Flags = 2660356;
+    dialog.CancelError = true;
+    try {
+        if (!dialog.ShowOpen(this))
+            return;
+    } catch (...) {
         return;
+    }
     const QString file = dialog.FileName;
     if (!modUtility::FileExists(file))
         return;
-    TrackedWrite(m_txtTransFact->objectName(), [&] { mobjData->setTransducerFile(file); });
-    ShowSetupErrors();
-    m_txtTransFact->setText(modUtility::GetFileBaseName(mobjData->TransducerFile()));
+    cvdata::CvPtr<cvdata::ICvScanSetup> snapshot;
+    try {
+        mobjData->Errors()->Clear();
+        if (!mbLoading)
+            snapshot = mobjData->Clone();
+        mobjData->setTransducerFile(file);
+        int32_t kind = mobjData->IsTransducerSet();
+        if (kind == 2 && !CheckTransducerSetCoverage()) {
+            if (auto set = mobjData->TransducerSet())
+                set->Reset();
+            mobjData->setTransducerFile(QString());
+            m_txtTransFact->clear();
+            kind = mobjData->IsTransducerSet();
+        }
+        if (kind == 1 || kind == 2) {
+            m_txtTransFact->setText(modUtility::GetFileBaseName(mobjData->TransducerFile()));
+            UpdateUnitControls();
+            if (!mbLoading) {
+                LoadData();
+                modUtility::CompareScanSetups(windowTitle(), mobjData, snapshot, m_txtTransFact->objectName(), 0, 0);
+            }
+        }
+    } catch (const corvana::CorvanaError& e) {
+        Errors()->Add(static_cast<int32_t>(e.number()), e.source(), e.description(), QString());
+    }
+    if (snapshot)
+        snapshot->EndEdit();
+}
+
+bool frmScanSetup::CheckTransducerSetCoverage()
+{
+    QString typeName;
+    try {
+        if (auto receiver = Main().Receiver())
+            if (auto device = receiver->Device())
+                typeName = device->TypeName();
+    } catch (...) {
+    }
+    if (scansetup::CoverageExempt(typeName))
+        return true;
+    double start = 0, stop = 0;
+    try {
+        const auto ranges = mobjData->Ranges();
+        start = ranges->Item(1)->StartFrequency();
+        stop = ranges->Item(ranges->Count())->StopFrequency();
+    } catch (...) {
+    }
+    std::vector<std::pair<double, double>> setRanges;
+    QString setName;
+    try {
+        const auto set = mobjData->TransducerSet();
+        setName = modUtility::GetFileBaseName(set->FileName());
+        const auto list = set->Ranges();
+        for (int32_t i = 1; i <= list->Count(); ++i)
+            setRanges.emplace_back(list->Item(i)->StartFrequency(), list->Item(i)->StopFrequency());
+    } catch (...) {
+    }
+    if (scansetup::SetCoversScan(start, stop, setRanges))
+        return true;
+    corvana::MsgBox(scansetup::CoverageRefusalText(setName, start, stop), corvana::vbCritical, windowTitle(), this);
+    return false;
+}
+
+// The reference goes when the box is emptied (its Delete key).
+void frmScanSetup::txtTransFact_Cleared()
+{
+    if (!mobjData)
+        return;
+    cvdata::CvPtr<cvdata::ICvScanSetup> snapshot;
+    if (!mbLoading)
+        snapshot = mobjData->Clone();
+    mobjData->Errors()->Clear();
+    mobjData->setTransducerFile(QString());
     UpdateUnitControls();
-    LoadData();
+    if (!mbLoading) {
+        LoadData();
+        Report(snapshot, m_txtTransFact->objectName(), 0, 0);
+    }
 }
 
 void frmScanSetup::CommitControl(QWidget* control)
@@ -287,11 +370,9 @@ bool frmScanSetup::eventFilter(QObject* watched, QEvent* event)
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (box == m_txtTransFact) {
                 // The reference is removed with Delete; no other edit.
-                if (key == Qt::Key_Delete && mobjData && !mobjData->TransducerFile().isEmpty()) {
-                    TrackedWrite(m_txtTransFact->objectName(), [&] { mobjData->setTransducerFile(QString()); });
+                if (key == Qt::Key_Delete && !m_txtTransFact->text().isEmpty()) {
                     m_txtTransFact->clear();
-                    UpdateUnitControls();
-                    LoadData();
+                    txtTransFact_Cleared();
                 }
                 box->selectAll();
                 return key != Qt::Key_Tab && key != Qt::Key_Backtab;

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -388,4 +389,34 @@ TEST_F(ScanSetupTest, SectionsLaidOut)
         EXPECT_GT(c->width(), 20) << c->objectName().toStdString();
     }
     EXPECT_LT(w.txtTransFact()->x() + w.txtTransFact()->width(), w.btnAddFileTF()->x() + 1);
+}
+
+// The transducer button: a cancel changes nothing, a set on the default
+// receiver (a family without the check) is taken, Delete in the box removes it.
+TEST_F(ScanSetupTest, TransducerFileAndDelete)
+{
+    frmScanSetupMDI w(main);
+    auto setup = open("Electric Field Strength.set");
+    w.setData(setup);
+    const QString before = setup->TransducerFile();
+    w.btnAddFileTF_Click();   // cancelled
+    EXPECT_EQ(setup->TransducerFile(), before);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().title, modUtility::LoadResText(10023));
+
+    answers.push_back({true, demo("LISN and antenna.tds"), 0});
+    w.btnAddFileTF_Click();
+    EXPECT_EQ(setup->TransducerFile(), demo("LISN and antenna.tds"));
+    EXPECT_EQ(setup->IsTransducerSet(), 2);
+    EXPECT_EQ(w.txtTransFact()->text(), "LISN and antenna");
+
+    // Letters only select; Delete removes the reference.
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(w.txtTransFact(), &letter);
+    EXPECT_EQ(w.txtTransFact()->text(), "LISN and antenna");
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(w.txtTransFact(), &del);
+    EXPECT_TRUE(setup->TransducerFile().isEmpty());
+    EXPECT_TRUE(w.txtTransFact()->text().isEmpty());
+    EXPECT_TRUE(w.cmbUnit()->isVisibleTo(w.cmbUnit()->parentWidget()));
 }

@@ -420,3 +420,50 @@ TEST_F(ScanSetupTest, TransducerFileAndDelete)
     EXPECT_TRUE(w.txtTransFact()->text().isEmpty());
     EXPECT_TRUE(w.cmbUnit()->isVisibleTo(w.cmbUnit()->parentWidget()));
 }
+
+// The mode loop of the binding over a setup whose offered modes a test sets.
+TEST_F(ScanSetupTest, ModeLoopScenarios)
+{
+    struct Case {
+        const char* what;
+        int32_t stored;
+        std::vector<int32_t> offered;
+        int32_t finalMode;       // the document's mode afterwards
+        int comboCount;
+        bool comboEnabled;
+        int columns;
+        bool modeReported;       // a report box naming the measurement mode
+    } cases[] = {
+        {"stored offered first", 0, {0, 1}, 0, 2, true, 8, false},
+        {"stored offered second", 1, {0, 1}, 1, 2, true, 10, false},
+        {"one mode, the stored one", 0, {0}, 0, 1, false, 8, false},
+        {"one mode, not the stored one", 0, {1}, 1, 1, false, 10, true},
+        {"one mode 0, mode 1 stored", 1, {0}, 0, 1, false, 8, true},
+        {"no usable mode", 1, {}, 1, 0, false, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes->shown.clear();
+        auto real = cvdata::NewScanSetup();
+        real->setMeasurementMode(c.stored);
+        ASSERT_EQ(real->MeasurementMode(), c.stored);
+        auto setup = std::make_shared<cvdata::testing::ForwardingScanSetup>(real);
+        auto modes = cvdata::NewList();
+        for (int32_t m : c.offered)
+            modes->Add(m);
+        setup->setAnswer("MeasurementModeList", modes);
+        frmScanSetupMDI w(main);
+        w.setData(setup);
+        EXPECT_EQ(setup->MeasurementMode(), c.finalMode);
+        EXPECT_EQ(w.cmbMeasurementMode()->count(), c.comboCount);
+        EXPECT_EQ(w.cmbMeasurementMode()->isEnabled(), c.comboEnabled);
+        EXPECT_EQ(w.gexMeasurement()->Columns().Count(), c.columns);
+        if (c.comboCount > 0) {
+            EXPECT_EQ(w.cmbMeasurementMode()->currentText(), modUtility::LoadResText(c.finalMode == 0 ? 12984 : 12985));
+        }
+        bool reported = false;
+        for (const auto& box : boxes->shown)
+            reported = reported || box.text.contains(modUtility::LoadResText(12983));
+        EXPECT_EQ(reported, c.modeReported);
+    }
+}

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabBar>
 
 #include <algorithm>
@@ -323,12 +324,16 @@ void frmScanSetup::setData(cvdata::CvPtr<cvdata::ICvDocument> document)
     }
     // 7. Option lists into the combo boxes.
     mbLoading = true;
+    // Filling a box selects nothing, so it runs no handler: the first entry
+    // added must not be taken for a choice.
     auto fill = [](QComboBox* combo, const cvdata::CvPtr<cvdata::ICvList>& list, QString (*text)(int32_t)) {
+        const QSignalBlocker filling(combo);
         combo->clear();
         for (int32_t i = 1; i <= list->Count(); ++i) {
             const int32_t v = list->Item(i)->Value().toInt();
             combo->addItem(text(v), v);
         }
+        combo->setCurrentIndex(-1);
     };
     fill(m_cmbStepMode, setup->StepModeList(), &modUtility::GetStepModeText);
     fill(m_cmbTriggerMode, setup->TriggerModeList(), &modUtility::GetTriggerModeText);
@@ -338,6 +343,8 @@ void frmScanSetup::setData(cvdata::CvPtr<cvdata::ICvDocument> document)
     fill(m_cmbTransType, setup->TransducerTypeList(), &modUtility::GetTransducerTypeText);
     // 8. The measurement modes.
     const auto modes = setup->MeasurementModeList();
+    {
+    const QSignalBlocker filling(m_cmbMeasurementMode);
     m_cmbMeasurementMode->clear();
     for (int32_t i = 1; i <= modes->Count(); ++i) {
         const int32_t v = modes->Item(i)->Value().toInt();
@@ -347,6 +354,7 @@ void frmScanSetup::setData(cvdata::CvPtr<cvdata::ICvDocument> document)
             m_cmbMeasurementMode->addItem(LoadResText(12985));
     }
     m_cmbMeasurementMode->setCurrentIndex(-1);
+    }
     mbLoading = false;
     // 9. No usable mode: the columns are built once for the stored mode and
     // the box stays empty and disabled.
@@ -412,13 +420,17 @@ void frmScanSetup::LoadData()
         auto& atten = m_gexMeasurement->Columns().Item(6);
         atten.setHasValueList(true);
         atten.ValueList().Clear();
-        m_cmbProtectAttenuate->clear();
         const auto attenuations = setup->AttenuationList();
-        for (int32_t i = 1; i <= attenuations->Count(); ++i) {
-            const int32_t v = attenuations->Item(i)->Value().toInt();
-            const QString text = modUtility::GetAttenuationText(v);
-            m_cmbProtectAttenuate->addItem(text, v);
-            atten.ValueList().Add(v, text);
+        {
+            const QSignalBlocker filling(m_cmbProtectAttenuate);
+            m_cmbProtectAttenuate->clear();
+            for (int32_t i = 1; i <= attenuations->Count(); ++i) {
+                const int32_t v = attenuations->Item(i)->Value().toInt();
+                const QString text = modUtility::GetAttenuationText(v);
+                m_cmbProtectAttenuate->addItem(text, v);
+                atten.ValueList().Add(v, text);
+            }
+            m_cmbProtectAttenuate->setCurrentIndex(-1);
         }
         atten.setEditType(corvana::jgexEditCombo);
         // 3.-4. The grids' rows.

@@ -110,7 +110,10 @@ private:
 
     // A tracked write of a scan parameter: snapshot, write, reload when asked,
     // change report naming the control.
-    void TrackedWrite(const QString& controlName, const std::function<void()>& write);
+    // showStored: how a text box shows the stored value when nothing reloads.
+    void TrackedWrite(const QString& controlName, const std::function<void()>& write,
+                      const std::function<void()>& showStored = {});
+    void YLimitLostFocus(QLineEdit* box, bool maximum);
     void ComboClick(QComboBox* combo);
     void CheckClick(QCheckBox* check);
 

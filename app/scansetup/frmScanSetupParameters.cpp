@@ -15,6 +15,7 @@
 #include <modRegistry.h>
 #include <modUtilityHelpers.h>
 #include "ScanSetupCoverage.h"
+#include "ScanSetupKeys.h"
 #include <CorvanaError.h>
 #include <MessageBoxService.h>
 
@@ -124,61 +125,75 @@ void frmScanSetup::cmbMeasurementMode_Click()
         Report(snapshot, QStringLiteral("cmbMeasurementMode"), 0, 0);
 }
 
-void frmScanSetup::TrackedWrite(const QString& controlName, const std::function<void()>& write)
+// Snapshot (not while loading), write, reload when asked, change report.
+void frmScanSetup::TrackedWrite(const QString& controlName, const std::function<void()>& write,
+                                const std::function<void()>& showStored)
 {
     if (!mobjData)
         return;
-    if (mbLoading) {
-        // A selection made while loading is the program's own: nothing to write.
-        return;
-    }
-    const auto snapshot = mobjData->Clone();
+    cvdata::CvPtr<cvdata::ICvScanSetup> snapshot;
+    if (!mbLoading)
+        snapshot = mobjData->Clone();
     try {
         write();
-    } catch (...) {
-        // A write the document refuses keeps its old value; the reload shows it.
-        corvana::Beep();
+    } catch (const corvana::CorvanaError& e) {
+        Errors()->Add(static_cast<int32_t>(e.number()), e.source(), e.description(), QString());
     }
     if (mobjData->ReloadRequired())
         LoadData();
-    Report(snapshot, controlName, 0, 0);
+    else if (showStored)
+        showStored();
+    if (!mbLoading)
+        Report(snapshot, controlName, 0, 0);
 }
 
 void frmScanSetup::ComboClick(QComboBox* combo)
 {
-    if (mbLoading || combo->currentIndex() < 0)
+    if (!mobjData || combo->currentIndex() < 0)
         return;
     const int32_t value = combo->currentData().toInt();
-    TrackedWrite(combo->objectName(), [&] {
-        if (combo == m_cmbStepMode) {
-            mobjData->setStepMode(value);
-            if (mobjData->StepMode() != value)
-                corvana::Beep();
-            LoadData();
-        } else if (combo == m_cmbProtectAttenuate) {
-            mobjData->setProtectiveAttenuation(value);
-        } else if (combo == m_cmbTriggerMode) {
-            mobjData->setTriggerMode(value);
-        } else if (combo == m_cmbTransType) {
-            mobjData->setTransducerType(value);
-            LoadData();
-        } else if (combo == m_cmbXAxisType) {
-            mobjData->setXAxisType(value);
-        } else if (combo == m_cmbYAxisMode) {
-            mobjData->setYAxisMode(value);
-            LoadData();
-        } else if (combo == m_cmbUnit) {
-            mobjData->setUnit(value);
-            UpdateUnitControls();
+    // Direct writes: no snapshot, no reload, no report, also while loading.
+    auto direct = [&](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const corvana::CorvanaError& e) {
+            Errors()->Add(static_cast<int32_t>(e.number()), e.source(), e.description(), QString());
         }
-    });
+    };
+    if (combo == m_cmbProtectAttenuate) {
+        direct([&] { mobjData->setProtectiveAttenuation(value); });
+    } else if (combo == m_cmbTriggerMode) {
+        direct([&] { mobjData->setTriggerMode(value); });
+    } else if (combo == m_cmbXAxisType) {
+        direct([&] { mobjData->setXAxisType(value); });
+    } else if (combo == m_cmbYAxisMode) {
+        direct([&] { mobjData->setYAxisMode(value); });
+        const bool fixed = mobjData->YAxisMode() == 0;
+        m_txtYMin->setEnabled(fixed);
+        m_txtYMax->setEnabled(fixed);
+    } else if (combo == m_cmbStepMode) {
+        TrackedWrite(combo->objectName(), [&] { mobjData->setStepMode(value); },
+                     [this] { m_gexMeasurement->Refetch(); });
+    } else if (combo == m_cmbTransType) {
+        TrackedWrite(combo->objectName(), [&] { mobjData->setTransducerType(value); });
+    } else if (combo == m_cmbUnit) {
+        // The unit goes through the unit list by its name; the report shows
+        // only this write's errors.
+        if (!mbLoading)
+            mobjData->Errors()->Clear();
+        TrackedWrite(combo->objectName(), [&] {
+            const QString name = Units()->UnitName(Units()->UnitCode(combo->currentText()));
+            mobjData->setUnit(mobjData->UnitList()->Item(name)->Value().toInt());
+            UpdateUnitControls();
+        });
+    }
 }
 
 void frmScanSetup::CheckClick(QCheckBox* check)
 {
-    if (mbLoading)
+    if (!mobjData)
         return;
-    const bool on = check->isChecked();
+    const bool on = check->checkState() != Qt::Unchecked;
     TrackedWrite(check->objectName(), [&] {
         if (check == m_chkAutoResBW)
             mobjData->setAutoResolutionBandwidth(on);
@@ -189,50 +204,66 @@ void frmScanSetup::CheckClick(QCheckBox* check)
 
 void frmScanSetup::txtFinalMTime_LostFocus()
 {
-    if (!mobjData || mbLoading)
+    if (!mobjData)
         return;
-    const double v = Units()->ParseValue(m_txtFinalMTime->text().toLower(), QStringLiteral("s"));
-    if (v == Units()->UndefinedValue()) {
-        corvana::Beep();
-    } else {
-        TrackedWrite(m_txtFinalMTime->objectName(), [&] {
+    // A direct write, read back: a stored value other than the one typed beeps.
+    const QString text = m_txtFinalMTime->text();
+    const double v = Units()->ParseValue(text, QStringLiteral("s"));
+    try {
+        if (v != Units()->UndefinedValue())
             mobjData->setFinalMeasurementTime(v);
-            if (mobjData->FinalMeasurementTime() != v)
-                corvana::Beep();
-        });
+    } catch (const corvana::CorvanaError& e) {
+        Errors()->Add(static_cast<int32_t>(e.number()), e.source(), e.description(), QString());
     }
+    if (Units()->ParseValue(text, QStringLiteral("s")) != mobjData->FinalMeasurementTime())
+        corvana::Beep();
     m_txtFinalMTime->setText(Units()->FormatValue(mobjData->FinalMeasurementTime(), 0, QStringLiteral("s"), false));
+}
+
+void frmScanSetup::YLimitLostFocus(QLineEdit* box, bool maximum)
+{
+    if (!mobjData)
+        return;
+    const QString text = box->text();
+    const double v = Units()->ParseValue(text, mstrUnitText);
+    auto stored = [this, maximum] { return maximum ? mobjData->YMaximum() : mobjData->YMinimum(); };
+    TrackedWrite(box->objectName(),
+                 [&] {
+                     // A text that does not parse leaves the limit as it is.
+                     if (v != Units()->UndefinedValue()) {
+                         if (maximum)
+                             mobjData->setYMaximum(v);
+                         else
+                             mobjData->setYMinimum(v);
+                     }
+                     if (Units()->ParseValue(text, mstrUnitText) != stored())
+                         corvana::Beep();
+                 },
+                 [&] { box->setText(Units()->FormatValue(stored(), 1, mstrUnitText, false)); });
 }
 
 void frmScanSetup::txtYMin_LostFocus()
 {
-    if (!mobjData || mbLoading)
-        return;
-    const double v = Units()->ParseValue(m_txtYMin->text(), mstrUnitText);
-    if (v == Units()->UndefinedValue())
-        corvana::Beep();
-    else
-        TrackedWrite(m_txtYMin->objectName(), [&] { mobjData->setYMinimum(v); });
-    m_txtYMin->setText(Units()->FormatValue(mobjData->YMinimum(), 1, mstrUnitText, false));
+    YLimitLostFocus(m_txtYMin, false);
 }
 
 void frmScanSetup::txtYMax_LostFocus()
 {
-    if (!mobjData || mbLoading)
-        return;
-    const double v = Units()->ParseValue(m_txtYMax->text(), mstrUnitText);
-    if (v == Units()->UndefinedValue())
-        corvana::Beep();
-    else
-        TrackedWrite(m_txtYMax->objectName(), [&] { mobjData->setYMaximum(v); });
-    m_txtYMax->setText(Units()->FormatValue(mobjData->YMaximum(), 1, mstrUnitText, false));
+    YLimitLostFocus(m_txtYMax, true);
 }
 
 void frmScanSetup::txtTestStandard_LostFocus()
 {
-    if (!mobjData || mbLoading || mobjData->TestStandard() == m_txtTestStandard->text())
+    if (!mobjData)
         return;
-    mobjData->setTestStandard(m_txtTestStandard->text());
+    const QString text = m_txtTestStandard->text();
+    TrackedWrite(m_txtTestStandard->objectName(),
+                 [&] {
+                     mobjData->setTestStandard(text);
+                     if (mobjData->TestStandard() != text)
+                         corvana::Beep();
+                 },
+                 [this] { m_txtTestStandard->setText(mobjData->TestStandard()); });
 }
 
 void frmScanSetup::btnAddFileTF_Click()
@@ -377,10 +408,25 @@ bool frmScanSetup::eventFilter(QObject* watched, QEvent* event)
                 box->selectAll();
                 return key != Qt::Key_Tab && key != Qt::Key_Backtab;
             }
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                CommitControl(box);
-                box->selectAll();
-                return true;
+            const QString typed = static_cast<QKeyEvent*>(event)->text();
+            if (key != Qt::Key_Delete && (key == Qt::Key_Return || key == Qt::Key_Enter || typed.size() == 1)) {
+                const scansetup::ValueBox kind = box == m_txtFinalMTime ? scansetup::ValueBox::FinalTime
+                    : box == m_txtTestStandard                           ? scansetup::ValueBox::TestStandard
+                                                                         : scansetup::ValueBox::YLimit;
+                const QChar ch = key == Qt::Key_Return || key == Qt::Key_Enter ? QChar(u'\r') : typed.at(0);
+                const QChar separator = modUtility::GetDecimalSeparator().isEmpty()
+                    ? QChar(u'.')
+                    : modUtility::GetDecimalSeparator().at(0);
+                switch (scansetup::FilterKey(kind, box->text(), box->selectedText(), ch, separator)) {
+                case scansetup::KeyVerdict::Enter:
+                    CommitControl(box);
+                    box->selectAll();
+                    return true;
+                case scansetup::KeyVerdict::Refuse:
+                    return true;
+                case scansetup::KeyVerdict::Pass:
+                    break;
+                }
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "PointGrid.h"
+#include "TableHelpers.h"
 
 #include <UserServices.h>
 #include <modEnumTexts.h>
@@ -10,26 +11,6 @@ namespace {
 
 const QString kHz = QStringLiteral("Hz");
 const QString kDb = QStringLiteral("dB");
-
-// A failure of the data component while a row is read, stored, added or
-// deleted ends that handling quietly; what was done before stays done.
-template <class F>
-void quietly(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
-// Sets a flag for the life of a scope (the grid's own notifications raised
-// inside a row operation must not open cells half-way).
-struct Busy {
-    explicit Busy(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~Busy() { m_flag = m_was; }
-    bool& m_flag;
-    bool m_was;
-};
 
 } // namespace
 
@@ -355,6 +336,38 @@ void PointGrid::InsertRow()
     m_grid.SetFocus();
     m_rowInserted = true;
     m_insertedRow = static_cast<int>(r);
+}
+
+void PointGrid::ShiftValues(double shift)
+{
+    if (!m_points)
+        return;
+    // Moving the current row must not open each cell on the way.
+    Busy busy(m_busy);
+    const long r = m_grid.Row();
+    m_grid.Update();
+    m_grid.setRowSelected(r, false);
+    // The grid paints once, after the last point.
+    const bool redraw = m_grid.Redraw();
+    m_grid.setRedraw(false);
+    quietly([&] {
+        const double undefined = Undefined();
+        const int32_t count = m_points->Count();
+        for (int32_t i = 1; i <= count; ++i) {
+            const cvdata::CvPtr<cvdata::ICvPoint> p = m_points->Item(i);
+            if (p->Value() != undefined)
+                p->setValue(p->Value() + shift);
+        }
+    });
+    // The current row ends on the last point, as if it had followed each
+    // one: nothing is painted in between, and the grid's header work for
+    // every single move would cost more than the shift itself.
+    if (m_points->Count() >= 1)
+        m_grid.setRow(m_points->Count());
+    m_grid.setRedraw(redraw);
+    m_grid.Refetch();
+    if (r >= 1)
+        m_grid.setRowSelected(r, true);
 }
 
 // Rule 13.

@@ -39,6 +39,10 @@ public:
 
     void InsertRow();
     void DeleteRow();
+    // Adds shift to every point's value (points without one keep none); the
+    // grid's current row ends on the last point.  What was shifted before a
+    // failure stays shifted.
+    void ShiftValues(double shift);
     // The grid loses the focus (ends its pending row edit).
     void LostFocus();
 

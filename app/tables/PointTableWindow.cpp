@@ -1,4 +1,5 @@
 #include "PointTableWindow.h"
+#include "TableHelpers.h"
 
 #include <IMainWindow.h>
 
@@ -34,15 +35,6 @@ bool HasRefusedTitleCharacter(const QString& text)
     return false;
 }
 
-QLabel* NewLabel(QWidget* parent, const QString& name, int id, int x, int y)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setProperty("tag", QString::number(id));
-    label->setGeometry(x, y, 150, 17);
-    return label;
-}
-
 } // namespace
 
 PointTableWindow::PointTableWindow(docwindow::IMainWindow& main, const EditorKind& kind, const PointTableSpec& spec,
@@ -69,6 +61,9 @@ PointTableWindow::PointTableWindow(docwindow::IMainWindow& main, const EditorKin
 
 PointTableWindow::~PointTableWindow()
 {
+    // The focus leaves the title box while the widgets go: no commit then.
+    if (m_titleBox)
+        m_txtTitle->removeEventFilter(m_titleBox);
     // The grid's handlers point into m_points: they go first.
     if (m_grid)
         m_grid->Events() = corvana::GridEvents();
@@ -82,13 +77,13 @@ void PointTableWindow::BuildControls()
     m_fraScroll->installEventFilter(this);
     int y = 8;
     if (m_spec.header) {
-        NewLabel(m_fraScroll, m_spec.titleLabelName, m_spec.titleLabelId, 20, y);
+        NewLabel(m_fraScroll, m_spec.titleLabelName, m_spec.titleLabelId, 20, y, 150);
         m_txtTitle = new QLineEdit(m_fraScroll);
         m_txtTitle->setObjectName(QStringLiteral("txtTitle"));
         m_txtTitle->setGeometry(20, y + 20, 320, 21);
-        m_txtTitle->installEventFilter(this);
-        NewLabel(m_fraScroll, QStringLiteral("lblUnit"), m_spec.unitLabelId, 20, y + 50);
-        NewLabel(m_fraScroll, QStringLiteral("lblInterpolation"), m_spec.interpolationLabelId, 200, y + 50);
+        m_titleBox = new CommitTextBox(m_txtTitle, [this] { txtTitle_LostFocus(); });
+        NewLabel(m_fraScroll, QStringLiteral("lblUnit"), m_spec.unitLabelId, 20, y + 50, 150);
+        NewLabel(m_fraScroll, QStringLiteral("lblInterpolation"), m_spec.interpolationLabelId, 200, y + 50, 150);
         m_cmbUnit = new QComboBox(m_fraScroll);
         m_cmbUnit->setObjectName(QStringLiteral("cmbUnit"));
         m_cmbUnit->setGeometry(20, y + 70, 150, 21);
@@ -99,7 +94,7 @@ void PointTableWindow::BuildControls()
         connect(m_cmbInterpolation, &QComboBox::currentIndexChanged, this, [this] { cmbInterpolation_Click(); });
         y += 100;
     }
-    m_lblData = NewLabel(m_fraScroll, QStringLiteral("lblData"), m_spec.dataLabelId, 20, y);
+    m_lblData = NewLabel(m_fraScroll, QStringLiteral("lblData"), m_spec.dataLabelId, 20, y, 150);
     m_grid = new corvana::Grid(m_fraScroll);
     m_grid->setObjectName(m_spec.gridName);
     m_grid->setGeometry(20, y + 20, 320, 200);
@@ -192,8 +187,7 @@ void PointTableWindow::cmbInterpolation_Click()
 
 void PointTableWindow::txtTitle_GotFocus()
 {
-    m_txtTitle->selectAll();
-    m_titleReselect = true;
+    m_titleBox->GotFocus();
 }
 
 // L5.4: a title with a refused character is never stored.
@@ -210,7 +204,7 @@ void PointTableWindow::txtTitle_LostFocus()
         txtTitle_GotFocus();
     } else {
         m_doc.setTitle(text);
-        m_titleReselect = false;
+        m_titleBox->setReselect(false);
     }
 }
 
@@ -220,38 +214,6 @@ bool PointTableWindow::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         event->ignore();   // nothing can be dropped on an editor
         return true;
-    }
-    if (watched == m_txtTitle && m_txtTitle) {
-        switch (type) {
-        case QEvent::FocusIn:
-            // Qt places the cursor after the focus arrives; select afterwards.
-            QMetaObject::invokeMethod(this, [this] { txtTitle_GotFocus(); }, Qt::QueuedConnection);
-            break;
-        case QEvent::FocusOut:
-            txtTitle_LostFocus();
-            break;
-        case QEvent::MouseButtonPress:
-            m_titleReselect = false;
-            break;
-        case QEvent::MouseButtonRelease:
-            if (m_titleReselect) {
-                m_titleReselect = false;
-                QMetaObject::invokeMethod(this, [this] { m_txtTitle->selectAll(); }, Qt::QueuedConnection);
-            }
-            break;
-        case QEvent::KeyPress: {
-            m_titleReselect = false;
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                txtTitle_LostFocus();
-                txtTitle_GotFocus();
-                return true;   // the key produces no character
-            }
-            break;
-        }
-        default:
-            break;
-        }
     }
     return EditorWindow::eventFilter(watched, event);
 }
@@ -311,27 +273,8 @@ void PointTableWindow::ShiftLevel()
         corvana::MsgBox(modUtility::LoadResText(13661), corvana::vbOKOnly, title, this);
         return;
     }
-    corvana::IGrid& grid = *m_grid;
-    const long r = grid.Row();
-    try {
-        grid.Update();
-        grid.setRowSelected(r, false);
-        const double undefined = Units()->UndefinedValue();
-        const int32_t count = m_doc.points->Count();
-        for (int32_t i = 1; i <= count; ++i) {
-            const cvdata::CvPtr<cvdata::ICvPoint> p = m_doc.points->Item(i);
-            // A point without level keeps having none.
-            if (p->Value() != undefined)
-                p->setValue(p->Value() + shift);
-            grid.setRow(i);
-        }
-    } catch (...) {
-        // What was shifted before a failure stays shifted.
-    }
-    grid.Refetch();
-    if (r >= 1)
-        grid.setRowSelected(r, true);
-    grid.SetFocus();
+    m_points->ShiftValues(shift);
+    m_grid->SetFocus();
 }
 
 // The resize rules of the point-table editors, in twips.

@@ -24,6 +24,8 @@ class Grid;
 
 namespace tables {
 
+class CommitTextBox;
+
 // The members of a point-table document the window uses, whatever its interface.
 struct PointDocument {
     cvdata::CvPtr<cvdata::ICvDocument> document;
@@ -126,7 +128,7 @@ private:
     QComboBox* m_cmbInterpolation = nullptr;
     corvana::Grid* m_grid = nullptr;
     std::unique_ptr<PointGrid> m_points;
-    bool m_titleReselect = false;
+    CommitTextBox* m_titleBox = nullptr;
     bool m_filling = false;
 };
 

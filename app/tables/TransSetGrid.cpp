@@ -1,4 +1,5 @@
 #include "TransSetGrid.h"
+#include "TableHelpers.h"
 
 #include "frame/EditorWindow.h"
 
@@ -20,22 +21,6 @@ namespace {
 const QString kHz = QStringLiteral("Hz");
 constexpr int kParkingColumn = 7;
 constexpr int kParkingPosition = 2;
-
-template <class F>
-void quietly(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
-struct Busy {
-    explicit Busy(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~Busy() { m_flag = m_was; }
-    bool& m_flag;
-    bool m_was;
-};
 
 long errorNumber(const std::exception& e)
 {

@@ -1,4 +1,5 @@
 #include "frmTransSet.h"
+#include "TableHelpers.h"
 
 #include <IMainWindow.h>
 
@@ -35,16 +36,6 @@ EditorKind TransSetKind()
     kind.saveQuestionTextId = 13870;
     kind.validateFlag = true;
     return kind;
-}
-
-QLabel* NewLabel(QWidget* parent, const QString& name, int id, int x, int y)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    if (id)
-        label->setProperty("tag", QString::number(id));
-    label->setGeometry(x, y, 120, 17);
-    return label;
 }
 
 constexpr int kGridWidthCap = 14580;
@@ -89,6 +80,9 @@ frmTransSet::frmTransSet(docwindow::IMainWindow& main, bool mdiChild, const QStr
 
 frmTransSet::~frmTransSet()
 {
+    // The focus leaves the name box while the widgets go: no commit then.
+    if (m_nameBox)
+        m_txtTransSet->removeEventFilter(m_nameBox);
     if (mobjData)
         mobjData->Unadvise(m_sink.get());
     if (m_grid)
@@ -101,13 +95,13 @@ void frmTransSet::BuildControls()
     m_fraScroll->setObjectName(QStringLiteral("fraScroll"));
     m_fraScroll->setFrameShape(QFrame::NoFrame);
     m_fraScroll->installEventFilter(this);
-    NewLabel(m_fraScroll, QStringLiteral("lblTransSet"), 13850, 20, 4);
-    NewLabel(m_fraScroll, QStringLiteral("lblUnit"), 13851, 160, 4);
-    NewLabel(m_fraScroll, QStringLiteral("Label1"), 0, 300, 4);
+    NewLabel(m_fraScroll, QStringLiteral("lblTransSet"), 13850, 20, 4, 120);
+    NewLabel(m_fraScroll, QStringLiteral("lblUnit"), 13851, 160, 4, 120);
+    NewLabel(m_fraScroll, QStringLiteral("Label1"), 0, 300, 4, 120);
     m_txtTransSet = new QLineEdit(m_fraScroll);
     m_txtTransSet->setObjectName(QStringLiteral("txtTransSet"));
     m_txtTransSet->setGeometry(20, 20, 130, 21);
-    m_txtTransSet->installEventFilter(this);
+    m_nameBox = new CommitTextBox(m_txtTransSet, [this] { txtTransSet_LostFocus(); });
     m_cmbUnit = new QComboBox(m_fraScroll);
     m_cmbUnit->setObjectName(QStringLiteral("cmbUnit"));
     m_cmbUnit->setGeometry(160, 20, 130, 21);
@@ -120,7 +114,7 @@ void frmTransSet::BuildControls()
         if (mobjData && !m_filling)
             mobjData->setBreakMode(m_chkBreakMode->isChecked() ? 1 : 0);
     });
-    NewLabel(m_fraScroll, QStringLiteral("lblData"), 13869, 20, 54);
+    NewLabel(m_fraScroll, QStringLiteral("lblData"), 13869, 20, 54, 120);
     m_grid = new corvana::Grid(m_fraScroll);
     m_grid->setObjectName(QStringLiteral("gexTransSet"));
     m_grid->setGeometry(20, 70, 400, 200);
@@ -286,15 +280,14 @@ void frmTransSet::DeleteRow()
 
 void frmTransSet::txtTransSet_GotFocus()
 {
-    m_txtTransSet->selectAll();
-    m_nameReselect = true;
+    m_nameBox->GotFocus();
 }
 
 void frmTransSet::txtTransSet_LostFocus()
 {
     if (mobjData)
         mobjData->setName(m_txtTransSet->text());
-    m_nameReselect = false;
+    m_nameBox->setReselect(false);
 }
 
 bool frmTransSet::eventFilter(QObject* watched, QEvent* event)
@@ -303,37 +296,6 @@ bool frmTransSet::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         event->ignore();
         return true;
-    }
-    if (watched == m_txtTransSet) {
-        switch (type) {
-        case QEvent::FocusIn:
-            QMetaObject::invokeMethod(this, [this] { txtTransSet_GotFocus(); }, Qt::QueuedConnection);
-            break;
-        case QEvent::FocusOut:
-            txtTransSet_LostFocus();
-            break;
-        case QEvent::MouseButtonPress:
-            m_nameReselect = false;
-            break;
-        case QEvent::MouseButtonRelease:
-            if (m_nameReselect) {
-                m_nameReselect = false;
-                QMetaObject::invokeMethod(this, [this] { m_txtTransSet->selectAll(); }, Qt::QueuedConnection);
-            }
-            break;
-        case QEvent::KeyPress: {
-            m_nameReselect = false;
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                txtTransSet_LostFocus();
-                txtTransSet_GotFocus();
-                return true;
-            }
-            break;
-        }
-        default:
-            break;
-        }
     }
     return EditorWindow::eventFilter(watched, event);
 }

@@ -15,6 +15,9 @@ class QLineEdit;
 namespace corvana {
 class Grid;
 }
+namespace tables {
+class CommitTextBox;
+}
 
 class frmTransSet : public tables::EditorWindow {
 public:
@@ -69,7 +72,7 @@ private:
     QCheckBox* m_chkBreakMode = nullptr;
     corvana::Grid* m_grid = nullptr;
     std::unique_ptr<tables::TransSetGrid> m_ranges;
-    bool m_nameReselect = false;
+    tables::CommitTextBox* m_nameBox = nullptr;
     bool m_filling = false;
 };
 

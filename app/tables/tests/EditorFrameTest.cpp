@@ -318,3 +318,35 @@ TEST_F(EditorFrameTest, UnloadReleasesOnlyWhenNotCancelled)
     EXPECT_EQ(d->AttachCount(), 0);
     EXPECT_TRUE(main.calls.filter("ReleaseAssistant").size() == 1);
 }
+
+// Load hides the editor frame; every activation shows it, applies the
+// window's toolbar states and selects its assistant page; Options follows
+// the receiver; UpdateToolbar checks the View item and takes the sidebar's
+// state from the main window.
+TEST_F(EditorFrameTest, ActivationAndUpdateToolbar)
+{
+    main.calls.clear();
+    frmFreqListMDI w(main);
+    ASSERT_EQ(main.calls.filter("SetAssistant(4)").size(), 1);
+    EXPECT_FALSE(w.fraScroll()->isVisibleTo(&w));
+    main.calls.clear();
+    w.Activated();
+    EXPECT_TRUE(w.fraScroll()->isVisibleTo(&w));
+    EXPECT_EQ(main.calls.filter("SelectAssistant(").size(), 1);
+    EXPECT_FALSE(main.calls.filter("UpdateToolbarButtons").isEmpty());
+    EXPECT_TRUE(w.MenuItem("mnuViewOptions")->isEnabled());
+
+    main.mnuHelpSidebar()->setCheckable(true);
+    main.mnuHelpSidebar()->setChecked(false);
+    w.UpdateToolbar(false);
+    EXPECT_FALSE(w.MenuItem("mnuViewToolbar")->isChecked());
+    EXPECT_FALSE(w.MenuItem("mnuHelpSidebar")->isChecked());
+    main.mnuHelpSidebar()->setChecked(true);
+    w.UpdateToolbar(true);
+    EXPECT_TRUE(w.MenuItem("mnuViewToolbar")->isChecked());
+    EXPECT_TRUE(w.MenuItem("mnuHelpSidebar")->isChecked());
+
+    // The Help menu names the program in its About item.
+    w.MenuItem("mnuHelp")->menu()->aboutToShow();
+    EXPECT_EQ(w.MenuItem("mnuHelpAbout")->text(), modUtility::LoadResText(3395, QStringList{modUtility::AppTitle()}));
+}

@@ -1,0 +1,68 @@
+#include "TableHelpers.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace tables {
+
+QLabel* NewLabel(QWidget* parent, const QString& name, int id, int x, int y, int width)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    if (id)
+        label->setProperty("tag", QString::number(id));
+    label->setGeometry(x, y, width, 17);
+    return label;
+}
+
+CommitTextBox::CommitTextBox(QLineEdit* box, std::function<void()> commit)
+    : QObject(box), m_box(box), m_commit(std::move(commit))
+{
+    box->installEventFilter(this);
+}
+
+void CommitTextBox::GotFocus()
+{
+    m_box->selectAll();
+    m_reselect = true;
+}
+
+bool CommitTextBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_box)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        // Qt places the cursor after the focus arrives: select afterwards.
+        QMetaObject::invokeMethod(this, [this] { GotFocus(); }, Qt::QueuedConnection);
+        break;
+    case QEvent::FocusOut:
+        m_commit();
+        break;
+    case QEvent::MouseButtonPress:
+        m_reselect = false;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_reselect) {
+            m_reselect = false;
+            QMetaObject::invokeMethod(this, [this] { m_box->selectAll(); }, Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::KeyPress: {
+        m_reselect = false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_commit();
+            GotFocus();
+            return true;   // the key produces no character
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace tables

@@ -1,0 +1,60 @@
+#pragma once
+// Small pieces the table editors share: quiet steps, a re-entrancy flag, the
+// labels of the header, and the header text box that selects its whole text
+// on focus and commits on focus loss and Enter.
+#include <QLineEdit>
+#include <QObject>
+
+#include <functional>
+
+class QLabel;
+
+namespace tables {
+
+// A failure of the data component in a row read, store, add or delete ends
+// that handling quietly; what was done before stays done.
+template <class F>
+void quietly(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+// Sets a flag for the life of a scope (the grid's own notifications raised
+// inside a row operation must not open cells half-way).
+struct Busy {
+    explicit Busy(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~Busy() { m_flag = m_was; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    bool& m_flag;
+    bool m_was;
+};
+
+// A label of a header row, its text id in its tag (0: no text).
+QLabel* NewLabel(QWidget* parent, const QString& name, int id, int x, int y, int width);
+
+// The header text box: the focus selects the whole text and a mouse
+// release right after selects it again; losing the focus commits; Enter
+// commits, selects again and produces no character.
+class CommitTextBox : public QObject {
+public:
+    CommitTextBox(QLineEdit* box, std::function<void()> commit);
+    // The focus-arrival step (also after a refused value).
+    void GotFocus();
+    void Commit() { m_commit(); }
+    bool Reselect() const { return m_reselect; }
+    void setReselect(bool on) { m_reselect = on; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_box;
+    std::function<void()> m_commit;
+    bool m_reselect = false;
+};
+
+} // namespace tables

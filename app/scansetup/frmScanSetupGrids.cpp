@@ -164,7 +164,15 @@ void frmScanSetup::BuildGrids()
     l.UnboundReadData = [this](long row, corvana::GridRowData& v) { Lisn_ReadData(row, v); };
     l.UnboundUpdate = [this](long row, corvana::GridRowData& v) { Lisn_Update(row, v); };
     l.AfterColEdit = [this](int col) { Lisn_AfterColEdit(col); };
-    l.LostFocus = [this] { GridLostFocus(*m_gexLisnPhases); };
+    l.LostFocus = [this] {
+        // The phases grid parks its current cell at position 2.
+        m_gexLisnPhases->Update();
+        const long r = m_gexLisnPhases->Row();
+        m_gexLisnPhases->setRowSelected(r, false);
+        m_gexLisnPhases->Refetch();
+        m_gexLisnPhases->setRowSelected(r, true);
+        m_gexLisnPhases->setCol(2);
+    };
     l.ColumnResized = [this](corvana::GridColumn&) { modUtility::SaveGridSettings(*m_gexLisnPhases); };
 }
 

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -466,4 +467,43 @@ TEST_F(ScanSetupTest, ModeLoopScenarios)
             reported = reported || box.text.contains(modUtility::LoadResText(12983));
         EXPECT_EQ(reported, c.modeReported);
     }
+}
+
+// LISN phases: a toggle writes the row (a ticked box as -1) and reports once;
+// type 0 locks the grid.
+TEST_F(ScanSetupTest, LisnPhases)
+{
+    frmScanSetupMDI w(main);
+    auto setup = open("Conducted Emission.set");
+    w.setData(setup);
+    boxes->shown.clear();
+    auto& grid = *w.gexLisnPhases();
+    ASSERT_TRUE(grid.AllowEdit());
+    EXPECT_EQ(grid.Columns().Item(1).FormatStyle(), QString());
+    // Row 2, phase N (key "1", column 2) ticked.
+    grid.setRow(2);
+    grid.setCol(grid.Columns().Item(2).Position());
+    auto* view = grid.findChild<QAbstractItemView*>();
+    ASSERT_NE(view, nullptr);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(view, &space);
+    EXPECT_EQ(boxes->shown.size(), 0u);   // nothing else changed
+    EXPECT_NE(setup->SecondLisnPhases()->Item(1)->Value().toInt(), 0);
+    EXPECT_NE(setup->SecondLisnPhases()->Item(2)->Value().toInt(), 0);   // L1 kept
+    EXPECT_EQ(setup->FirstLisnPhases()->Item(2)->Value().toInt(), 0);
+    // Columns shown are those the transducer type offers, and the separator.
+    const auto shown = setup->LisnPhaseColumns();
+    for (int c = 2; c <= 9; ++c) {
+        bool offered = false;
+        for (int32_t i = 1; i <= shown->Count(); ++i)
+            offered = offered || shown->Item(i)->Value().toString() == grid.Columns().Item(c).Key();
+        EXPECT_EQ(grid.Columns().Item(c).Visible(), offered) << c;
+    }
+    EXPECT_TRUE(grid.Columns().Item(10).Visible());
+    // No transducer type: greyed and locked.
+    w.cmbTransType()->setCurrentIndex(w.cmbTransType()->findData(0));
+    EXPECT_EQ(setup->TransducerType(), 0);
+    w.LoadData();
+    EXPECT_FALSE(grid.AllowEdit());
+    EXPECT_EQ(grid.Columns().Item(1).FormatStyle(), "Disabled Row");
 }

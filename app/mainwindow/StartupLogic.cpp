@@ -4,6 +4,9 @@
 #include <modRegistry.h>
 #include <modValueText.h>
 
+#include <MeasurementLibrary.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -102,6 +105,30 @@ void InitReportDefaults()
             continue;
         modRegistry::WriteSetting(section, key, d.id ? LoadResText(d.id, {}, false) : QString::fromLatin1(d.value));
     }
+}
+
+void HandReportDefaults()
+{
+    const QString section = QStringLiteral("Report");
+    QMap<QString, QString> values;
+    const auto take = [&](const QString& key) {
+        const QString v = modRegistry::ReadSetting(section, key, QString());
+        if (!v.isEmpty())
+            values.insert(key, v);
+    };
+    for (const char* key : {"Test Info Count", "Header Left", "Header Right", "Main Heading", "Sub Heading",
+                            "Footer Left", "Footer Right", "Include Test Info", "Include TI/SS Page Break",
+                            "Include Scan Setup", "Include SS/SG Page Break", "Include Scan Graph",
+                            "Include SG/PL Page Break", "Include Peak List", "Scan Graph Height",
+                            "Scan Graph Height Auto-Size"})
+        take(QString::fromLatin1(key));
+    bool ok = false;
+    const int rows = values.value(QStringLiteral("Test Info Count")).trimmed().toInt(&ok);
+    for (int row = 1; ok && row <= std::min(rows, 100); ++row) {
+        take(QStringLiteral("Test Info Name #%1").arg(row));
+        take(QStringLiteral("Test Info Item #%1").arg(row));
+    }
+    cvdata::setReportDefaults(cvdata::ReportDefaults::fromSettings(values));
 }
 
 QString CleanCommandLine(const QString& text)

@@ -32,6 +32,9 @@ void WritePlacement(int state, const QRect& normalGeometry);
 
 // Writes the "Report" defaults where a key reads empty.
 void InitReportDefaults();
+// Hands the "Report" section to the data component, as the report settings
+// every new measurement starts with.
+void HandReportDefaults();
 
 // The command line as one file name: blanks trimmed, one leading and one
 // trailing double quote dropped, trimmed again.

@@ -130,6 +130,16 @@ void draw(QPainter& g, const QString& key)
         graph(g, 2, 6, 18, 14);
         g.setPen(QPen(run, 2.5, Qt::SolidLine, Qt::RoundCap));
         g.drawPolyline(QPolygonF{{12, 8}, {16, 12}, {23, 2}});
+    } else if (key == QLatin1String("Assistant")) {
+        // A speech bubble with a question mark: the pane that tells what to do next.
+        g.setBrush(QColor(225, 238, 255));
+        g.setPen(QPen(QColor(40, 90, 170), 1.4));
+        g.drawRoundedRect(QRectF(2, 2, 20, 15), 4, 4);
+        g.drawPolygon(QPolygonF{{7, 16.5}, {7, 22}, {12, 16.5}});
+        g.setPen(QPen(QColor(40, 90, 170), 2.2, Qt::SolidLine, Qt::RoundCap));
+        g.drawArc(QRectF(9, 4.5, 6, 5.5), 180 * 16, -270 * 16);
+        g.drawLine(QPointF(12, 10), QPointF(12, 11.5));
+        g.drawPoint(QPointF(12, 14.5));
     }
 }
 

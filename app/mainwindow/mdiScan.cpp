@@ -3,6 +3,7 @@
 
 #include <CommonDialog.h>
 #include <DocumentWindowBase.h>
+#include <IReportWindow.h>
 #include <MainToolbar.h>
 #include <ToolbarButtons.h>
 #include <modLanguage.h>
@@ -74,7 +75,9 @@ mdiScan::mdiScan(QWidget* parent) : QMainWindow(parent)
     setAcceptDrops(true);
     buildUi();
     buildMenus();
+    buildFrame();
     endProcess = [](int status) { QCoreApplication::exit(status); };
+    executeHandler = [this](const QString& request) { OnExecute(request); };
 }
 
 mdiScan::~mdiScan()
@@ -184,9 +187,7 @@ void mdiScan::buildMenus()
     m_mnuHelp->addSeparator();
     m_mnuHelpAbout = menuItem(m_mnuHelp, "mnuHelpAbout", 3395, QStringLiteral("&About..."));
     connect(m_mnuHelpAbout, &QAction::triggered, this, [this] { mnuHelpAbout_Click(); });
-    connect(m_mnuHelp, &QMenu::aboutToShow, this, [this] {
-        m_mnuHelpAbout->setText(modUtility::LoadResText(3395, QStringList{modUtility::AppTitle()}, false));
-    });
+    connect(m_mnuHelp, &QMenu::aboutToShow, this, [this] { mnuHelp_Click(); });
 
     // Disabled until start-up has come far enough (step 23).
     for (QMenu* m : {m_mnuFile, m_mnuView, m_mnuHelp})
@@ -214,6 +215,9 @@ void mdiScan::refreshMenuBar()
 void mdiScan::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // The tab strip follows the windows' captions whenever the frame comes to the front.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        RefreshMdiTab();
     // A maximised child adds " - [caption]" to the frame's title; only the
     // MDI style keeps that, the others show the program title alone.
     if (event->type() == QEvent::WindowTitleChange && m_style != modUtility::GuiStyle::MDI
@@ -360,15 +364,6 @@ void mdiScan::SelectAssistant(int16_t index)
 void mdiScan::RefreshAssistant(int16_t) {}
 void mdiScan::ReleaseAssistant(int16_t) {}
 
-bool mdiScan::HelpSidebarVisible() const
-{
-    return m_mnuHelpSidebar->isChecked();
-}
-
-void mdiScan::setHelpSidebarVisible(bool visible)
-{
-    m_mnuHelpSidebar->setChecked(visible);
-}
 
 // ---- commands of the frame (options, help, about come with it) -----------
 
@@ -377,8 +372,22 @@ void mdiScan::mnuHelpContents_Click() {}
 void mdiScan::mnuHelpIndex_Click() {}
 void mdiScan::mnuHelpSearch_Click() {}
 void mdiScan::TechnicalSupport() {}
-void mdiScan::OnTheWeb() {}
 void mdiScan::mnuHelpAbout_Click() {}
+
+// ---- requests of other programs ------------------------------------------
+
+bool mdiScan::ReportWindowActive() const
+{
+    return dynamic_cast<docwindow::IReportWindow*>(ActiveForm()) != nullptr;
+}
+
+void mdiScan::OnExecute(const QString& request)
+{
+    // A report window in front takes no documents; the sender was told yes.
+    if (ReportWindowActive())
+        return;
+    OpenCommandLineFile(request);
+}
 
 void mdiScan::mnuFileExit_Click()
 {

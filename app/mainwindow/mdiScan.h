@@ -21,7 +21,9 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPushButton;
 class QToolBar;
+class QUrl;
 class frmSplash;
 
 namespace docwindow { class IMeasurementWindow; }
@@ -125,23 +127,47 @@ public:
     std::function<int32_t(bool open, int32_t preselect, bool includeMeasurement)> chooseKind;
     // Makes the receiver object on first use (empty: the data component's).
     std::function<cvdata::CvPtr<cvdata::ICvReceiver>()> makeReceiver;
-    // An execute request of a second instance (its command line).
+    // An execute request of a second instance (its command line); by default
+    // OnExecute.  The link has acknowledged it before it gets here.
     std::function<void(const QString&)> executeHandler;
     void ExecuteRequest(const QString& request)
     {
         if (executeHandler)
             executeHandler(request);
     }
+    // Opens the command line's file, unless a report window is active.
+    void OnExecute(const QString& request);
+    // The active document window is a report window.
+    bool ReportWindowActive() const;
+    // Hands an address to the system browser (tests record it instead).
+    std::function<void(const QUrl&)> openExternal;
     // Bound of the wait for the first measurement's assistant page, seconds.
     double defaultMeasurementWaitSeconds = 10;
+
+    // --- frame ---
+    QToolBar* tlbHelp() const { return m_tlbHelp; }
+    QWidget* picAssistant() const { return m_picAssistant; }
+    QPushButton* cmdReport(int index) const { return index >= 0 && index < 3 ? m_cmdReport[index] : nullptr; }
+    // The opening of the Help menu (the About item's caption).
+    void mnuHelp_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildUi();
     void buildMenus();
+    void buildFrame();
+    void ShowHelpSidebar(QAction* button);
+    void cmbReport_Click(int index);
+    void cmdReport_Click(int index);
+    bool overFreeClientArea(const QPoint& position) const;
+    bool judgeDrag(QDropEvent* event);
     void refreshMenuBar();
     void onSubWindowActivated(QMdiSubWindow* window);
     int32_t SetLanguage(QString& message);
@@ -185,6 +211,10 @@ private:
     QAction* m_fraReportAction = nullptr;
     QComboBox* m_cmbReport = nullptr;
     QLabel* m_lblReport = nullptr;
+    QPushButton* m_cmdReport[3] = {};
+    QToolBar* m_tlbHelp = nullptr;
+    QAction* m_tlbHelpButton = nullptr;
+    QWidget* m_picAssistant = nullptr;
     CommonDialog* m_dlgCommon = nullptr;
     QMenu* m_mnuFile = nullptr;
     QMenu* m_mnuView = nullptr;

@@ -1,6 +1,7 @@
 // Start-up and shut-down of the main window.
 #include "mdiScan.h"
 
+
 #include <CorvanaError.h>
 #include <CvFactory.h>
 #include <EventLogWriter.h>
@@ -13,6 +14,7 @@
 #include <modRegistry.h>
 #include <modStartup.h>
 #include <modUtilityHelpers.h>
+#include <modValueText.h>
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +81,19 @@ void mdiScan::startupStepsBeforeShow()
     QString message;
     if (SetLanguage(message) != 0)
         throw corvana::CorvanaError(0, message);
+
+    // 6: the help pane as it was left; an unreadable setting keeps the pane shown.
+    try {
+        bool readable = false;
+        const bool shown = modUtility::BooleanOfText(
+            modRegistry::ReadSetting(QStringLiteral("Options"), QStringLiteral("Show Help"), QStringLiteral("True")),
+            &readable);
+        if (readable)
+            m_tlbHelpButton->setChecked(shown);
+        ShowHelpSidebar(m_tlbHelpButton);
+    } catch (const std::exception&) {
+        // The pane is a help, not a reason to stop the start.
+    }
 
     // 7: the main window's own assistant page.
     m_currentAssistant = 0;
@@ -195,6 +210,7 @@ int mdiScan::Startup(const QString& commandLine)
     runShownStep([&] {
         m_assistantPageLoaded = false;
         modUtility::InitReportDefaults();
+        modUtility::HandReportDefaults();
     });
     runShownStep([&] {
         fromCommandLine = OpenCommandLineFile(commandLine);

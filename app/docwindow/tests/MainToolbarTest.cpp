@@ -37,6 +37,9 @@ TEST_F(Toolbar, TheTwentyNineButtonsWithTheirKeysTextIdsAndTheContinueMenu)
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->property("key").toString(), "from Frequency");
     EXPECT_EQ(items[1]->property("tag").toString(), "11020");
+    // The scan graph presses the marker buttons: only they keep a pressed state.
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ(actions[i]->isCheckable(), i >= 16 && i <= 18) << i;
 }
 
 TEST_F(Toolbar, WithNoWindowTheMainWindowsStatesShow)

@@ -3,6 +3,8 @@
 #include "MRUFiles.h"
 #include "StartupLogic.h"
 
+#include <MeasurementLibrary.h>
+
 using namespace mainwindow::testing;
 using namespace modUtility;
 
@@ -115,6 +117,35 @@ TEST_F(Startup, ReportDefaultsFillOnlyEmptyKeys)
     EXPECT_EQ(setting("Report", "Include SG/PL Page Break"), "1");
     EXPECT_EQ(setting("Report", "Test Info Item #5"), LoadResText(11616, {}, false));
     EXPECT_TRUE(clsNlsSupport::MissingTextIds().empty());
+}
+
+TEST_F(Startup, ReportSectionGoesToTheDataComponent)
+{
+    QString err;
+    ASSERT_EQ(SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0);
+    modRegistry::WriteSetting("Report", "Main Heading", "Radiated emission");
+    modRegistry::WriteSetting("Report", "Test Info Count", "2");
+    modRegistry::WriteSetting("Report", "Test Info Name #2", "Operator");
+    modRegistry::WriteSetting("Report", "Scan Graph Height", "12.5");
+    modRegistry::WriteSetting("Report", "Include Peak List", "0");
+    InitReportDefaults();
+    const struct {
+        const char* stored;
+        bool autoSize;
+    } cases[] = {{"True", true}, {"False", false}, {"-1", true}, {"0", false}, {"false", false}};
+    for (const auto& c : cases) {
+        modRegistry::WriteSetting("Report", "Scan Graph Height Auto-Size", c.stored);
+        HandReportDefaults();
+        const cvdata::ReportDefaults d = cvdata::reportDefaults();
+        EXPECT_EQ(d.graphAutoSize, c.autoSize) << c.stored;
+        EXPECT_EQ(d.texts[2], "Radiated emission");
+        EXPECT_DOUBLE_EQ(d.graphHeight, 12.5);
+        EXPECT_EQ(d.include[3], 0);
+        ASSERT_EQ(d.testHeadings.size(), 2u);
+        EXPECT_EQ(d.testHeadings[1], "Operator");
+        EXPECT_EQ(d.testTexts[0], LoadResText(11608, {}, false));
+    }
+    cvdata::setReportDefaults({});
 }
 
 TEST_F(Startup, RecentlyUsedFiles)

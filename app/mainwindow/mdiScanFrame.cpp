@@ -1,0 +1,213 @@
+// The frame around the documents: the help toolbar and the assistant pane's
+// visibility, the report bar's buttons and zoom list, the status bar click,
+// the web site, and files dragged onto the main window.
+#include "FrameLogic.h"
+#include "ToolbarIcons.h"
+#include "mdiScan.h"
+
+#include <IReportWindow.h>
+#include <ToolbarButtons.h>
+#include <modLanguage.h>
+#include <modRegistry.h>
+#include <modStartup.h>
+#include <modUtilityHelpers.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+void mdiScan::buildFrame()
+{
+    // The report bar's buttons: 0 Save As, 1 Print, 2 Close.
+    const int tags[] = {11050, 11052, 11054};
+    const char* designs[] = {"Save As...", "Print...", "Close"};
+    auto* layout = static_cast<QHBoxLayout*>(m_fraReport->layout());
+    for (int i = 0; i < 3; ++i) {
+        m_cmdReport[i] = new QPushButton(QString::fromLatin1(designs[i]), m_fraReport);
+        m_cmdReport[i]->setObjectName(QStringLiteral("cmdReport_%1").arg(i));
+        m_cmdReport[i]->setProperty("tag", QString::number(tags[i]));
+        m_cmdReport[i]->setAutoDefault(false);
+        layout->insertWidget(1 + i, m_cmdReport[i]);
+        connect(m_cmdReport[i], &QPushButton::clicked, this, [this, i] { cmdReport_Click(i); });
+    }
+    connect(m_cmbReport, &QComboBox::currentIndexChanged, this, [this](int index) { cmbReport_Click(index); });
+
+    // The help toolbar: one two-state button that shows and hides the pane.
+    m_tlbHelp = new QToolBar(this);
+    m_tlbHelp->setObjectName(QStringLiteral("tlbHelp"));
+    m_tlbHelp->setMovable(false);
+    m_tlbHelp->setFloatable(false);
+    m_tlbHelp->setIconSize(m_tlbMenu->iconSize());
+    m_tlbHelp->toggleViewAction()->setVisible(false);
+    m_tlbHelpButton = modUtility::AddToolbarButton(m_tlbHelp, QStringLiteral("Show Help"), QStringLiteral("12000"),
+                                                   modUtility::tbrCheck);
+    m_tlbHelpButton->setIcon(ToolbarIcon(QStringLiteral("Assistant")));
+    m_tlbHelpButton->setChecked(true);
+    // The toolbar has toggled the button when the click arrives.
+    connect(m_tlbHelpButton, &QAction::triggered, this, [this] { ShowHelpSidebar(m_tlbHelpButton); });
+    addToolBar(Qt::TopToolBarArea, m_tlbHelp);
+
+    // The assistant pane's container beside the documents.
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("splitClient"));
+    split->setChildrenCollapsible(false);
+    takeCentralWidget();
+    split->addWidget(m_mdiArea);
+    m_picAssistant = new QWidget(split);
+    m_picAssistant->setObjectName(QStringLiteral("picAssistant"));
+    m_picAssistant->setMinimumWidth(240);
+    split->addWidget(m_picAssistant);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    setCentralWidget(split);
+
+    // A click on any status panel clears the overload picture.
+    statusBar()->installEventFilter(this);
+    for (QLabel* panel : m_panels)
+        panel->installEventFilter(this);
+}
+
+// ---- help toolbar and pane ---------------------------------------------------
+
+bool mdiScan::HelpSidebarVisible() const
+{
+    return m_tlbHelpButton->isChecked();
+}
+
+void mdiScan::setHelpSidebarVisible(bool visible)
+{
+    m_tlbHelpButton->setChecked(visible);
+    ShowHelpSidebar(m_tlbHelpButton);
+}
+
+void mdiScan::ShowHelpSidebar(QAction* button)
+{
+    const bool shown = button->isChecked();
+    m_picAssistant->setVisible(shown);
+    modUtility::LoadButtonTexts(button);
+    m_mnuHelpSidebar->setChecked(shown);
+    modRegistry::WriteSetting(QStringLiteral("Options"), QStringLiteral("Show Help"),
+                              shown ? QStringLiteral("True") : QStringLiteral("False"));
+    UpdateToolbarButtons(m_mnuViewToolbar->isChecked());
+}
+
+void mdiScan::mnuHelp_Click()
+{
+    m_mnuHelpAbout->setText(modUtility::LoadResText(3395, QStringList{modUtility::AppTitle()}, false));
+}
+
+void mdiScan::OnTheWeb()
+{
+    // Only a web address leaves the program, and never through a shell.
+    const QString address = modUtility::WebAddress().trimmed();
+    if (!modUtility::IsWebAddress(address))
+        return;
+    const QUrl url(address, QUrl::StrictMode);
+    if (openExternal)
+        openExternal(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+// ---- report bar --------------------------------------------------------------
+
+void mdiScan::cmbReport_Click(int index)
+{
+    if (index < 0)
+        return;
+    // The first report window loaded takes the zoom, whichever is active.
+    for (docwindow::IDocumentWindow* form : Forms())
+        if (auto* report = dynamic_cast<docwindow::IReportWindow*>(form)) {
+            report->setZoom(int16_t(index));
+            return;
+        }
+}
+
+void mdiScan::cmdReport_Click(int index)
+{
+    auto* report = dynamic_cast<docwindow::IReportWindow*>(ActiveForm());
+    if (!report)
+        return;
+    switch (index) {
+    case 0:
+        report->FileSave(true);
+        break;
+    case 1:
+        if (modUtility::PrinterInstalled())
+            report->FilePrint();
+        break;
+    case 2:
+        report->FileClose();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- status bar ----------------------------------------------------------------
+
+bool mdiScan::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        setStatusPanelPicture(2, false);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- files dragged onto the main window ----------------------------------------
+
+bool mdiScan::overFreeClientArea(const QPoint& position) const
+{
+    // Toolbars, the report bar, the pane and document windows take no files.
+    const QWidget* under = childAt(position);
+    return under == m_mdiArea->viewport() || under == m_mdiArea;
+}
+
+bool mdiScan::judgeDrag(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    const bool accepted = overFreeClientArea(event->position().toPoint())
+                          && modUtility::DragAccepted(ReportWindowActive(), data && data->hasUrls(),
+                                                      data ? data->urls() : QList<QUrl>());
+    if (accepted) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    }
+    return accepted;
+}
+
+void mdiScan::dragEnterEvent(QDragEnterEvent* event)
+{
+    judgeDrag(event);
+}
+
+void mdiScan::dragMoveEvent(QDragMoveEvent* event)
+{
+    judgeDrag(event);
+}
+
+void mdiScan::dropEvent(QDropEvent* event)
+{
+    if (!judgeDrag(event))
+        return;
+    const QStringList files =
+        modUtility::FilesToDrop(ReportWindowActive(), m_style == modUtility::GuiStyle::SDI, event->mimeData()->urls());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    for (const QString& file : files)
+        OpenCommandLineFile(file);
+}

@@ -125,6 +125,9 @@ private:
     void Ranges_BeforeColUpdate(long row, int col);
     void Ranges_AfterColEdit(int col);
     void Ranges_LostFocus();
+    void Ranges_RowColChange();
+    void SelectCellText(corvana::IGrid& grid);
+    void SelectTextKeyDown(corvana::IGrid& grid, int& key);
     double ParseCell(const QVariant& value, const QString& unit, bool upper) const;
 
     // Traces grid.
@@ -154,6 +157,9 @@ private:
     bool mbRowAdded = false;
     int mintAddedRow = 0;
     int mintEditColumn = 0;
+    bool mbSelectCellText = false;
+    bool mbWidthsChanged = false;
+    bool mbTraceWidthsChanged = false;
     long mlngRefusedRow = 0;
     int mlngRefusedColumn = 0;
     int m_rememberedMode = -1;

@@ -82,7 +82,26 @@ void frmScanSetup::BuildGrids()
             corvana::Beep();
         }
     };
-    r.ColumnResized = [this](corvana::GridColumn&) { modUtility::SaveGridSettings(*m_gexMeasurement); };
+    r.RowColChange = [this](long, int) { Ranges_RowColChange(); };
+    r.MouseUp = [this](int button, int, int, int) {
+        if (button != corvana::vbRightButton && mbSelectCellText)
+            SelectCellText(*m_gexMeasurement);
+    };
+    r.KeyDown = [this](int& key, int) { SelectTextKeyDown(*m_gexMeasurement, key); };
+    r.KeyPress = [this](int& key) {
+        if (mbSelectCellText) {
+            SelectCellText(*m_gexMeasurement);
+            key = 0;
+        }
+    };
+    // Widths are stored once per resize, at the next move without a button.
+    r.ColumnResized = [this](corvana::GridColumn&) { mbWidthsChanged = true; };
+    r.MouseMove = [this](int button, int, int, int) {
+        if (button == 0 && mbWidthsChanged) {
+            mbWidthsChanged = false;
+            modUtility::SaveGridSettings(*m_gexMeasurement);
+        }
+    };
 
     // Traces.
     m_gexTraces->setAllowAddNew(true);
@@ -124,8 +143,46 @@ void frmScanSetup::BuildGrids()
     t.KeyPress = [this](int& key) {
         // A limit-line cell takes no typed text.
         const int c = m_gexTraces->Col();
-        if (c >= 1 && m_gexTraces->Columns().ItemByPosition(c).ButtonStyle() == 1)
+        if (mbSelectCellText || (c >= 1 && m_gexTraces->Columns().ItemByPosition(c).ButtonStyle() == 1)) {
+            SelectCellText(*m_gexTraces);
             key = 0;
+        }
+    };
+    t.KeyDown = [this](int& key, int) { SelectTextKeyDown(*m_gexTraces, key); };
+    t.RowColChange = [this](long, int) {
+        const int c = m_gexTraces->Col();
+        if (!mobjData || m_gexTraces->Row() > mobjData->Traces()->EntryCount() || c == 0 || m_gexTraces->EditMode() != 0)
+            return;
+        if (m_gexTraces->Columns().ItemByPosition(c).ButtonStyle() == 1) {
+            m_gexTraces->setEditMode(1);
+            SelectCellText(*m_gexTraces);
+        }
+    };
+    t.MouseDown = [this](int button, int, int x, int y) {
+        if (button == corvana::vbRightButton) {
+            mnuEdit_Click();
+            mnuEdit()->popup(QCursor::pos());
+        } else if (mbSelectCellText) {
+            SelectCellText(*m_gexTraces);
+        }
+        const int area = m_gexTraces->HitTest(x, y);
+        if (area == corvana::jgexHTCell) {
+            const corvana::GridColumn* col = m_gexTraces->ColFromPoint(x, y);
+            if (m_gexTraces->RowFromPoint(x, y) == mlngRefusedRow && col && col->Index() == mlngRefusedColumn)
+                corvana::Beep();
+        } else if (area == corvana::jgexHTEmptyRows) {
+            corvana::Beep();
+        }
+    };
+    t.MouseUp = [this](int button, int, int, int) {
+        if (button != corvana::vbRightButton && mbSelectCellText)
+            SelectCellText(*m_gexTraces);
+    };
+    t.MouseMove = [this](int button, int, int, int) {
+        if (button == 0 && mbTraceWidthsChanged) {
+            mbTraceWidthsChanged = false;
+            modUtility::SaveGridSettings(*m_gexTraces);
+        }
     };
     t.KeyUp = [this](int& key, int) {
         // Delete on a limit-line cell drops that file at once.
@@ -143,7 +200,7 @@ void frmScanSetup::BuildGrids()
             m_gexTraces->Refetch();
         }
     };
-    t.ColumnResized = [this](corvana::GridColumn&) { modUtility::SaveGridSettings(*m_gexTraces); };
+    t.ColumnResized = [this](corvana::GridColumn&) { mbTraceWidthsChanged = true; };
 
     // LISN phases: a caption column, the eight phases keyed "1".."8", a separator.
     auto& lc = m_gexLisnPhases->Columns();
@@ -331,6 +388,7 @@ void frmScanSetup::Ranges_AddNew(corvana::GridRowData& v)
 
 void frmScanSetup::Ranges_BeforeColEdit(int c, corvana::GridRetBoolean& cancel)
 {
+    mbSelectCellText = false;
     mlngRefusedRow = 0;
     mlngRefusedColumn = 0;
     const long row = m_gexMeasurement->Row();
@@ -502,6 +560,7 @@ void frmScanSetup::Traces_AddNew(corvana::GridRowData& v)
 
 void frmScanSetup::Traces_BeforeColEdit(int c, corvana::GridRetBoolean& cancel)
 {
+    mbSelectCellText = false;
     mlngRefusedRow = 0;
     mlngRefusedColumn = 0;
     const long row = m_gexTraces->Row();
@@ -514,6 +573,8 @@ void frmScanSetup::Traces_BeforeColEdit(int c, corvana::GridRetBoolean& cancel)
         return refuse();
     if (c >= 2 && corvana::IsEmptyValue(m_gexTraces->Value(c - 1)))
         return refuse();
+    if (c >= 3)
+        mbSelectCellText = true;
 }
 
 void frmScanSetup::Traces_BeforeColUpdate(long row, int c)
@@ -661,4 +722,63 @@ void frmScanSetup::Lisn_AfterColEdit(int c)
         m_gexLisnPhases->Refetch();
     if (!mbLoading)
         Report(snapshot, m_gexLisnPhases->Name(), static_cast<int>(r), c);
+}
+
+// Opens a text column's editor with its whole text selected.
+void frmScanSetup::Ranges_RowColChange()
+{
+    if (!mobjData)
+        return;
+    const bool wasLoading = mbLoading;
+    mbLoading = true;
+    const int c = m_gexMeasurement->Col();
+    // Not on the new-row line: an editor opened there by merely arriving
+    // would append an empty range when the row is next committed.
+    const long row = m_gexMeasurement->Row();
+    if (row <= mobjData->Ranges()->EntryCount() && row <= mobjData->Ranges()->Count() && c > 0
+        && m_gexMeasurement->EditMode() == 0
+        && m_gexMeasurement->Columns().ItemByPosition(c).EditType() == corvana::jgexEditTextBox) {
+        m_gexMeasurement->setEditMode(1);
+        SelectCellText(*m_gexMeasurement);
+    }
+    mbLoading = wasLoading;
+}
+
+void frmScanSetup::SelectCellText(corvana::IGrid& grid)
+{
+    const int c = grid.Col();
+    if (c < 1)
+        return;
+    const int index = grid.Columns().ItemByPosition(c).Index();
+    grid.setSelStart(0);
+    grid.setSelLength(static_cast<int>(grid.Value(index).toString().size()));
+}
+
+// While a limit-line cell is edited its text stays wholly selected.
+void frmScanSetup::SelectTextKeyDown(corvana::IGrid& grid, int& key)
+{
+    if (!mbSelectCellText)
+        return;
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        SelectCellText(grid);
+        break;
+    case Qt::Key_Right:
+        SelectCellText(grid);
+        grid.setSelStart(grid.SelLength());
+        grid.setSelLength(0);
+        break;
+    case Qt::Key_Left:
+        grid.setSelStart(0);
+        grid.setSelLength(0);
+        break;
+    case Qt::Key_Delete:
+        // Delete reaches the key-up, which drops the file.
+        break;
+    default:
+        SelectCellText(grid);
+        key = 0;
+        break;
+    }
 }

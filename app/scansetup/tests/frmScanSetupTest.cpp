@@ -220,6 +220,18 @@ TEST_F(ScanSetupTest, RangeEditsThroughTheGrid)
     edit(grid, 1, 1, "200 khz");
     EXPECT_DOUBLE_EQ(ranges->Item(1)->StartFrequency(), 200e3);
 
+    // Arriving at a text cell opens it with its whole text selected; a list cell stays closed.
+    grid.setEditMode(0);
+    grid.setRow(1);
+    grid.setCol(grid.Columns().Item(4).Position());
+    EXPECT_EQ(grid.EditMode(), 0);
+    grid.setCol(grid.Columns().Item(2).Position());
+    EXPECT_EQ(grid.EditMode(), 1);
+    EXPECT_EQ(grid.SelStart(), 0);
+    EXPECT_EQ(grid.SelLength(), grid.Value(2).toString().size());
+    grid.setEditMode(0);
+    EXPECT_DOUBLE_EQ(ranges->Item(1)->StopFrequency(), 20e6);
+
     // A start typed into the new-row line appends a range with the last one's settings.
     const double lastStop = ranges->Item(count)->StopFrequency();
     const int32_t lastBw = ranges->Item(count)->ResolutionBandwidth();

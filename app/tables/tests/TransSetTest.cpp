@@ -11,6 +11,7 @@
 #include <RecordingGrid.h>
 #include <modDataErrors.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -369,4 +370,26 @@ TEST_F(TransSetGridTest, DeleteKeyAndParkingColumn)
     EXPECT_FALSE(parking.Selectable());
     EXPECT_FALSE(parking.Sizable());
     EXPECT_EQ(grid.FrozenColumns(), 2);
+}
+
+// The transducer set's rows span 300 to the content width + 300 with the
+// controls as wide as their column; its grid is as wide as the window
+// allows, at most 14580 twips.
+TEST_F(TransSetTest, RowPassAndGridCap)
+{
+    main.scaleSize = QSize(1600, 1000);
+    frmTransSetMDI w(main);
+    // The default size: 9420 x 5235 twips inside a larger main window.
+    EXPECT_EQ(w.size(), QSize(628, 349));
+    w.show();
+    w.Activated();
+    w.resize(1200, 600);   // 18000 twips: content width 9120, three controls a row
+    QApplication::processEvents();
+    EXPECT_EQ(w.txtTransSet()->x(), 20);
+    EXPECT_EQ(w.txtTransSet()->width(), corvana::PixelsFromTwips(2840));
+    EXPECT_EQ(w.cmbUnit()->x(), corvana::PixelsFromTwips(300 + 2840 + 300));
+    EXPECT_EQ(w.Grid()->width(), 14580 / 15);
+    w.resize(600, 600);    // 9000 twips: the grid 8400 twips wide
+    QApplication::processEvents();
+    EXPECT_EQ(w.Grid()->width(), 8400 / 15);
 }

@@ -519,3 +519,32 @@ TEST_F(ScanSetupTest, LisnPhases)
     EXPECT_FALSE(grid.AllowEdit());
     EXPECT_EQ(grid.Columns().Item(1).FormatStyle(), "Disabled Row");
 }
+
+// Sweep Time in the analyzer sweep: "Auto" and text 12987 store -1, the
+// drop-down's other row changes nothing, a typed time is taken.
+TEST_F(ScanSetupTest, SweepTimeCells)
+{
+    frmScanSetupMDI w(main);
+    auto setup = open("Conducted Emission.set");
+    setup->setMeasurementMode(1);
+    w.setData(setup);
+    if (setup->MeasurementMode() != 1)
+        GTEST_SKIP() << "the receiver offers no analyzer sweep";
+    auto& grid = *w.gexMeasurement();
+    ASSERT_EQ(grid.Columns().Count(), 10);
+    auto range = setup->Ranges()->Item(1);
+    // The drop-down offers the two rows of gexInside.
+    EXPECT_EQ(w.gexInside()->GetRowData(1).Value(1).toString(), modUtility::LoadResText(12986));
+    EXPECT_EQ(w.gexInside()->GetRowData(2).Value(1).toString(), "Auto");
+
+    edit(grid, 1, 5, "10 ms");
+    EXPECT_DOUBLE_EQ(range->MeasurementTime(), 0.01);
+    edit(grid, 1, 5, modUtility::LoadResText(12986));
+    EXPECT_DOUBLE_EQ(range->MeasurementTime(), 0.01);
+    edit(grid, 1, 5, "Auto");
+    EXPECT_EQ(range->MeasurementTime(), -1);
+    EXPECT_EQ(grid.GetRowData(1).Value(5).toString(), modUtility::LoadResText(12987));
+    edit(grid, 1, 5, "20 ms");
+    edit(grid, 1, 5, modUtility::LoadResText(12987));
+    EXPECT_EQ(range->MeasurementTime(), -1);
+}

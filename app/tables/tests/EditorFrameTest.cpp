@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
 
 using namespace tables;
@@ -349,4 +350,34 @@ TEST_F(EditorFrameTest, ActivationAndUpdateToolbar)
     // The Help menu names the program in its About item.
     w.MenuItem("mnuHelp")->menu()->aboutToShow();
     EXPECT_EQ(w.MenuItem("mnuHelpAbout")->text(), modUtility::LoadResText(3395, QStringList{modUtility::AppTitle()}));
+}
+
+// On the real grid: a frequency the list refuses, typed into the new-row
+// line, beeps and keeps the editor open; abandoning it with Escape and
+// leaving the grid leaves no point without frequency behind.
+TEST_F(EditorFrameTest, RefusedNewPointAbandonedOnTheRealGrid)
+{
+    frmFreqListMDI w(main);
+    auto d = bindList(w, {1e6, 2e6, 3e6});
+    w.show();
+    w.Activated();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    corvana::Grid* grid = w.Grid();
+    grid->SetFocus();
+    grid->setRow(4);
+    grid->setCol(1);
+    grid->setEditMode(1);
+    ASSERT_EQ(grid->EditMode(), 1);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "500 kHz");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(beeps->count, 1);
+    EXPECT_EQ(grid->EditMode(), 1);
+    EXPECT_EQ(d->Points()->Count(), 4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    w.CommitActiveControl();
+    EXPECT_EQ(d->Points()->Count(), 3);
+    EXPECT_TRUE(d->Validate(false));
 }

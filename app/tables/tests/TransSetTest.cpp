@@ -47,7 +47,14 @@ public:
     QString Name() const override { return set->Name(); }
     void setName(const QString& n) override { set->setName(n); }
     int32_t Unit() const override { return set->Unit(); }
-    void setUnit(int32_t u) override { set->setUnit(u); }
+    void setUnit(int32_t u) override
+    {
+        if (refuseUnits)
+            set->Errors()->Add(cvdata::err::ValueRefused, "Unit", QStringLiteral("unit,%1").arg(u));
+        else
+            set->setUnit(u);
+    }
+    bool refuseUnits = false;
     int32_t BreakMode() const override { return set->BreakMode(); }
     void setBreakMode(int32_t m) override { set->setBreakMode(m); }
     cvdata::CvPtr<cvdata::ICvList> AllowedUnits() const override { return set->AllowedUnits(); }
@@ -392,4 +399,26 @@ TEST_F(TransSetTest, RowPassAndGridCap)
     w.resize(600, 600);    // 9000 twips: the grid 8400 twips wide
     QApplication::processEvents();
     EXPECT_EQ(w.Grid()->width(), 8400 / 15);
+}
+
+// A unit the set refuses: its errors are shown once, the rows read again,
+// and the list keeps the user's choice.
+TEST_F(TransSetTest, RefusedUnit)
+{
+    frmTransSetMDI w(main);
+    auto s = twoRanges();
+    w.setData(s);
+    s->refuseUnits = true;
+    ASSERT_GE(w.cmbUnit()->count(), 2);
+    w.cmbUnit()->setCurrentIndex(1);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, modUtility::GetDataErrorText(*s->Errors()->Item(1)) + "\r\n\r\n");
+    EXPECT_EQ(boxes->shown[0].icon(), corvana::vbExclamation);
+    EXPECT_EQ(w.cmbUnit()->currentIndex(), 1);
+    EXPECT_EQ(w.Grid()->ItemCount(), 2);
+    // Accepted: no box; the set has the unit.
+    s->refuseUnits = false;
+    w.cmbUnit()->setCurrentIndex(0);
+    EXPECT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(s->Unit(), w.cmbUnit()->currentData().toInt());
 }

@@ -166,6 +166,8 @@ void mdiScan::buildMenus()
     // A triggered checkable item has already flipped its check: apply it.
     connect(m_mnuViewToolbar, &QAction::triggered, this, [this](bool checked) { UpdateToolbarButtons(checked); });
     connect(viewOptions, &QAction::triggered, this, [this] { ViewOptions(); });
+    // No options while the receiver measures: Test and OK would reconnect it.
+    connect(m_mnuView, &QMenu::aboutToShow, this, [this, viewOptions] { viewOptions->setEnabled(!Receiver()->Busy()); });
 
     m_mnuHelp = menu(this, "mnuHelp", 3300, QStringLiteral("&Help"));
     connect(menuItem(m_mnuHelp, "mnuHelpContents", 3305, QStringLiteral("&Contents...")), &QAction::triggered, this,
@@ -367,7 +369,6 @@ void mdiScan::ReleaseAssistant(int16_t) {}
 
 // ---- commands of the frame (options, help, about come with it) -----------
 
-void mdiScan::ViewOptions() {}
 void mdiScan::mnuHelpContents_Click() {}
 void mdiScan::mnuHelpIndex_Click() {}
 void mdiScan::mnuHelpSearch_Click() {}

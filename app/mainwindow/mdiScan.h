@@ -24,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QToolBar;
 class QUrl;
+class frmOptions;
 class frmSplash;
 
 namespace docwindow { class IMeasurementWindow; }
@@ -139,6 +140,8 @@ public:
     void OnExecute(const QString& request);
     // The active document window is a report window.
     bool ReportWindowActive() const;
+    // Runs the options dialog modally (tests answer it instead).
+    std::function<void(frmOptions&)> runOptions;
     // Hands an address to the system browser (tests record it instead).
     std::function<void(const QUrl&)> openExternal;
     // Bound of the wait for the first measurement's assistant page, seconds.

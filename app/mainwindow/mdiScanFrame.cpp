@@ -3,6 +3,7 @@
 // the web site, and files dragged onto the main window.
 #include "FrameLogic.h"
 #include "ToolbarIcons.h"
+#include "frmOptions.h"
 #include "mdiScan.h"
 
 #include <IReportWindow.h>
@@ -119,6 +120,19 @@ void mdiScan::OnTheWeb()
         openExternal(url);
     else
         QDesktopServices::openUrl(url);
+}
+
+void mdiScan::ViewOptions()
+{
+    if (Receiver()->Busy())
+        return;
+    frmOptions dialog(*this);
+    dialog.setReceiver(Receiver());
+    if (runOptions)
+        runOptions(dialog);
+    else
+        dialog.exec();
+    dialog.setReceiver(nullptr);
 }
 
 // ---- report bar --------------------------------------------------------------

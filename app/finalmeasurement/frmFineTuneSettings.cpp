@@ -73,8 +73,10 @@ frmFineTuneSettings::frmFineTuneSettings(QWidget* parent) : QDialog(parent)
     QWidget* controls[6] = {cmbDemodulation, cmbPreselector, cmbPreselector, cmbPreampSetting, txtMeasurementTime,
                             cmbFinalDetector};
     controls[1] = cmbInputAttenuation;
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < 6; ++r) {
         controls[r]->setGeometry(166, top + r * rowHeight, 176, 24);
+        (*rows[r].label)->setBuddy(controls[r]);   // the label's "&" letter reaches its control
+    }
     txtMeasurementTime->installEventFilter(this);
     connect(cmbInputAttenuation, &QComboBox::activated, this, [this] { cmbInputAttenuation_Click(); });
     connect(cmbPreselector, &QComboBox::activated, this, [this] { cmbPreselector_Click(); });

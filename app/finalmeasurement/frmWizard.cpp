@@ -126,6 +126,8 @@ void frmWizard::buildPages()
     for (int i = 0; i <= 6; ++i) {
         fraStep[size_t(i)] = new QFrame(this);
         fraStep[size_t(i)]->setObjectName(QStringLiteral("fraStep%1").arg(i));
+        // The first and the last page lie over the banner.
+        fraStep[size_t(i)]->setAutoFillBackground(true);
     }
     const int frameTags[7] = {15736, 15743, 15728, 15714, 15706, 15741, 15736};
     for (int i = 0; i <= 6; ++i)
@@ -215,7 +217,7 @@ void frmWizard::buildTuningPage(QFrame* page)
     grid->setObjectName(QStringLiteral("gexReadings0"));
     gexReadings[0] = grid;
     grid->setName(QStringLiteral("gexReadings0"));
-    grid->setGeometry(twipsRect(120, 330, 5580, 885));
+    grid->setGeometry(twipsRect(120, 330, 5610, 1170));
     grid->setRowHeaders(false);
     grid->setAllowEdit(false);
     grid->setColumnHeaderHeight(285);
@@ -232,16 +234,16 @@ void frmWizard::buildTuningPage(QFrame* page)
     cmdGotoMax = tagged(new QPushButton(QStringLiteral("&Goto Max"), page), 15726);
     cmdGotoMax->setGeometry(twipsRect(5820, 330, 1500, 345));
     cmdReset = tagged(new QPushButton(QStringLiteral("&Reset"), page), 15725);
-    cmdReset->setGeometry(twipsRect(5820, 765, 1500, 345));
+    cmdReset->setGeometry(twipsRect(5820, 825, 1500, 345));
     for (QPushButton* b : {cmdGotoMax, cmdReset})
         b->setAutoDefault(false);
     connect(cmdGotoMax, &QPushButton::clicked, this, [this] { guarded([&] { cmdGotoMax_Click(); }); });
     connect(cmdReset, &QPushButton::clicked, this, [this] { guarded([&] { cmdReset_Click(); }); });
 
-    lblFrequencyAdjustment = note(page, 15722, twipsRect(120, 1320, 7200, 255));
+    lblFrequencyAdjustment = note(page, 15722, twipsRect(120, 1560, 7200, 255));
     sldTuner = new TunerSlider(page);
     sldTuner->setObjectName(QStringLiteral("sldTuner"));
-    sldTuner->setGeometry(twipsRect(360, 1590, 6735, 390));
+    sldTuner->setGeometry(twipsRect(360, 1830, 6735, 390));
     connect(sldTuner, &QSlider::valueChanged, this, [this] { guarded([&] { sldTuner_Change(); }); });
     sldTuner->MouseDown = [this](int b, int s, double x, double y) { guarded([&] { sldTuner_MouseDown(b, s, x, y); }); };
     sldTuner->MouseMove = [this](int b, int s, double x, double y) { guarded([&] { sldTuner_MouseMove(b, s, x, y); }); };
@@ -250,22 +252,23 @@ void frmWizard::buildTuningPage(QFrame* page)
     // Under the ticks: the slider's handle runs its groove less one handle
     // length, so the ticks stand that far in from either end.
     const int sliderLeft = px(360), sliderWidth = px(6735);
+    const int scaleTop = px(2220);
     const int handle = 11;
     for (int i = 0; i < 11; ++i) {
         lblScale[size_t(i)] = new QLabel(QString::fromLatin1(scale[i]), page);
         lblScale[size_t(i)]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         const int centre = sliderLeft + handle / 2 + (sliderWidth - handle) * i / 10;
-        lblScale[size_t(i)]->setGeometry(centre - 20, px(1980), 40, px(255));
+        lblScale[size_t(i)]->setGeometry(centre - 20, scaleTop, 40, px(255));
     }
 
-    lblPrescanDetector = note(page, 15717, twipsRect(120, 2400, 3480, 255));
+    lblPrescanDetector = note(page, 15717, twipsRect(120, 2640, 3480, 255));
     picPrescanDetector = new LevelBar(page);
     picPrescanDetector->setObjectName(QStringLiteral("picPrescanDetector"));
-    picPrescanDetector->setGeometry(twipsRect(120, 2670, 3480, 330));
-    lblFinalDetector = note(page, 15717, twipsRect(3840, 2400, 3480, 255));
+    picPrescanDetector->setGeometry(twipsRect(120, 2910, 3480, 330));
+    lblFinalDetector = note(page, 15717, twipsRect(3840, 2640, 3480, 255));
     picFinalDetector = new LevelBar(page);
     picFinalDetector->setObjectName(QStringLiteral("picFinalDetector"));
-    picFinalDetector->setGeometry(twipsRect(3840, 2670, 3480, 330));
+    picFinalDetector->setGeometry(twipsRect(3840, 2910, 3480, 330));
 }
 
 void frmWizard::buildResultPage(QFrame* page)
@@ -299,7 +302,7 @@ void frmWizard::buildResultPage(QFrame* page)
 // Grid widths after the language texts, which share a grid's width out evenly.
 static void setReadingWidths(corvana::Grid* tuning, corvana::Grid* result)
 {
-    const int widths[5] = {1500, 1155, 1155, 1650, 0};
+    const int widths[5] = {1050, 1500, 1500, 1500, 0};
     for (int c = 1; c <= 5; ++c)
         tuning->Columns().Item(c).setWidth(widths[c - 1]);
     tuning->Columns().Item(5).setVisible(false);

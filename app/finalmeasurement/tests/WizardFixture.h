@@ -22,6 +22,7 @@
 #include <modRegistry.h>
 #include <modStartup.h>
 
+#include <GridWidget.h>
 #include <WizardControls.h>
 #include <modEnumTexts.h>
 
@@ -184,13 +185,17 @@ protected:
         bool timedOut = false;
         QObject::connect(&guard, &QTimer::timeout, [&] {
             timedOut = true;
+            // Cancel ends a running loop; hiding ends the modal show.
+            wizard->cmdNav_Click(finalmeasurement::navCancel);
             wizard->hide();
         });
         poll.start();
         guard.start(seconds * 1000);
         wizard->exec();
         poll.stop();
-        EXPECT_FALSE(timedOut) << "the wizard did not end; " << next << " of " << steps.size() << " steps done";
+        EXPECT_FALSE(timedOut) << "the wizard did not end; " << next << " of " << steps.size() << " steps done; "
+                               << "page " << wizard->Step() << ", last entries:\n"
+                               << trace().mid(std::max<qsizetype>(0, trace().size() - 12)).join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(next, steps.size());
     }
     std::function<bool()> onPage(int16_t page) const
@@ -205,8 +210,15 @@ protected:
                    log->entries.back().value->toString().startsWith(QStringLiteral("EXIT:   nStep = %1,").arg(page));
         };
     }
-    // Page 4 with its rows measured: Next is enabled again.
-    bool measured() const { return wizard->Step() == finalmeasurement::pgResult && wizard->cmdNav[finalmeasurement::navNext]->isEnabled(); }
+    // Page 4 with its rows measured: Next is enabled again and the last
+    // row shows its level.
+    bool measured() const
+    {
+        if (wizard->Step() != finalmeasurement::pgResult || !wizard->cmdNav[finalmeasurement::navNext]->isEnabled())
+            return false;
+        corvana::IGrid& grid = *wizard->gexReadings[1];
+        return grid.ItemCount() > 0 && !grid.GetRowData(grid.ItemCount()).Text(2).isEmpty();
+    }
     std::function<bool()> busyOn(int16_t page) const
     {
         return [this, page] { return wizard->Busy() && wizard->Step() == page; };

@@ -372,8 +372,6 @@ void mdiScan::ReleaseAssistant(int16_t) {}
 void mdiScan::mnuHelpContents_Click() {}
 void mdiScan::mnuHelpIndex_Click() {}
 void mdiScan::mnuHelpSearch_Click() {}
-void mdiScan::TechnicalSupport() {}
-void mdiScan::mnuHelpAbout_Click() {}
 
 // ---- requests of other programs ------------------------------------------
 

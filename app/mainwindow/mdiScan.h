@@ -17,6 +17,7 @@
 
 class CommonDialog;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -142,6 +143,8 @@ public:
     bool ReportWindowActive() const;
     // Runs the options dialog modally (tests answer it instead).
     std::function<void(frmOptions&)> runOptions;
+    // Runs the about box and the support dialog modally (tests answer them instead).
+    std::function<void(QDialog&)> runDialog;
     // Hands an address to the system browser (tests record it instead).
     std::function<void(const QUrl&)> openExternal;
     // Bound of the wait for the first measurement's assistant page, seconds.

@@ -3,7 +3,9 @@
 // the web site, and files dragged onto the main window.
 #include "FrameLogic.h"
 #include "ToolbarIcons.h"
+#include "frmAbout.h"
 #include "frmOptions.h"
+#include "frmSupport.h"
 #include "mdiScan.h"
 
 #include <IReportWindow.h>
@@ -133,6 +135,24 @@ void mdiScan::ViewOptions()
     else
         dialog.exec();
     dialog.setReceiver(nullptr);
+}
+
+void mdiScan::TechnicalSupport()
+{
+    frmSupport dialog(this);
+    if (runDialog)
+        runDialog(dialog);
+    else
+        dialog.exec();
+}
+
+void mdiScan::mnuHelpAbout_Click()
+{
+    frmAbout box;
+    if (runDialog)
+        runDialog(box);
+    else
+        box.exec();
 }
 
 // ---- report bar --------------------------------------------------------------

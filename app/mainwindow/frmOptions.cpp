@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -78,6 +79,8 @@ void frmOptions::buildUi()
 {
     tabStrip = new QTabWidget(this);
     tabStrip->setObjectName(QStringLiteral("tabStrip"));
+    // Every tab in sight: the dialog grows to the captions instead of scrolling them.
+    tabStrip->tabBar()->setUsesScrollButtons(false);
 
     // Language.
     auto* language = new QWidget;
@@ -137,6 +140,8 @@ void frmOptions::buildUi()
             txtGPIBAddress->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), txtGPIBAddress));
             grid->addWidget(label(14719, panel, txtGPIBBoard), 0, 0);
+            txtGPIBBoard->setMaximumWidth(60);
+            txtGPIBAddress->setMaximumWidth(60);
             grid->addWidget(txtGPIBBoard, 0, 1);
             grid->addWidget(label(14720, panel, txtGPIBAddress), 1, 0);
             grid->addWidget(txtGPIBAddress, 1, 1);
@@ -339,9 +344,8 @@ void frmOptions::cmbRCMethod_Click()
     // Only the panel of the chosen method is reachable, by mouse or keyboard.
     for (int i = 0; i < picRCMethod->count(); ++i)
         picRCMethod->widget(i)->setEnabled(i == code);
-    if (code >= 0 && code < picRCMethod->count())
-        picRCMethod->setCurrentIndex(code);
-    picRCMethod->setVisible(code >= 0 && code < picRCMethod->count());
+    // Without a method the empty panel stands in its place.
+    picRCMethod->setCurrentIndex(code >= 0 && code < picRCMethod->count() ? code : 0);
     UpdateTestState();
 }
 

@@ -195,3 +195,29 @@ TEST_F(Options, NoticesCtrlTabInputRulesAndTheBusyReceiver)
     EXPECT_TRUE(main->findChild<QAction*>("mnuViewOptions")->isEnabled());
     EXPECT_TRUE(clsNlsSupport::MissingTextIds().empty());
 }
+
+TEST_F(Options, EveryPageShowsItsLabelsWhole)
+{
+    // With OPTIONS_PICTURES set, each page is also saved there as a picture.
+    const QString pictures = qEnvironmentVariable("OPTIONS_PICTURES");
+    ASSERT_EQ(start(), -1);
+    ASSERT_TRUE(open([&](frmOptions& d) {
+        for (int code : {2, 3, 1}) {
+            selectMethod(d, code);
+            for (int page = 0; page < d.tabStrip->count(); ++page) {
+                d.tabStrip->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+                for (QWidget* w : d.tabStrip->currentWidget()->findChildren<QWidget*>()) {
+                    if (!w->isVisible() || (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)))
+                        continue;
+                    if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap())
+                        continue;
+                    EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString() << " page " << page;
+                }
+                if (!pictures.isEmpty())
+                    d.grab().save(QStringLiteral("%1/options-%2-%3.png").arg(pictures).arg(page).arg(code));
+            }
+        }
+        d.cmdCancel->click();
+    }));
+}

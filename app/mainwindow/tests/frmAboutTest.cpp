@@ -124,5 +124,18 @@ TEST_F(AboutSupport, SupportShowsTheContactsSelectsThemWholeAndOpensTheLogFolder
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(dataFolder + "Log/"));
     docwindow::setEventLog(nullptr);
+    for (QLabel* l : dialog.findChildren<QLabel*>())
+        if (!l->wordWrap()) {
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+        }
+    // With ABOUT_PICTURES set, both dialogs are saved there as pictures.
+    const QString pictures = qEnvironmentVariable("ABOUT_PICTURES");
+    if (!pictures.isEmpty()) {
+        dialog.grab().save(pictures + "/support.png");
+        frmAbout box;
+        box.show();
+        QCoreApplication::processEvents();
+        box.grab().save(pictures + "/about.png");
+    }
     EXPECT_TRUE(clsNlsSupport::MissingTextIds().empty());
 }

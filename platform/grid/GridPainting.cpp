@@ -164,7 +164,11 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     if (colIndex > core.columns.Count())
         return;
     const GridColumn& column = core.columns.Item(colIndex);
-    if (column.ButtonStyle() == 1 && index.row() + 1 == m_grid->m_row && !m_grid->m_editor) {
+    // Every cell of a button column shows its button, wherever a click on it
+    // is taken; the cell being edited carries the button in its editor.
+    const long row = index.row() + 1;
+    const bool edited = m_grid->m_editor && m_grid->m_editRow == row && m_grid->m_editCol == colIndex;
+    if (column.ButtonStyle() == 1 && !edited) {
         QStyleOptionButton button;
         button.rect = buttonRect(option.rect);
         button.text = QStringLiteral("...");

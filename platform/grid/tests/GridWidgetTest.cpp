@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -283,6 +284,38 @@ TEST_F(GridWidgetTest, CellButtonClickArrivesWithItsColumn)
     ASSERT_FALSE(editor->actions().isEmpty());
     editor->actions().first()->trigger();
     EXPECT_EQ(clicked, (std::vector<int>{4, 4}));
+}
+
+// A button column shows its button in every cell, not only on the current
+// row, and keeps showing it while another cell of the row is being edited:
+// the painted buttons stand wherever a click raises ColButtonClick.
+TEST_F(GridWidgetTest, ButtonCellsShowTheirButtonInEveryRow)
+{
+    // Colours in a rectangle of the grid's picture: an empty cell is one
+    // flat colour, a drawn button has its frame and its dots.
+    const auto colours = [this](const QRect& gridRect) {
+        const QImage img = grid->grab().toImage();
+        QSet<QRgb> seen;
+        for (int y = gridRect.top() + 2; y <= gridRect.bottom() - 2; ++y)
+            for (int x = gridRect.left() + 2; x <= gridRect.right() - 2; ++x)
+                seen.insert(img.pixel(x, y));
+        return seen.size();
+    };
+    const auto emptyPart = [this](long row) {   // the left end of a file cell, as wide as its button
+        const QRect cell = grid->cellRect(row, 4);
+        return QRect(cell.left(), cell.top(), grid->buttonRect(row, 4).width(), cell.height());
+    };
+    grid->setRow(1);
+    grid->setCol(1);
+    QApplication::processEvents();
+    ASSERT_EQ(colours(emptyPart(3)), 1);
+    for (long row : {1L, 2L, 3L})
+        EXPECT_GT(colours(grid->buttonRect(row, 4)), 1) << "row " << row;
+    // An editor open in another cell of row 2 leaves that row's button shown.
+    ASSERT_NE(openText(2, 1), nullptr);
+    QApplication::processEvents();
+    EXPECT_GT(colours(grid->buttonRect(2, 4)), 1);
+    EXPECT_GT(colours(grid->buttonRect(3, 4)), 1);
 }
 
 TEST_F(GridWidgetTest, RefetchReadsTheShownRowsAgainAtOnce)

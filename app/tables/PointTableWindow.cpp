@@ -23,6 +23,17 @@
 
 namespace tables {
 
+EditorKind LevelTableKind(const LevelTableIds& ids)
+{
+    EditorKind kind;
+    kind.docType = ids.docType;
+    kind.captionTextId = ids.captionTextId;
+    kind.saveQuestionTextId = ids.saveQuestionTextId;
+    kind.validateFlag = true;
+    kind.shiftLevel = ids.shiftLevel;
+    return kind;
+}
+
 namespace {
 
 // The characters a title must not hold (it names files and sections).
@@ -124,16 +135,8 @@ void PointTableWindow::setData(cvdata::CvPtr<cvdata::ICvDocument> document)
     if (m_spec.valueKind == PointValueKind::Detector) {
         m_points->SetDetectorCodes(doc.detectorCodes);
     } else if (m_cmbUnit) {
-        m_filling = true;
-        m_cmbUnit->clear();
-        const cvdata::CvPtr<cvdata::ICvList> units = doc.allowedUnits();
-        for (int32_t i = 1; i <= units->Count(); ++i) {
-            const int32_t code = units->Item(i)->Value().toInt();
-            m_cmbUnit->addItem(modUtility::GetUnitText(code), code);
-        }
-        // Filling chooses nothing: the selection comes with LoadData.
-        m_cmbUnit->setCurrentIndex(-1);
-        m_filling = false;
+        Busy filling(m_filling);
+        FillUnitBox(m_cmbUnit, doc.allowedUnits());
     }
     LoadData();
 }
@@ -150,10 +153,7 @@ void PointTableWindow::LoadData()
             m_cmbInterpolation->setCurrentIndex(m_doc.interpolation());
         }
         m_points->LoadRows();
-        const QString fileName = m_doc.document->FileName();
-        SetCaptionFromFile(fileName);
-        setProperty("tag", fileName);
-        Main().RefreshMdiTab();
+        ShowFileName(m_doc.document->FileName());
     } catch (...) {
         // A failing read ends the load of the controls quietly.
     }
@@ -280,20 +280,7 @@ void PointTableWindow::ShiftLevel()
 // The resize rules of the point-table editors, in twips.
 void PointTableWindow::Resize()
 {
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (...) {
-        }
-    };
-    const int inner = InnerWidthTwips();
-    step([&] {
-        const int gridTop = corvana::TwipsFromPixels(m_grid->y());
-        m_grid->resize(m_grid->width(), corvana::PixelsFromTwips(GridHeight(OuterHeightTwips(), gridTop)));
-    });
-    step([&] { m_fraScroll->setGeometry(0, 8, width(), height()); });
-    step([&] { RowPass(Layout(), ContentWidth(inner, RowStyle::PointTable), RowStyle::PointTable,
-                       palette().color(QPalette::Window)); });
+    ResizeTableRows(m_grid, m_fraScroll, RowStyle::PointTable);
 }
 
 void PointTableWindow::ActivateWindow()

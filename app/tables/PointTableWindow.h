@@ -6,6 +6,8 @@
 #include "PointGrid.h"
 #include "frame/EditorWindow.h"
 
+#include "TableHelpers.h"
+
 #include <CvData.h>
 
 #include <QPointer>
@@ -77,6 +79,57 @@ struct PointTableSpec {
     // when it is of another kind).
     std::function<PointDocument(cvdata::CvPtr<cvdata::ICvDocument>)> fromDocument;
 };
+
+// What sets the two level tables (limit line, transducer factor) apart.
+struct LevelTableIds {
+    int32_t docType = 0;
+    int captionTextId = 0;
+    int saveQuestionTextId = 0;
+    bool shiftLevel = false;
+    QString formName;          // frmLimitLine, frmTransFactor
+    QString gridName;
+    int freqCaptionId = 0;
+    QString valueKey;
+    int valueCaptionId = 0;
+    int dataLabelId = 0;
+    QString titleLabelName;
+    int titleLabelId = 0;
+    int unitLabelId = 0;
+    int interpolationLabelId = 0;
+};
+
+EditorKind LevelTableKind(const LevelTableIds& ids);
+
+// A level table's spec; create makes a document of its kind, which starts
+// without title, unit, interpolation and points.
+template <class T>
+PointTableSpec LevelTableSpec(const LevelTableIds& ids, cvdata::CvPtr<T> (*create)())
+{
+    PointTableSpec spec;
+    spec.valueKind = PointValueKind::Level;
+    spec.gridName = ids.gridName;
+    spec.freqCaptionId = ids.freqCaptionId;
+    spec.valueKey = ids.valueKey;
+    spec.valueCaptionId = ids.valueCaptionId;
+    spec.dataLabelId = ids.dataLabelId;
+    spec.header = true;
+    spec.titleLabelName = ids.titleLabelName;
+    spec.titleLabelId = ids.titleLabelId;
+    spec.unitLabelId = ids.unitLabelId;
+    spec.interpolationLabelId = ids.interpolationLabelId;
+    spec.newDocument = [create] {
+        auto d = create();
+        d->setTitle(QString());
+        d->setUnit(0);
+        d->setInterpolation(0);
+        d->Points()->Clear();
+        return LevelDocument(d);
+    };
+    spec.fromDocument = [source = ids.formName](cvdata::CvPtr<cvdata::ICvDocument> document) {
+        return LevelDocument(DocumentAs<T>(document, source));
+    };
+    return spec;
+}
 
 class PointTableWindow : public EditorWindow {
 public:

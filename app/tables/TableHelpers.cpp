@@ -1,10 +1,24 @@
 #include "TableHelpers.h"
 
+#include <modEnumTexts.h>
+
+#include <QComboBox>
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 
 namespace tables {
+
+void FillUnitBox(QComboBox* box, const cvdata::CvPtr<cvdata::ICvList>& units)
+{
+    box->clear();
+    for (int32_t i = 1; i <= units->Count(); ++i) {
+        const int32_t code = units->Item(i)->Value().toInt();
+        box->addItem(modUtility::GetUnitText(code), code);
+    }
+    box->setCurrentIndex(-1);
+}
 
 QLabel* NewLabel(QWidget* parent, const QString& name, int id, int x, int y, int width)
 {

@@ -1,12 +1,17 @@
 #pragma once
 // Small pieces the table editors share: quiet steps, a re-entrancy flag, the
-// labels of the header, and the header text box that selects its whole text
-// on focus and commits on focus loss and Enter.
+// document of the window's kind, the unit list, the labels of the header, and
+// the header text box that selects its whole text on focus and commits on
+// focus loss and Enter.
+#include <CorvanaError.h>
+#include <CvData.h>
+
 #include <QLineEdit>
 #include <QObject>
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
 
 namespace tables {
@@ -32,6 +37,21 @@ struct Busy {
     bool& m_flag;
     bool m_was;
 };
+
+// The document the main window hands over, as the window's interface T; a
+// document of another kind is a type mismatch (error 13) from source.
+template <class T>
+cvdata::CvPtr<T> DocumentAs(const cvdata::CvPtr<cvdata::ICvDocument>& document, const QString& source)
+{
+    auto d = std::dynamic_pointer_cast<T>(document);
+    if (!d)
+        throw corvana::CorvanaError(13, QStringLiteral("Type mismatch"), source);
+    return d;
+}
+
+// Fills a unit box with the units a document allows (their codes as item
+// data); filling chooses nothing, the selection comes with the load.
+void FillUnitBox(QComboBox* box, const cvdata::CvPtr<cvdata::ICvList>& units);
 
 // A label of a header row, its text id in its tag (0: no text).
 QLabel* NewLabel(QWidget* parent, const QString& name, int id, int x, int y, int width);

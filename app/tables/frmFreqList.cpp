@@ -1,6 +1,5 @@
 #include "frmFreqList.h"
 
-#include <CorvanaError.h>
 #include <CvFactory.h>
 #include <modDocTypes.h>
 
@@ -43,10 +42,7 @@ PointTableSpec Spec()
         return FreqListDocument(d);
     };
     spec.fromDocument = [](cvdata::CvPtr<cvdata::ICvDocument> document) {
-        auto d = std::dynamic_pointer_cast<cvdata::ICvFrequencyList>(document);
-        if (!d)
-            throw corvana::CorvanaError(13, QStringLiteral("Type mismatch"), QStringLiteral("frmFreqList"));
-        return FreqListDocument(d);
+        return FreqListDocument(DocumentAs<cvdata::ICvFrequencyList>(document, QStringLiteral("frmFreqList")));
     };
     return spec;
 }

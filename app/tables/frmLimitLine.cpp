@@ -1,6 +1,5 @@
 #include "frmLimitLine.h"
 
-#include <CorvanaError.h>
 #include <CvFactory.h>
 #include <modDocTypes.h>
 
@@ -8,51 +7,30 @@ using namespace tables;
 
 namespace {
 
-EditorKind TableKind()
+LevelTableIds Ids()
 {
-    EditorKind kind;
-    kind.docType = modUtility::dtLimitLine;
-    kind.captionTextId = 10016;
-    kind.saveQuestionTextId = 13515;
-    kind.validateFlag = true;
-    kind.shiftLevel = true;
-    return kind;
-}
-
-PointTableSpec Spec()
-{
-    PointTableSpec spec;
-    spec.valueKind = PointValueKind::Level;
-    spec.gridName = QStringLiteral("gexLimitLine");
-    spec.freqCaptionId = 13504;
-    spec.valueKey = QStringLiteral("Limit");
-    spec.valueCaptionId = 13505;
-    spec.dataLabelId = 13513;
-    spec.header = true;
-    spec.titleLabelName = QStringLiteral("lblLimitLine");
-    spec.titleLabelId = 13503;
-    spec.unitLabelId = 13512;
-    spec.interpolationLabelId = 13511;
-    spec.newDocument = [] {
-        auto d = cvdata::NewLimitLine();
-        d->setTitle(QString());
-        d->setUnit(0);
-        d->setInterpolation(0);
-        d->Points()->Clear();
-        return LevelDocument(d);
-    };
-    spec.fromDocument = [](cvdata::CvPtr<cvdata::ICvDocument> document) {
-        auto d = std::dynamic_pointer_cast<cvdata::ICvLimitLine>(document);
-        if (!d)
-            throw corvana::CorvanaError(13, QStringLiteral("Type mismatch"), QStringLiteral("frmLimitLine"));
-        return LevelDocument(d);
-    };
-    return spec;
+    LevelTableIds ids;
+    ids.docType = modUtility::dtLimitLine;
+    ids.captionTextId = 10016;
+    ids.saveQuestionTextId = 13515;
+    ids.shiftLevel = true;
+    ids.formName = QStringLiteral("frmLimitLine");
+    ids.gridName = QStringLiteral("gexLimitLine");
+    ids.freqCaptionId = 13504;
+    ids.valueKey = QStringLiteral("Limit");
+    ids.valueCaptionId = 13505;
+    ids.dataLabelId = 13513;
+    ids.titleLabelName = QStringLiteral("lblLimitLine");
+    ids.titleLabelId = 13503;
+    ids.unitLabelId = 13512;
+    ids.interpolationLabelId = 13511;
+    return ids;
 }
 
 } // namespace
 
 frmLimitLine::frmLimitLine(docwindow::IMainWindow& main, bool mdiChild, const QString& formName, QWidget* parent)
-    : PointTableWindow(main, TableKind(), Spec(), mdiChild, formName, parent)
+    : PointTableWindow(main, LevelTableKind(Ids()), LevelTableSpec(Ids(), &cvdata::NewLimitLine), mdiChild, formName,
+                       parent)
 {
 }

@@ -161,23 +161,16 @@ void frmTransSet::Hold(cvdata::CvPtr<cvdata::ICvTransducerSet> set)
 // Binding.
 void frmTransSet::setData(cvdata::CvPtr<cvdata::ICvDocument> document)
 {
-    auto set = std::dynamic_pointer_cast<cvdata::ICvTransducerSet>(document);
-    if (!set)
-        throw corvana::CorvanaError(13, QStringLiteral("Type mismatch"), QStringLiteral("frmTransSet"));
+    auto set = DocumentAs<cvdata::ICvTransducerSet>(document, QStringLiteral("frmTransSet"));
     if (mobjData)
         mobjData->Reset();
     Hold(nullptr);
     Hold(set);
     set->Attach();
-    m_filling = true;
-    m_cmbUnit->clear();
-    const auto units = set->AllowedUnits();
-    for (int32_t i = 1; i <= units->Count(); ++i) {
-        const int32_t code = units->Item(i)->Value().toInt();
-        m_cmbUnit->addItem(modUtility::GetUnitText(code), code);
+    {
+        Busy filling(m_filling);
+        FillUnitBox(m_cmbUnit, set->AllowedUnits());
     }
-    m_cmbUnit->setCurrentIndex(-1);
-    m_filling = false;
     LoadData();
 }
 
@@ -190,10 +183,7 @@ void frmTransSet::LoadData()
         m_cmbUnit->setCurrentIndex(modUtility::GetComboIndexByItemData(m_cmbUnit, mobjData->Unit()));
         m_chkBreakMode->setChecked(mobjData->BreakMode() != 0);
         m_ranges->LoadRows();
-        const QString fileName = mobjData->FileName();
-        SetCaptionFromFile(fileName);
-        setProperty("tag", fileName);
-        Main().RefreshMdiTab();
+        ShowFileName(mobjData->FileName());
     } catch (...) {
         // A failing read ends the filling quietly.
     }
@@ -326,24 +316,10 @@ void frmTransSet::EditMenuRule(QWidget* active)
 // grid as wide as the window allows (at most 14580 twips).
 void frmTransSet::Resize()
 {
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (...) {
-        }
-    };
     const int inner = InnerWidthTwips();
-    step([&] {
-        const int gridTop = corvana::TwipsFromPixels(m_grid->y());
-        m_grid->resize(m_grid->width(), corvana::PixelsFromTwips(GridHeight(OuterHeightTwips(), gridTop)));
-    });
-    step([&] { m_fraScroll->setGeometry(0, 8, width(), height()); });
-    step([&] {
-        RowPass(Layout(), ContentWidth(inner, RowStyle::ScanSetup), RowStyle::ScanSetup,
-                palette().color(QPalette::Window), [&](ILayoutControl& c) {
-                    if (c.Kind() == ControlKind::Grid)
-                        c.setWidth(std::min(RoundTwips(inner - 600.0), kGridWidthCap));
-                });
+    ResizeTableRows(m_grid, m_fraScroll, RowStyle::ScanSetup, [&](ILayoutControl& c) {
+        if (c.Kind() == ControlKind::Grid)
+            c.setWidth(std::min(RoundTwips(inner - 600.0), kGridWidthCap));
     });
 }
 

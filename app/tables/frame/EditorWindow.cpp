@@ -165,6 +165,13 @@ void EditorWindow::SetCaptionFromFile(const QString& fileName)
     setWindowTitle(CaptionFor(modUtility::GetDocTypeName(m_kind.docType), fileName));
 }
 
+void EditorWindow::ShowFileName(const QString& fileName)
+{
+    SetCaptionFromFile(fileName);
+    setProperty("tag", fileName);
+    Main().RefreshMdiTab();
+}
+
 QWidget* EditorWindow::ActiveControl() const
 {
     QWidget* w = focusWidget();
@@ -288,6 +295,24 @@ void EditorWindow::ReleaseObjects()
     m_units.reset();
     m_layout.Clear();
     m_layout = ControlLayout();
+}
+
+void EditorWindow::ResizeTableRows(QWidget* grid, QWidget* scrollFrame, RowStyle style,
+                                   const std::function<void(ILayoutControl&)>& afterControl)
+{
+    auto step = [](auto&& f) {
+        try {
+            f();
+        } catch (...) {
+        }
+    };
+    const int inner = InnerWidthTwips();
+    step([&] {
+        const int gridTop = corvana::TwipsFromPixels(grid->y());
+        grid->resize(grid->width(), corvana::PixelsFromTwips(GridHeight(OuterHeightTwips(), gridTop)));
+    });
+    step([&] { scrollFrame->setGeometry(0, 8, width(), height()); });
+    step([&] { RowPass(Layout(), ContentWidth(inner, style), style, palette().color(QPalette::Window), afterControl); });
 }
 
 int EditorWindow::InnerWidthTwips() const

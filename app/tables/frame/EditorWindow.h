@@ -58,6 +58,9 @@ public:
     // when the file was written.
     bool FileSave(bool saveAs);
     void SetCaptionFromFile(const QString& fileName);
+    // After a load: the caption from the document's file, the file in the
+    // window's tag, and the main window's tab brought up to date.
+    void ShowFileName(const QString& fileName);
     // Commits the edit in the active control (a listed text box or a grid).
     void CommitActiveControl();
     // The named control that has (or last had) the focus inside the window:
@@ -108,6 +111,13 @@ protected:
     int InnerWidthTwips() const;
     int InnerHeightTwips() const;
     int OuterHeightTwips() const;
+
+    // The table editors' resize: the grid reaches down to the window's
+    // bottom, the scrolling frame covers the window, then the row pass in
+    // the given style.  Each step runs on its own; a failing one is passed
+    // over.
+    void ResizeTableRows(QWidget* grid, QWidget* scrollFrame, RowStyle style,
+                         const std::function<void(ILayoutControl&)>& afterControl = {});
 
 private:
     void CreateMenus();

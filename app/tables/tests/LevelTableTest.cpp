@@ -4,6 +4,7 @@
 #include "frmTransFactor.h"
 #include "TablesFixture.h"
 
+#include <CorvanaError.h>
 #include <GridWidget.h>
 #include <modEnumTexts.h>
 #include <modUtilityHelpers.h>
@@ -160,4 +161,31 @@ TEST_F(LevelTableTest, ShiftLevel)
     inputs->answers.push_back(QStringLiteral("-3"));
     e.ShiftLevel();
     EXPECT_EQ(e.Grid()->ItemCount(), 0);
+}
+
+// Each level table starts on a new, empty document of its kind and binds
+// only that kind: another kind is a type mismatch named after the window,
+// and the window keeps what it had.
+TEST_F(LevelTableTest, OwnKindOnly)
+{
+    const auto check = [](auto& window, auto own, cvdata::CvPtr<cvdata::ICvDocument> other, const char* source) {
+        const auto first = std::dynamic_pointer_cast<typename decltype(own)::element_type>(window.Data());
+        ASSERT_NE(first, nullptr) << source;
+        EXPECT_EQ(first->Title(), "");
+        EXPECT_EQ(first->Interpolation(), 0);
+        EXPECT_EQ(first->Points()->Count(), 0);
+        try {
+            window.setData(other);
+            ADD_FAILURE() << source << " took a document of another kind";
+        } catch (const corvana::CorvanaError& e) {
+            EXPECT_EQ(e.number(), 13);
+            EXPECT_EQ(e.source(), source);
+        }
+        EXPECT_EQ(window.Data(), first);
+        EXPECT_EQ(other->AttachCount(), 0);
+    };
+    frmLimitLine limit(main);
+    check(limit, cvdata::CvPtr<cvdata::ICvLimitLine>(), cvdata::NewTransducerFactor(), "frmLimitLine");
+    frmTransFactorMDI factor(main);
+    check(factor, cvdata::CvPtr<cvdata::ICvTransducerFactor>(), cvdata::NewLimitLine(), "frmTransFactor");
 }

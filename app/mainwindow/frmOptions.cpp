@@ -258,7 +258,12 @@ void frmOptions::buildUi()
     connect(cmdChange, &QPushButton::clicked, this, [this] { cmdChange_Click(); });
     connect(cmdTest, &QPushButton::clicked, this, [this] { cmdTest_Click(); });
     connect(cmdData, &QPushButton::clicked, this, [this] { cmdData_Click(); });
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { m_main.mnuHelpContents_Click(); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] {
+        if (showHelp)
+            showHelp(property("helpContextId").toInt());
+        else
+            m_main.mnuHelpContents_Click();
+    });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }

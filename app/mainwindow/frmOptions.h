@@ -8,6 +8,7 @@
 #include <IMainWindow.h>
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -26,6 +27,8 @@ public:
     ~frmOptions() override;
 
     void setReceiver(cvdata::CvPtr<cvdata::ICvReceiver> receiver);
+    // Shows the help topic of a context id (empty: the help contents).
+    std::function<void(int32_t)> showHelp;
     // The first activation's steps (run by the first show).
     void FirstActivation();
 

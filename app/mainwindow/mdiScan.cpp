@@ -369,9 +369,6 @@ void mdiScan::ReleaseAssistant(int16_t) {}
 
 // ---- commands of the frame (options, help, about come with it) -----------
 
-void mdiScan::mnuHelpContents_Click() {}
-void mdiScan::mnuHelpIndex_Click() {}
-void mdiScan::mnuHelpSearch_Click() {}
 
 // ---- requests of other programs ------------------------------------------
 

@@ -25,6 +25,7 @@ class QMenu;
 class QPushButton;
 class QToolBar;
 class QUrl;
+class frmHelp;
 class frmOptions;
 class frmSplash;
 
@@ -154,6 +155,9 @@ public:
     QToolBar* tlbHelp() const { return m_tlbHelp; }
     QWidget* picAssistant() const { return m_picAssistant; }
     QPushButton* cmdReport(int index) const { return index >= 0 && index < 3 ? m_cmdReport[index] : nullptr; }
+    // The help window at the topic of a context id.
+    void ShowHelpTopic(int32_t id);
+    frmHelp* HelpWindow();
     // The opening of the Help menu (the About item's caption).
     void mnuHelp_Click();
 
@@ -221,6 +225,7 @@ private:
     QToolBar* m_tlbHelp = nullptr;
     QAction* m_tlbHelpButton = nullptr;
     QWidget* m_picAssistant = nullptr;
+    frmHelp* m_frmHelp = nullptr;
     CommonDialog* m_dlgCommon = nullptr;
     QMenu* m_mnuFile = nullptr;
     QMenu* m_mnuView = nullptr;

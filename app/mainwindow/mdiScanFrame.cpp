@@ -4,6 +4,7 @@
 #include "FrameLogic.h"
 #include "ToolbarIcons.h"
 #include "frmAbout.h"
+#include "frmHelp.h"
 #include "frmOptions.h"
 #include "frmSupport.h"
 #include "mdiScan.h"
@@ -129,12 +130,42 @@ void mdiScan::ViewOptions()
     if (Receiver()->Busy())
         return;
     frmOptions dialog(*this);
+    dialog.showHelp = [this](int32_t id) { ShowHelpTopic(id); };
     dialog.setReceiver(Receiver());
     if (runOptions)
         runOptions(dialog);
     else
         dialog.exec();
     dialog.setReceiver(nullptr);
+}
+
+frmHelp* mdiScan::HelpWindow()
+{
+    if (!m_frmHelp) {
+        m_frmHelp = new frmHelp(this);
+        m_frmHelp->setFolder(m_helpFolder);
+    }
+    return m_frmHelp;
+}
+
+void mdiScan::mnuHelpContents_Click()
+{
+    HelpWindow()->ShowContents();
+}
+
+void mdiScan::mnuHelpIndex_Click()
+{
+    HelpWindow()->ShowIndex();
+}
+
+void mdiScan::mnuHelpSearch_Click()
+{
+    HelpWindow()->ShowSearch();
+}
+
+void mdiScan::ShowHelpTopic(int32_t id)
+{
+    HelpWindow()->ShowTopic(id);
 }
 
 void mdiScan::TechnicalSupport()

@@ -91,6 +91,13 @@ TEST_F(Help, WindowShowsContentsIndexSearchAndTopicsAndSaysWhenAnIdIsUnknown)
     for (int i = 0; i < window.lstSearch->count(); ++i)
         titles << window.lstSearch->item(i)->text();
     EXPECT_TRUE(titles.contains("Peaks and the final measurement")) << titles.join("|").toStdString();
+    // With HELP_PICTURES set, the window at search results and topic 5040 is saved there.
+    const QString pictures = qEnvironmentVariable("HELP_PICTURES");
+    if (!pictures.isEmpty()) {
+        window.grab().save(pictures + "/help-search.png");
+        window.ShowTopic(5040);
+        window.grab().save(pictures + "/help-5040.png");
+    }
     window.txtSearch->setText("nosuchwordanywhere");
     window.cmdSearch->click();
     ASSERT_EQ(window.lstSearch->count(), 1);

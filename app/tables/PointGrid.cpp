@@ -93,16 +93,12 @@ double PointGrid::Undefined() const
 
 double PointGrid::ParseFrequency(const QString& text) const
 {
-    if (text.isEmpty() || !m_units)
-        return Undefined();
-    return m_units->ParseValue(text.toUpper(), kHz);
+    return ParseCell(m_units, text, kHz, Undefined());
 }
 
 double PointGrid::ParseLevel(const QString& text) const
 {
-    if (text.isEmpty() || !m_units)
-        return Undefined();
-    return m_units->ParseValue(text.toUpper(), kDb);
+    return ParseCell(m_units, text, kDb, Undefined());
 }
 
 void PointGrid::SetDetectorCodes(int highest)
@@ -119,10 +115,7 @@ void PointGrid::SetDetectorCodes(int highest)
 void PointGrid::LoadRows(bool resetCount)
 {
     Busy busy(m_busy);
-    if (resetCount)
-        m_grid.setItemCount(0);
-    m_grid.setItemCount(m_points ? m_points->Count() : 0);
-    m_grid.Refetch();
+    ReloadRows(m_grid, m_points ? m_points->Count() : 0, resetCount);
 }
 
 // Rule 1: one point's cells.
@@ -282,9 +275,7 @@ void PointGrid::OpenCurrentCell()
     m_grid.setEditMode(1);
     if (m_grid.EditMode() == 0)
         return;   // the edit was refused
-    const corvana::GridColumn& column = m_grid.Columns().ItemByPosition(m_grid.Col());
-    m_grid.setSelStart(0);
-    m_grid.setSelLength(static_cast<int>(m_grid.Value(column.Index()).toString().size()));
+    SelectCellText(m_grid);
 }
 
 void PointGrid::LostFocus()

@@ -10,6 +10,35 @@
 
 namespace tables {
 
+double ParseCell(const cvdata::CvPtr<cvdata::ICvUnits>& units, const QString& text, const QString& unitText,
+                 double undefined)
+{
+    if (text.isEmpty() || !units)
+        return undefined;
+    return units->ParseValue(text.toUpper(), unitText);
+}
+
+void ReloadRows(corvana::IGrid& grid, long count, bool resetCount)
+{
+    if (resetCount)
+        grid.setItemCount(0);
+    grid.setItemCount(count);
+    grid.Refetch();
+}
+
+int CellTextLength(corvana::IGrid& grid)
+{
+    if (grid.Col() < 1)
+        return 0;
+    return static_cast<int>(grid.Value(grid.Columns().ItemByPosition(grid.Col()).Index()).toString().size());
+}
+
+void SelectCellText(corvana::IGrid& grid)
+{
+    grid.setSelStart(0);
+    grid.setSelLength(CellTextLength(grid));
+}
+
 void FillUnitBox(QComboBox* box, const cvdata::CvPtr<cvdata::ICvList>& units)
 {
     box->clear();

@@ -5,6 +5,7 @@
 // focus loss and Enter.
 #include <CorvanaError.h>
 #include <CvData.h>
+#include <Grid.h>
 
 #include <QLineEdit>
 #include <QObject>
@@ -52,6 +53,21 @@ cvdata::CvPtr<T> DocumentAs(const cvdata::CvPtr<cvdata::ICvDocument>& document, 
 // Fills a unit box with the units a document allows (their codes as item
 // data); filling chooses nothing, the selection comes with the load.
 void FillUnitBox(QComboBox* box, const cvdata::CvPtr<cvdata::ICvList>& units);
+
+// A value typed into a cell in unitText, upper-cased for the parser (so
+// lower-case prefix letters count); an empty text, or no formatter, gives
+// undefined.
+double ParseCell(const cvdata::CvPtr<cvdata::ICvUnits>& units, const QString& text, const QString& unitText,
+                 double undefined);
+
+// Counts the grid's rows anew (from 0 first when resetCount, so that every
+// row is read again) and re-reads them.
+void ReloadRows(corvana::IGrid& grid, long count, bool resetCount);
+
+// The length of the current cell's text (0 without a current column), and
+// selecting that whole text.
+int CellTextLength(corvana::IGrid& grid);
+void SelectCellText(corvana::IGrid& grid);
 
 // A label of a header row, its text id in its tag (0: no text).
 QLabel* NewLabel(QWidget* parent, const QString& name, int id, int x, int y, int width);

@@ -81,7 +81,7 @@ TransSetGrid::TransSetGrid(corvana::IGrid& grid, Window window) : m_grid(grid), 
     e.KeyDown = [this](int& key, int) { KeyDown(key); };
     e.KeyPress = [this](int& ascii) {
         if (m_factorEdit) {
-            SelectCellText();
+            SelectCellText(m_grid);
             ascii = 0;
         } else if (m_set && m_grid.Row() > m_set->Ranges()->MaxCount()) {
             corvana::Beep();
@@ -97,7 +97,7 @@ TransSetGrid::TransSetGrid(corvana::IGrid& grid, Window window) : m_grid(grid), 
             if (m_window.popupMenu)
                 m_window.popupMenu();
         } else if (m_factorEdit) {
-            SelectCellText();
+            SelectCellText(m_grid);
         }
         if (m_refusedColumn != 0 && m_grid.HitTest(x, y) == corvana::jgexHTCell) {
             const corvana::GridColumn* column = m_grid.ColFromPoint(x, y);
@@ -113,7 +113,7 @@ TransSetGrid::TransSetGrid(corvana::IGrid& grid, Window window) : m_grid(grid), 
     };
     e.MouseUp = [this](int button, int, int, int) {
         if (button != corvana::vbRightButton && m_factorEdit)
-            SelectCellText();
+            SelectCellText(m_grid);
     };
     e.RowColChange = [this](long, int) { OpenCurrentCell(); };
     e.GotFocus = [this] {
@@ -144,18 +144,13 @@ double TransSetGrid::Undefined() const
 
 double TransSetGrid::ParseFrequency(const QString& text) const
 {
-    if (text.isEmpty() || !m_units)
-        return Undefined();
-    return m_units->ParseValue(text.toUpper(), kHz);
+    return ParseCell(m_units, text, kHz, Undefined());
 }
 
 void TransSetGrid::LoadRows(bool resetCount)
 {
     Busy busy(m_busy);
-    if (resetCount)
-        m_grid.setItemCount(0);
-    m_grid.setItemCount(m_set ? m_set->Ranges()->Count() : 0);
-    m_grid.Refetch();
+    ReloadRows(m_grid, m_set ? m_set->Ranges()->Count() : 0, resetCount);
 }
 
 // Rule 1.
@@ -381,33 +376,19 @@ void TransSetGrid::KeyDown(int& key)
         break;
     case 38:
     case 40:
-        SelectCellText();
+        SelectCellText(m_grid);
         break;
     case 39:
-        m_grid.setSelStart(CellTextLength());
+        m_grid.setSelStart(CellTextLength(m_grid));
         break;
     case 37:
         m_grid.setSelStart(0);
         break;
     default:
-        SelectCellText();
+        SelectCellText(m_grid);
         key = 0;
         break;
     }
-}
-
-int TransSetGrid::CellTextLength() const
-{
-    if (m_grid.Col() < 1)
-        return 0;
-    auto& grid = const_cast<corvana::IGrid&>(m_grid);
-    return static_cast<int>(m_grid.Value(grid.Columns().ItemByPosition(m_grid.Col()).Index()).toString().size());
-}
-
-void TransSetGrid::SelectCellText()
-{
-    m_grid.setSelStart(0);
-    m_grid.setSelLength(CellTextLength());
 }
 
 // Rule 11.
@@ -419,7 +400,7 @@ void TransSetGrid::OpenCurrentCell()
         return;
     m_grid.setEditMode(1);
     if (m_grid.EditMode() != 0)
-        SelectCellText();
+        SelectCellText(m_grid);
 }
 
 // Rule 12.2.

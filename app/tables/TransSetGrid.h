@@ -52,8 +52,6 @@ private:
     void DeleteRange(long row);
     void KeyDown(int& key);
     void OpenCurrentCell();
-    void SelectCellText();
-    int CellTextLength() const;
     void ShowSetErrors();
     double Undefined() const;
 

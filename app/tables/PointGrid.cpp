@@ -18,20 +18,9 @@ PointGrid::PointGrid(corvana::IGrid& grid, PointValueKind kind, const QString& n
                      const QString& valueKey, int valueCaptionId)
     : m_grid(grid), m_kind(kind)
 {
-    m_grid.setName(name);
-    m_grid.setAllowAddNew(true);
-    m_grid.setAllowDelete(true);
-    m_grid.setAllowEdit(true);
-    m_grid.setRowHeaders(true);
-    m_grid.setColumnHeaderHeight(285);
-    corvana::GridColumns& columns = m_grid.Columns();
-    columns.Clear();
-    corvana::GridColumn& freq = columns.Add(QString(), corvana::jgexText, corvana::jgexEditTextBox, QStringLiteral("Freq"));
-    freq.setTag(QString::number(freqCaptionId));
-    freq.setWidth(1590);
-    corvana::GridColumn& value = columns.Add(QString(), corvana::jgexText, corvana::jgexEditTextBox, valueKey);
-    value.setTag(QString::number(valueCaptionId));
-    value.setWidth(1590);
+    SetUpTableGrid(m_grid, name);
+    AddTextColumn(m_grid, QStringLiteral("Freq"), freqCaptionId, 1590);
+    AddTextColumn(m_grid, valueKey, valueCaptionId, 1590);
 
     corvana::GridEvents& e = m_grid.Events();
     e.UnboundReadData = [this](long row, corvana::GridRowData& values) { ReadData(row, values); };

@@ -26,6 +26,26 @@ void ReloadRows(corvana::IGrid& grid, long count, bool resetCount)
     grid.Refetch();
 }
 
+void SetUpTableGrid(corvana::IGrid& grid, const QString& name)
+{
+    grid.setName(name);
+    grid.setAllowAddNew(true);
+    grid.setAllowDelete(true);
+    grid.setAllowEdit(true);
+    grid.setRowHeaders(true);
+    grid.setColumnHeaderHeight(285);
+    grid.Columns().Clear();
+}
+
+corvana::GridColumn& AddTextColumn(corvana::IGrid& grid, const QString& key, int captionId, int width)
+{
+    corvana::GridColumn& c = grid.Columns().Add(QString(), corvana::jgexText, corvana::jgexEditTextBox, key);
+    if (captionId)
+        c.setTag(QString::number(captionId));
+    c.setWidth(width);
+    return c;
+}
+
 int CellTextLength(corvana::IGrid& grid)
 {
     if (grid.Col() < 1)

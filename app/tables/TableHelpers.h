@@ -69,6 +69,13 @@ void ReloadRows(corvana::IGrid& grid, long count, bool resetCount);
 int CellTextLength(corvana::IGrid& grid);
 void SelectCellText(corvana::IGrid& grid);
 
+// The design settings both table grids share: rows added through the
+// new-row line and deleted, cells edited, row headers, a column header
+// height of 285 twips, no columns yet.
+void SetUpTableGrid(corvana::IGrid& grid, const QString& name);
+// A typed-text column, its caption's text id in its tag (0: none).
+corvana::GridColumn& AddTextColumn(corvana::IGrid& grid, const QString& key, int captionId, int width);
+
 // A label of a header row, its text id in its tag (0: no text).
 QLabel* NewLabel(QWidget* parent, const QString& name, int id, int x, int y, int width);
 

@@ -39,26 +39,12 @@ QString DuplicateFactorDescription()
 
 TransSetGrid::TransSetGrid(corvana::IGrid& grid, Window window) : m_grid(grid), m_window(std::move(window))
 {
-    m_grid.setName(QStringLiteral("gexTransSet"));
-    m_grid.setAllowAddNew(true);
-    m_grid.setAllowDelete(true);
-    m_grid.setAllowEdit(true);
-    m_grid.setRowHeaders(true);
-    m_grid.setColumnHeaderHeight(285);
-    corvana::GridColumns& columns = m_grid.Columns();
-    columns.Clear();
-    auto add = [&](const QString& key, int id, int width) -> corvana::GridColumn& {
-        corvana::GridColumn& c = columns.Add(QString(), corvana::jgexText, corvana::jgexEditTextBox, key);
-        if (id)
-            c.setTag(QString::number(id));
-        c.setWidth(width);
-        return c;
-    };
-    add(QStringLiteral("StFreq"), 13853, 1455);
-    add(QStringLiteral("EndFreq"), 13854, 1455);
+    SetUpTableGrid(m_grid, QStringLiteral("gexTransSet"));
+    AddTextColumn(m_grid, QStringLiteral("StFreq"), 13853, 1455);
+    AddTextColumn(m_grid, QStringLiteral("EndFreq"), 13854, 1455);
     for (int k = 1; k <= 4; ++k)
-        add(QStringLiteral("Factor%1").arg(k), 13854 + k, 2760).setButtonStyle(1);
-    corvana::GridColumn& parking = add(QString(), 0, 15);
+        AddTextColumn(m_grid, QStringLiteral("Factor%1").arg(k), 13854 + k, 2760).setButtonStyle(1);
+    corvana::GridColumn& parking = AddTextColumn(m_grid, QString(), 0, 15);
     parking.setSelectable(false);
     parking.setSizable(false);
     parking.setEditType(corvana::jgexEditNone);

@@ -40,16 +40,20 @@ function(corvana_target_warnings target)
     target_compile_options(${target} PRIVATE ${CORVANA_WARNINGS})
 endfunction()
 
-# corvana_add_test(NAME SOURCES a.cpp ... LIBS x y [QT] [LABELS l] [TIMEOUT s])
+# corvana_add_test(NAME SOURCES a.cpp ... LIBS x y [QT] [LABELS l] [TIMEOUT s]
+#                  [DEFINES A=b ...])
 # One GoogleTest executable = one CTest test.  QT links the main that builds a
 # QApplication before the tests run (widgets, event loops).
 function(corvana_add_test name)
-    cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;DEFINES" ${ARGN})
     if(CORVANA_FUZZ)
         return()  # the fuzz build builds fuzzers only
     endif()
     add_executable(${name} ${T_SOURCES})
     corvana_target_warnings(${name})
+    if(T_DEFINES)
+        target_compile_definitions(${name} PRIVATE ${T_DEFINES})
+    endif()
     if(T_QT)
         target_link_libraries(${name} PRIVATE corvana_gtest_qt_main ${T_LIBS})
     else()

@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 
 using namespace tables;
@@ -157,5 +159,21 @@ TEST_F(DemoFilesTest, Pictures)
         grab(*w, "tables-transset-mdi");
         EXPECT_EQ(w->Grid()->Columns().ItemByPosition(2).Width(), 15);
         EXPECT_EQ(w->Grid()->FrozenColumns(), 2);
+        // Each factor cell of each range shows its button, the current one
+        // or not (an empty cell would be one flat colour).
+        const QImage picture = w->Grid()->grab().toImage();
+        for (int c = 1; c <= 7; ++c) {
+            EXPECT_EQ(w->Grid()->Columns().Item(c).ButtonStyle(), c >= 3 && c <= 6 ? 1 : 0) << "column " << c;
+            if (c < 3 || c > 4)
+                continue;   // factors 3 and 4 lie beyond the grid's width
+            for (long row : {1L, 2L}) {
+                const QRect r = w->Grid()->buttonRect(row, c).adjusted(2, 2, -2, -2);
+                QSet<QRgb> colours;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        colours.insert(picture.pixel(x, y));
+                EXPECT_GT(colours.size(), 1) << "row " << row << ", column " << c;
+            }
+        }
     }
 }

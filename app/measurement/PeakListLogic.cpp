@@ -12,10 +12,14 @@ struct ColumnDesign {
     const char* tag;
     int widthPixels;
 };
+// The form's widths were drawn for a narrower font than today's desktop
+// fonts: these hold "2 CISPR-Average", "69.10 dBµV/m *" and a LISN phase
+// list whole at the application font. Widths the user dragged are stored in
+// twips and still win over these (LoadGridSettings runs after them).
 constexpr ColumnDesign kColumns[kPeakListColumns] = {
-    {"Trace", "12476", 49},       {"Frequency", "12477", 81}, {"Level", "12478", 79},
-    {"Limit", "12479", 79},       {"Delta Limit", "12480", 79}, {"Delta Ref", "12481", 79},
-    {"Comment", "12482", 47},
+    {"Trace", "12476", 112},      {"Frequency", "12477", 92},   {"Level", "12478", 112},
+    {"Limit", "12479", 100},      {"Delta Limit", "12480", 92}, {"Delta Ref", "12481", 92},
+    {"Comment", "12482", 100},
 };
 
 bool undefined(const cvdata::ICvUnits& units, double value)

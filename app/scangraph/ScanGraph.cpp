@@ -181,14 +181,8 @@ void ScanGraph::BuildMenus()
     };
     for (const ItemSpec& spec : marker)
         m_mnuMarker->addAction(MakeItem(spec.name, spec.caption, spec.id, spec.shortcut));
-    // The key handler serves these keys; the captions only name them.
-    const std::pair<const char*, const char*> keyTexts[] = {
-        {"mnuMarkerZoomIn", "Num +"}, {"mnuMarkerZoomOut", "Num -"},
-        {"mnuMarkerPanLeft", "Shift + Left"}, {"mnuMarkerPanRight", "Shift + Right"}};
-    for (const auto& [name, keys] : keyTexts) {
-        QAction* a = MenuItem(QString::fromLatin1(name));
-        a->setText(a->text() + QLatin1Char('\t') + QString::fromLatin1(keys));
-    }
+    // The key texts of Zoom In/Out and Pan Left/Right ("Num +" ...) are put
+    // after the captions by the measurement window's load, once.
     for (int i = 0; i < 3; ++i)
         m_items[QStringLiteral("mnuMarkerMarker(%1)").arg(i)]->setCheckable(true);
 
@@ -248,6 +242,8 @@ QAction* ScanGraph::MakeItem(const char* name, const char* caption, int id, cons
     const QString n = QString::fromLatin1(name);
     a->setObjectName(n);
     if (QByteArray(caption) == "-") {
+        // A separator keeps no text: some styles draw a separator's text.
+        a->setText(QString());
         a->setSeparator(true);
     } else {
         a->setProperty("helpContextId", id);

@@ -74,7 +74,7 @@ protected:
 TEST_F(PeakList, GridDesign)
 {
     ASSERT_EQ(grid.Columns().Count(), 7);
-    const int widths[] = {49, 81, 79, 79, 79, 79, 47};
+    const int widths[] = {112, 92, 112, 100, 92, 92, 100};
     const char* tags[] = {"12476", "12477", "12478", "12479", "12480", "12481", "12482"};
     for (int c = 1; c <= 7; ++c) {
         EXPECT_EQ(grid.Columns().Item(c).Width(), widths[c - 1] * 15);

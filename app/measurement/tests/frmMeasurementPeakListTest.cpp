@@ -3,7 +3,11 @@
 // column widths.
 #include "WindowFixture.h"
 
+#include <modEnumTexts.h>
 #include <modRegistry.h>
+
+#include <QFontMetrics>
+#include <QStyle>
 
 namespace {
 
@@ -103,6 +107,30 @@ TEST_F(PeakListWindow, WidthsAreSavedAtTheNextButtonFreeMove)
     closeWindow();
     open(nullptr);
     EXPECT_EQ(grid().Columns().Item(3).Width(), 3000);
+}
+
+TEST_F(PeakListWindow, TheDefaultWidthsShowCaptionsAndValuesWhole)
+{
+    // The scan's own rows, plus the widest trace text a row can have: the
+    // cell delegate elides what does not fit beside its margins, the header
+    // keeps room for its margins and the sort mark.
+    QWidget* view = grid().widget();
+    const QFontMetrics metrics(view->font());
+    QStyle* style = view->style();
+    const int cellMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
+    const int headerRoom = 4 * headerMargin + style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, view);
+    auto fits = [&](int column, const QString& text, int room) {
+        const int width = corvana::PixelsFromTwips(grid().Columns().Item(column).Width());
+        EXPECT_LE(metrics.horizontalAdvance(text) + room, width) << "column " << column << ": " << text.toStdString();
+    };
+    for (int c = 1; c <= 7; ++c) {
+        fits(c, grid().Columns().Item(c).Caption(), headerRoom);
+        for (long r = 1; r <= grid().RowCount(); ++r)
+            fits(c, grid().GetRowData(r).CellText(c), cellMargins);
+    }
+    fits(1, QStringLiteral("2 ") + modUtility::GetDetectorsText(1 << 4), cellMargins);
+    fits(3, QStringLiteral("69.10 dB\u00B5V/m *"), cellMargins);
 }
 
 } // namespace

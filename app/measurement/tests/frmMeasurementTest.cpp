@@ -31,8 +31,21 @@ TEST_F(Window, LoadsWithTheToolbarStatesAndBindsTheMeasurement)
     EXPECT_EQ(item("mnuAnalysePeakSearch")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(item("mnuFileSave")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F12));
     EXPECT_FALSE(item("mnuWindow")->isVisible());
-    EXPECT_TRUE(item("mnuMarkerZoomIn")->text().endsWith("\tNum +"));
-    EXPECT_TRUE(item("mnuMarkerPanRight")->text().endsWith("\tShift + Right"));
+    // Each of the four captions names its keys once, and the separators carry
+    // no text a style would draw.
+    const std::pair<const char*, const char*> keyTexts[] = {{"mnuMarkerZoomIn", "Num +"},
+                                                            {"mnuMarkerZoomOut", "Num -"},
+                                                            {"mnuMarkerPanLeft", "Shift + Left"},
+                                                            {"mnuMarkerPanRight", "Shift + Right"}};
+    for (const auto& [name, keys] : keyTexts) {
+        const QStringList parts = item(name)->text().split(QLatin1Char('\t'));
+        ASSERT_EQ(parts.size(), 2) << name;
+        EXPECT_EQ(parts[1], QString::fromLatin1(keys)) << name;
+    }
+    for (const char* separator : {"mnuMarkerSep1", "mnuMarkerSep3", "mnuMarkerSep5"}) {
+        ASSERT_NE(item(separator), nullptr) << separator;
+        EXPECT_TRUE(item(separator)->isSeparator() && item(separator)->text().isEmpty()) << separator;
+    }
     EXPECT_TRUE(item("mnuHelpAbout")->text().contains(modUtility::AppTitle()));
     EXPECT_EQ(item("mnuScanStart")->text(), ResText(2405));
 
@@ -73,7 +86,7 @@ TEST_F(Window, WindowMenuFollowsTheMdiFlag)
     EXPECT_FALSE(item("mnuWindow")->isVisible());
     // The load went through to the end: the grid has its seven columns and widths.
     EXPECT_EQ(grid().Columns().Count(), 7);
-    EXPECT_EQ(grid().Columns().Item(2).Width(), 81 * 15);
+    EXPECT_EQ(grid().Columns().Item(2).Width(), 92 * 15);
 }
 
 TEST_F(Window, InitialSizeFollowsTheMainWindow)

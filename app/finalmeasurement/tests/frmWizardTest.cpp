@@ -276,7 +276,7 @@ TEST_F(Wizard, UserAssistedRunWithCommentsStoresTheTunedFrequencyAndComment)
               grid.setValue(3, QStringLiteral("cable moved"));
               wizard->cmdNav[navNext]->click();
           }},
-         {onPage(pgComplete), press(navFinish)}});
+         {[this] { return wizard->Step() == pgComplete && wizard->cmdNav[navFinish]->isEnabled(); }, press(navFinish)}});
     const auto entry = measurement->real()->PeakList()->Item(2);
     EXPECT_EQ(entry->Comment(), QStringLiteral("cable moved"));
     EXPECT_LT(entry->Value(), cvdata::kUndefinedValue);

@@ -5,6 +5,8 @@
 // corvana_register_windows), which puts its classes and services here.
 #include "IDocumentWindow.h"
 
+#include <CorvanaError.h>
+
 #include <QString>
 #include <functional>
 #include <map>
@@ -35,6 +37,24 @@ private:
 };
 
 DocumentWindowFactory& windowFactory();
+
+// The maker of a window class W built as W(main, parent) that reports a
+// failed load through LoadFailed() and LoadError(): a window whose load
+// failed is not handed out half-built; it goes, and its error goes to the
+// caller (the main window shows it) as error 5 of XCvGui.
+template <class W>
+WindowMaker LoadedWindowMaker()
+{
+    return [](IMainWindow& main, QWidget* parent) -> IDocumentWindow* {
+        auto* window = new W(main, parent);
+        if (window->LoadFailed()) {
+            const QString error = window->LoadError();
+            delete window;
+            throw corvana::CorvanaError(5, error, QStringLiteral("XCvGui"));
+        }
+        return window;
+    };
+}
 
 // The neighbours of the measurement window.  Each is empty until the folder
 // that builds it registers it; callers check before calling.

@@ -1,4 +1,5 @@
 #include "DocwindowFixture.h"
+#include "WindowFactory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -7,6 +8,8 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QToolBar>
+
+#include <memory>
 
 using namespace docwindow;
 using namespace docwindow::testing;
@@ -257,4 +260,43 @@ TEST_F(Frame, AWindowThatClosesItselfTakesItsMdiFrameAlong)
     QCoreApplication::processEvents();
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_EQ(main.calls.count("ReleaseAssistant(2)"), 1);
+}
+
+namespace {
+
+// A window whose load outcome the test chooses; counts the living ones.
+class LoadingWindow : public FixtureWindow {
+public:
+    LoadingWindow(IMainWindow& main, QWidget* parent) : FixtureWindow(main, false, FrameRole::Editor, parent) { ++alive; }
+    ~LoadingWindow() override { --alive; }
+    bool LoadFailed() const { return !error.isEmpty(); }
+    QString LoadError() const { return error; }
+    static inline QString error;
+    static inline int alive = 0;
+};
+
+} // namespace
+
+TEST(LoadedWindowMaker, HandsOutLoadedWindowsAndDropsOnesWhoseLoadFailed)
+{
+    MainWindowDouble main;
+    DocumentWindowFactory factory;
+    factory.Register(5, false, LoadedWindowMaker<LoadingWindow>());
+
+    LoadingWindow::error = QStringLiteral("The file is not a scan setup.");
+    try {
+        factory.Create(5, false, main, nullptr);
+        ADD_FAILURE() << "a failed load was handed out";
+    } catch (const corvana::CorvanaError& e) {
+        EXPECT_EQ(e.number(), 5);
+        EXPECT_EQ(e.description(), LoadingWindow::error);
+    }
+    EXPECT_EQ(LoadingWindow::alive, 0);
+
+    LoadingWindow::error.clear();
+    std::unique_ptr<IDocumentWindow> window(factory.Create(5, false, main, nullptr));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(LoadingWindow::alive, 1);
+    window.reset();
+    EXPECT_EQ(LoadingWindow::alive, 0);
 }

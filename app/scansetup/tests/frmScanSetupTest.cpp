@@ -145,14 +145,9 @@ TEST_F(ScanSetupTest, DemoSetupsFillTheControls)
         // The grids' heights follow the most entries, not the count.
         const auto* g = w.gexMeasurement();
         EXPECT_GE(corvana::TwipsFromPixels(g->height()), 0);
-        // An unchanged setup reports nothing but what the data component's
-        // stored copy lacks today (the transducer's name: it keeps the file,
-        // not the name, until the data component fills it in).
-        for (const auto& box : boxes->shown) {
-            const QStringList lines = box.text.split('\n', Qt::SkipEmptyParts);
-            ASSERT_EQ(lines.size(), 2) << box.text.toStdString();
-            EXPECT_TRUE(lines[1].startsWith(modUtility::LoadResText(12974))) << box.text.toStdString();
-        }
+        // An unchanged setup reports nothing.
+        for (const auto& box : boxes->shown)
+            ADD_FAILURE() << box.text.toStdString();
         boxes->shown.clear();
     }
 }

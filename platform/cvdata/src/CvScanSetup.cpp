@@ -555,6 +555,13 @@ protected:
     void afterLoad() override {
         // The referenced files as they are now, then the receiver's limits.
         if (!m_transducerFile.isEmpty() && !loadTransducer(m_transducerFile, QStringLiteral("Load"))) clearTransducer();
+        // The stored setup is the setup as loaded: it names the same
+        // transducer, or an editor comparing with it reports a change nobody made.
+        if (auto s = std::static_pointer_cast<CvScanSetup>(stored())) {
+            s->m_transducerSet = m_transducerSet;
+            s->m_fixedUnit = m_fixedUnit;
+            s->m_transducerName = m_transducerName;
+        }
         for (const auto& t : m_traces->items)
             for (const QString& f : t->files->FileNames())
                 if (!QFileInfo::exists(f)) addError(err::FileNotFound, QStringLiteral("Load"), {f});

@@ -308,6 +308,40 @@ TEST_F(SetupFiles, StoredSetupShowsWhatTheFileHolds) {
     EXPECT_FALSE(s->Modified());
 }
 
+// The stored copy of a loaded setup names its transducer as the setup does,
+// for a factor and for a set, so comparing the two shows no change.
+TEST_F(SetupFiles, StoredSetupOfALoadedSetupKeepsTheTransducer) {
+    auto set = NewTransducerSet();
+    set->setName("Chain");
+    set->setUnit(unit::dBuV_m);
+    set->Ranges()->Add(30e6, 1e9)->FactorFiles()->Add(path("ant.tdf"));
+    ASSERT_TRUE(set->Save(path("chain.tds")));
+    struct Case { const char* transducer; const char* name; int32_t isSet; };
+    for (const Case& c : {Case{"ant.tdf", "Antenna", 1}, Case{"chain.tds", "Chain", 2}}) {
+        SCOPED_TRACE(c.transducer);
+        auto s = NewScanSetup();
+        s->Ranges()->Item(1)->setStartFrequency(30e6);
+        s->Ranges()->Item(1)->setStopFrequency(1e9);
+        s->setTransducerFile(path(c.transducer));
+        ASSERT_TRUE(s->Save(path("t.set")));
+
+        auto loaded = NewScanSetup();
+        ASSERT_TRUE(loaded->Load(path("t.set"), 0));
+        EXPECT_EQ(loaded->TransducerName(), c.name);
+        auto stored = loaded->StoredSetup();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->TransducerFile(), loaded->TransducerFile());
+        EXPECT_EQ(stored->TransducerName(), c.name);
+        EXPECT_EQ(stored->FixedUnit(), unit::dBuV_m);
+        EXPECT_EQ(stored->IsTransducerSet(), c.isSet);
+        // The discarded changes bring the transducer back as well.
+        loaded->setTransducerFile("");
+        loaded->DiscardChanges();
+        EXPECT_EQ(loaded->TransducerName(), c.name);
+        EXPECT_EQ(loaded->FixedUnit(), unit::dBuV_m);
+    }
+}
+
 TEST_F(SetupFiles, SmallerReceiverAdjustsLoadedSetup) {
     auto s = NewScanSetup();
     s->Ranges()->Item(1)->setStopFrequency(2e9);

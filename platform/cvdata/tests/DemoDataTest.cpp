@@ -44,6 +44,28 @@ TEST(DemoData, EveryDocumentLoadsWithoutAnErrorItem) {
     EXPECT_GE(seen, 12);
 }
 
+// Each demo setup names the kind of transducer its factor file is for (the
+// type codes: 1 antenna, 2 LISN, 3 current probe), by the unit the factor
+// gives; and its stored copy is the setup as loaded.
+TEST(DemoData, SetupsNameTheirTransducersType) {
+    ASSERT_FALSE(demoDir().isEmpty());
+    const QStringList files = QDir(demoDir()).entryList({QStringLiteral("*.set")}, QDir::Files);
+    ASSERT_GE(files.size(), 2);
+    for (const QString& f : files) {
+        SCOPED_TRACE(f.toStdString());
+        auto s = NewScanSetup();
+        ASSERT_TRUE(s->Load(QDir(demoDir()).filePath(f), 0));
+        if (s->TransducerFile().isEmpty()) continue;
+        const int32_t expected = s->FixedUnit() == unit::dBuV_m ? 1 : s->FixedUnit() == unit::dBuV ? 2
+                               : s->FixedUnit() == unit::dBuA ? 3 : 4;
+        EXPECT_EQ(s->TransducerType(), expected) << "unit " << s->FixedUnit();
+        auto stored = s->StoredSetup();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->TransducerName(), s->TransducerName());
+        EXPECT_EQ(stored->TransducerType(), s->TransducerType());
+    }
+}
+
 TEST(DemoData, TemplateAndConductedSetupAreWhatTheyClaim) {
     auto efs = NewScanSetup();
     ASSERT_TRUE(efs->Load(QDir(demoDir()).filePath("Electric Field Strength.set")));

@@ -2,7 +2,9 @@
 // loads nothing.
 #include <QFile>
 
+#include "CvFactory.h"
 #include "DatCodec.h"
+#include "MeasurementLibrary.h"
 #include "MeasurementFixture.h"
 
 using namespace cvmeas;
@@ -126,6 +128,58 @@ TEST_F(DatFileTest, SaveThenLoadGivesEqualValues)
     ASSERT_TRUE(f1.open(QIODevice::ReadOnly));
     ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
     EXPECT_EQ(f1.readAll(), f2.readAll());
+}
+
+// The report settings come back from the file whatever else it holds: a
+// measurement of a plan or of each demo setup, scanned or not, opened by a
+// new measurement object.
+TEST_F(DatFileTest, ReportSettingsComeBackFromTheFile)
+{
+    installMeasurementLibrary();
+    const QString demo = qEnvironmentVariable("CORVANA_SOURCE_DIR") + QStringLiteral("/platform/cvdata/demo/");
+    struct Case { const char* setup; bool scanned; };
+    for (const Case& c : {Case{nullptr, false}, Case{nullptr, true}, Case{"Conducted Emission.set", false},
+                          Case{"Conducted Emission.set", true}, Case{"Electric Field Strength.set", true}}) {
+        SCOPED_TRACE(std::string(c.setup ? c.setup : "plan") + (c.scanned ? ", scanned" : ""));
+        TearDown();
+        SetUp();
+        if (c.setup)
+            ASSERT_TRUE(m->LoadScanSetup(demo + QString::fromUtf8(c.setup)));
+        if (c.scanned)
+            scan();
+        for (int k = 0; k <= 5; ++k)
+            m->setReportText(k, 0, QStringLiteral("text %1, \"quoted\"").arg(k));
+        m->setReportTestInfo(3);
+        for (int r = 1; r <= 3; ++r) {
+            m->setReportText(6, r, QStringLiteral("heading %1").arg(r));
+            m->setReportText(7, r, QStringLiteral("item %1").arg(r));
+        }
+        const int32_t include[7] = {0, 1, 0, 1, 1, 0, 1};
+        for (int i = 0; i < 7; ++i)
+            m->setReportInclude(i, include[i]);
+        m->setReportGraphHeight(14.5);
+        m->setReportGraphAutoSize(false);
+        const QString file = dir.filePath("report.dat");
+        ASSERT_TRUE(m->Save(file)) << (m->Errors()->Count() ? m->Errors()->Item(1)->Description().toStdString() : "");
+
+        // As the program opens it: with its receiver, error items cleared.
+        auto loaded = NewMeasurement();
+        loaded->setDevice(NewReceiver()->Device());
+        loaded->Errors()->Clear();
+        ASSERT_TRUE(loaded->Load(file)) << (loaded->Errors()->Count() ? loaded->Errors()->Item(1)->Description().toStdString() : "");
+        for (int k = 0; k <= 5; ++k)
+            EXPECT_EQ(loaded->ReportText(k, 0), QStringLiteral("text %1, \"quoted\"").arg(k)) << k;
+        ASSERT_EQ(loaded->ReportTestInfo(), 3);
+        for (int r = 1; r <= 3; ++r) {
+            EXPECT_EQ(loaded->ReportText(6, r), QStringLiteral("heading %1").arg(r));
+            EXPECT_EQ(loaded->ReportText(7, r), QStringLiteral("item %1").arg(r));
+        }
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(loaded->ReportInclude(i), include[i]) << i;
+        EXPECT_DOUBLE_EQ(loaded->ReportGraphHeight(), 14.5);
+        EXPECT_FALSE(loaded->ReportGraphAutoSize());
+        TearDown();
+    }
 }
 
 TEST_F(DatFileTest, RescueCopyKeepsNameAndUnsavedState)

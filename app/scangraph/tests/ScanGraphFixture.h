@@ -34,7 +34,9 @@ namespace scangraph::test {
 using corvana::chart::RecordingChart;
 
 // 30 to 230 MHz in 100 kHz steps (2001 points), three traces, one limit
-// line, logarithmic frequency axis, 0 to 100 dBµV.
+// line, logarithmic frequency axis, 0 to 100 dBµV; measured for the time the
+// quasi-peak and average detectors need to settle (they start from rest at
+// each point, so a shorter time reads far below the settled level).
 inline cvmeas::Plan RadiatedPlan()
 {
     cvmeas::Plan p;
@@ -43,7 +45,7 @@ inline cvmeas::Plan RadiatedPlan()
     r1.stop = 130e6;
     r1.step = 100e3;
     r1.bandwidth = 120e3;
-    r1.measurementTime = 1e-3;
+    r1.measurementTime = 3.0;
     cvmeas::PlanRange r2 = r1;
     r2.start = 130e6;
     r2.stop = 230e6;

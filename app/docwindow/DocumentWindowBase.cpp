@@ -182,9 +182,17 @@ void DocumentWindowBase::WireFrameMenus(const QList<QMenu*>& menus, const FrameM
     if (items.mnuWindow)
         items.mnuWindow->menuAction()->setVisible(m_mdiFlag);
     if (items.mnuFile) {
-        m_mruSeparator = items.mnuFile->addSeparator();
+        // The recent files stand above Exit (and above the separator that
+        // leads to it), as in the File menus of the windows' design.
+        const QList<QAction*> fileItems = items.mnuFile->actions();
+        const qsizetype exit = items.mnuFileExit ? fileItems.indexOf(items.mnuFileExit) : -1;
+        if (exit >= 0)
+            m_mruAnchor = exit > 0 && fileItems[exit - 1]->isSeparator() ? fileItems[exit - 1] : items.mnuFileExit;
+        m_mruSeparator = new QAction(items.mnuFile);
+        m_mruSeparator->setSeparator(true);
         m_mruSeparator->setObjectName(QStringLiteral("mnuFileSep3"));
         m_mruSeparator->setVisible(false);
+        items.mnuFile->insertAction(m_mruAnchor, m_mruSeparator);
     }
 }
 
@@ -196,7 +204,8 @@ void DocumentWindowBase::UpdateMRUMenu(const QStringList& entries)
         delete m_mruItems.takeLast();
     while (m_mruItems.size() < entries.size()) {
         const int index = static_cast<int>(m_mruItems.size());
-        QAction* item = m_items.mnuFile->addAction(QString());
+        auto* item = new QAction(m_items.mnuFile);
+        m_items.mnuFile->insertAction(m_mruAnchor, item);
         item->setObjectName(QStringLiteral("mnuFileMRU_%1").arg(index));
         IMainWindow* main = &m_main;
         connect(item, &QAction::triggered, this, [main, index] { main->FileOpen(QVariant(index), 0, false); });

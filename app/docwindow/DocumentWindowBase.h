@@ -133,6 +133,7 @@ private:
     QList<QMenu*> m_menus;
     FrameMenus m_items;
     QPointer<QAction> m_mruSeparator;
+    QPointer<QAction> m_mruAnchor;   // the item the recent files stand above; null: the menu's end
     QList<QAction*> m_mruItems;
 };
 

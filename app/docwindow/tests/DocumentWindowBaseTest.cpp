@@ -220,7 +220,13 @@ TEST_F(Frame, RecentlyUsedItemsFollowTheMainWindowsList)
     EXPECT_EQ(w.MRUItems()[0]->text(), "/d/R&&D.set");  // "&" shown as it is
     EXPECT_EQ(w.MRUItems()[2]->text(), "/d/c.pkl");
     EXPECT_TRUE(separator()->isVisible());
-    EXPECT_TRUE(w.items.mnuFile->actions().contains(w.MRUItems()[2]));
+    // They stand between their separator and Exit, newest first.
+    const QList<QAction*> fileItems = w.items.mnuFile->actions();
+    const qsizetype first = fileItems.indexOf(separator());
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(fileItems.size(), first + 5);
+    EXPECT_EQ(fileItems.mid(first + 1, 3), w.MRUItems());
+    EXPECT_EQ(fileItems.last(), w.items.mnuFileExit);
     main.calls.clear();
     w.MRUItems()[1]->trigger();
     EXPECT_EQ(main.calls, QStringList{"FileOpen(1,0,0)"});

@@ -143,8 +143,9 @@ TEST_F(DatFileTest, ReportSettingsComeBackFromTheFile)
         SCOPED_TRACE(std::string(c.setup ? c.setup : "plan") + (c.scanned ? ", scanned" : ""));
         TearDown();
         SetUp();
-        if (c.setup)
+        if (c.setup) {
             ASSERT_TRUE(m->LoadScanSetup(demo + QString::fromUtf8(c.setup)));
+        }
         if (c.scanned)
             scan();
         for (int k = 0; k <= 5; ++k)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test flavour (Debug with AddressSanitizer
-# and UndefinedBehaviorSanitizer) and the libFuzzer targets (clang), and runs
-# every test headless.
+# and UndefinedBehaviorSanitizer) and the libFuzzer targets (clang), runs
+# every test headless, and checks that the Release flavour builds without a
+# warning.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -19,4 +20,8 @@ ctest --test-dir build/test -j "$jobs" --output-on-failure || status=$?
 if ctest --test-dir build/fuzz -N -L fuzz | grep -q 'Total Tests: [1-9]'; then
     ctest --test-dir build/fuzz -j "$jobs" -L fuzz --output-on-failure || status=$?
 fi
+# The Release flavour must build without a warning in our code: a new
+# warning fails the run here rather than piling up.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANA_WERROR=ON >/dev/null
+cmake --build build/release -j "$jobs" || status=$?
 exit $status

@@ -140,6 +140,31 @@ void draw(QPainter& g, const QString& key)
         g.drawArc(QRectF(9, 4.5, 6, 5.5), 180 * 16, -270 * 16);
         g.drawLine(QPointF(12, 10), QPointF(12, 11.5));
         g.drawPoint(QPointF(12, 14.5));
+    } else if (key == QLatin1String("Back") || key == QLatin1String("Forward")) {
+        // The pane's history: an arrow to the left or the right.
+        const bool back = key == QLatin1String("Back");
+        g.setBrush(QColor(60, 150, 60));
+        g.setPen(QPen(QColor(30, 90, 30), 1));
+        const qreal s = back ? 1 : -1;
+        const qreal c = 12;
+        g.drawPolygon(QPolygonF{{c - s * 9, 12}, {c - s * 1, 4}, {c - s * 1, 9}, {c + s * 9, 9},
+                                {c + s * 9, 15}, {c - s * 1, 15}, {c - s * 1, 20}});
+    } else if (key == QLatin1String("Locate")) {
+        // The guide of the window in front: a sheet with a pointer on it.
+        g.setPen(QPen(Qt::black, 1));
+        sheet(g, 3, 3);
+        g.setBrush(QColor(40, 90, 170));
+        g.setPen(Qt::NoPen);
+        g.drawPolygon(QPolygonF{{12, 10}, {21, 14}, {17, 15.5}, {20, 20}, {18.5, 21}, {15.5, 16.5}, {13, 19}});
+    } else if (key == QLatin1String("Home")) {
+        // The main page: a house.
+        g.setPen(QPen(QColor(120, 60, 20), 1.2));
+        g.setBrush(QColor(200, 60, 40));
+        g.drawPolygon(QPolygonF{{2, 12}, {12, 3}, {22, 12}});
+        g.setBrush(QColor(250, 235, 200));
+        g.drawRect(QRectF(5, 12, 14, 9));
+        g.setBrush(QColor(120, 60, 20));
+        g.drawRect(QRectF(10.5, 15, 3, 6));
     }
 }
 

@@ -349,24 +349,6 @@ bool mdiScan::StatusPanelPicture(int index) const
     return index >= 1 && index <= 4 && m_panelPicture[index - 1];
 }
 
-// ---- assistant pages (the pane itself comes with the frame) -------------
-
-int16_t mdiScan::SetAssistant(int16_t /*kind*/)
-{
-    // Every page finishes loading at once while there is no pane to show it.
-    m_assistantPageLoaded = true;
-    return m_nextAssistant++;
-}
-
-void mdiScan::SelectAssistant(int16_t index)
-{
-    m_currentAssistant = index;
-}
-
-void mdiScan::RefreshAssistant(int16_t) {}
-void mdiScan::ReleaseAssistant(int16_t) {}
-
-
 // ---- commands of the frame (options, help, about come with it) -----------
 
 

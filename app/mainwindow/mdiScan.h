@@ -4,6 +4,7 @@
 // with its status panels, the creation and opening of every kind of
 // document, the recently used files and the main toolbar, and offers the
 // windows what they use of it (docwindow::IMainWindow).
+#include "AssistantBrowser.h"
 #include "EventLogSetup.h"
 #include "MRUFiles.h"
 #include "StartupLogic.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CommonDialog;
 class QComboBox;
@@ -30,6 +32,7 @@ class frmOptions;
 class frmSplash;
 
 namespace docwindow { class IMeasurementWindow; }
+
 
 class mdiScan : public QMainWindow, public docwindow::IMainWindow {
 public:
@@ -154,6 +157,20 @@ public:
     // --- frame ---
     QToolBar* tlbHelp() const { return m_tlbHelp; }
     QWidget* picAssistant() const { return m_picAssistant; }
+    // --- assistant pane ---
+    // The state word's bits.
+    enum : int32_t { AssistantInUse = 1, AssistantCanGoForward = 2, AssistantCanGoBack = 4 };
+    QToolBar* tlbAssistant() const { return m_tlbAssistant; }
+    // The element at an index (nullptr when there is none).
+    assistant::AssistantBrowser* wbrAssistant(int index) const { return m_wbrAssistant.value(index); }
+    int AssistantCount() const { return int(m_wbrAssistant.size()); }
+    // The page whose clicks the main window handles (nullptr when none).
+    assistant::AssistantBrowser* mobjAssistant() const { return m_mobjAssistant; }
+    // A click on the current page, its element chain innermost first;
+    // false cancels the click's own action (a command ran).
+    bool mobjAssistant_onclick(const std::vector<assistant::ChainLink>& chain);
+    // The pane toolbar's buttons, by key.
+    void tlbAssistant_ButtonClick(const QString& key);
     QPushButton* cmdReport(int index) const { return index >= 0 && index < 3 ? m_cmdReport[index] : nullptr; }
     // The help window at the topic of a context id.
     void ShowHelpTopic(int32_t id);
@@ -173,6 +190,11 @@ private:
     void buildUi();
     void buildMenus();
     void buildFrame();
+    void buildAssistant();
+    void layoutAssistant();
+    void assistantDocumentComplete(assistant::AssistantBrowser* element);
+    void goBackWhileCan();
+    bool runMeasurementCommand(const QString& id);
     void ShowHelpSidebar(QAction* button);
     void cmbReport_Click(int index);
     void cmdReport_Click(int index);
@@ -204,7 +226,9 @@ private:
     bool m_startingUp = false;
     bool m_assistantPageLoaded = false;
     int16_t m_currentAssistant = 0;
-    int16_t m_nextAssistant = 0;
+    QToolBar* m_tlbAssistant = nullptr;
+    QList<assistant::AssistantBrowser*> m_wbrAssistant;
+    QPointer<assistant::AssistantBrowser> m_mobjAssistant;
     int32_t m_languageId = 2057;
     QString m_helpFolder;
     bool m_endAtOnce = false;

@@ -73,6 +73,7 @@ void mdiScan::buildFrame()
     m_picAssistant->setObjectName(QStringLiteral("picAssistant"));
     m_picAssistant->setMinimumWidth(240);
     split->addWidget(m_picAssistant);
+    buildAssistant();
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
     setCentralWidget(split);
@@ -225,6 +226,11 @@ void mdiScan::cmdReport_Click(int index)
 
 bool mdiScan::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_picAssistant) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            layoutAssistant();
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonPress)
         setStatusPanelPicture(2, false);
     return QMainWindow::eventFilter(watched, event);

@@ -382,7 +382,11 @@ TEST(AssistantPages, ShippedPagesHoldWhatTheProgramUses)
     QSet<QString> blocks;
     for (int i = 1; i <= 4; ++i)
         blocks << QString("asid%1").arg(i) << QString("text%1").arg(i);
-    const QStringList needed{"Assistant.xml", "Measurement.xml"};
+    // The page of every document kind, each leading on to a second page.
+    const QStringList needed{"Assistant.xml",     "Report.htm",    "Measurement.xml",      "ScanSetup.xml",
+                             "FrequencyList.xml", "LimitLine.xml", "TransducerFactor.xml", "TransducerSet.xml"};
+    for (const QString& name : needed)
+        EXPECT_TRUE(QFile::exists(folder + name)) << name.toStdString();
     QSet<QString> used;
     int pages = 0;
     for (QDirIterator it(folder, {"*.xml", "*.htm"}, QDir::Files); it.hasNext();) {

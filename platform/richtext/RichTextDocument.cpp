@@ -152,6 +152,14 @@ RichTextDocument::PagePosition RichTextDocument::positionOf(int position) const
     return out;
 }
 
+QString RichTextDocument::footerText(int page) const
+{
+    if (!m_footer)
+        return {};
+    return hasFields(*m_footer) ? withPageNumbers(*m_footer, page, pageCount())->toPlainText()
+                                : m_footer->toPlainText();
+}
+
 void RichTextDocument::paintPart(QPainter& painter, QTextDocument* part, int page, double top) const
 {
     if (!part)

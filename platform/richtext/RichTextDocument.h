@@ -60,6 +60,9 @@ public:
     int topMarginTwips() const { return m_page.marginTop; }
     int bottomMarginTwips() const { return m_page.marginBottom; }
 
+    // The footer's text as page `page` (from 0) shows it, page fields filled in.
+    QString footerText(int page) const;
+
     // Paints page `page` (from 0) with header, body and footer into `target`,
     // a rectangle in the painter's coordinates that the whole paper fills.
     void paintPage(QPainter& painter, int page, const QRectF& target) const;

@@ -86,6 +86,8 @@ TEST(MergeLayout, ShippedTemplateMergesCompletely)
     ASSERT_GT(m->PeakList()->Count(), 0);
     m->setReportText(2, 0, QStringLiteral("EMI Test Report of #MEASFILE"));
     m->setReportText(1, 0, QStringLiteral("Sheet #PAGE of #NUMPAGES"));
+    // The footer text the program starts with carries the page numbers itself.
+    m->setReportText(5, 0, QStringLiteral("Page #PAGE of #NUMPAGES"));
     m->setReportTestInfo(2);
     m->setReportText(6, 1, QStringLiteral("EUT"));
     m->setReportText(7, 1, QStringLiteral("Power supply {PSU-3} at 50%"));
@@ -128,6 +130,10 @@ TEST(MergeLayout, ShippedTemplateMergesCompletely)
     EXPECT_FALSE(all.contains(QStringLiteral("#PAGE")));
     EXPECT_EQ(doc.pictureCount(), 1);
     EXPECT_GE(doc.pageCount(), 2);
+    // The page text stands in the footer once, not a second time from the template.
+    const QString footer = doc.footerText(0);
+    EXPECT_EQ(footer.count(QStringLiteral("Page 1 of %1").arg(doc.pageCount())), 1) << footer.toStdString();
+    EXPECT_EQ(footer.count(QStringLiteral("Page")), 1) << footer.toStdString();
     // Every peak of the list has its row.
     EXPECT_EQ(all.count(QStringLiteral(" MHz")) >= m->PeakList()->Count(), true);
     qunsetenv("CORVANA_SIM_SPEED");

@@ -208,7 +208,11 @@ TEST(ReportTemplate, EnglishTemplateIsAValidPagedDocument)
     EXPECT_EQ(doc.pageSetup().paperHeight, 16838);
     ASSERT_NE(doc.header(), nullptr);
     ASSERT_NE(doc.footer(), nullptr);
-    EXPECT_TRUE(doc.footer()->toPlainText().contains("Page 1 of 1"));
+    // The footer's page text comes from the report's footer texts (by default
+    // "Page #PAGE of #NUMPAGES"); a page number of the template's own would
+    // print it twice.
+    EXPECT_TRUE(doc.footer()->toPlainText().contains("%rp_footer_right%"));
+    EXPECT_FALSE(doc.footer()->toPlainText().contains("Page"));
     // Every repeated block is closed, and the scan graph placeholder carries
     // parameters, so the merge can size the picture to the room left on its page.
     EXPECT_EQ(rtf.count("%block:"), rtf.count("%blockend%"));
@@ -291,4 +295,13 @@ TEST(RichTextView, PageViewPicturesOfTheTemplateAndALetter)
         const QRect page = view.pageRect(0).toRect().intersected(picture.rect());
         EXPECT_GT(darkPixels(picture, page), 500);
     }
+}
+
+TEST(RichTextDocument, FooterTextFillsThePageFieldsOfItsPage)
+{
+    RichTextDocument doc;
+    doc.loadRtf(report(0, "first\\par\\page second\\par "));
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(doc.footerText(0).trimmed(), QStringLiteral("Page 1 of 2"));
+    EXPECT_EQ(doc.footerText(1).trimmed(), QStringLiteral("Page 2 of 2"));
 }

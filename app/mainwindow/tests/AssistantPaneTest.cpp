@@ -235,6 +235,24 @@ TEST_F(Pane, MainPageBlocksFollowTheWindowInFrontAndTheMeasurementSavedLast)
     }
     EXPECT_EQ(element(0)->Display("asid3"), "block");
     EXPECT_EQ(element(0)->Display("asid1"), "none");
+
+    // Pictures of the main window with its pane, on request.
+    const QString pictures = qEnvironmentVariable("ASSISTANT_PICTURES");
+    if (!pictures.isEmpty()) {
+        main->resize(1000, 700);
+        main->show();
+        for (const char* saved : {"x.dat", ""}) {
+            modRegistry::WriteSetting("MRUFiles", "Measurement", saved);
+            main->MdiArea()->setActiveSubWindow(windows[0]);
+            element(0)->execScript("ClearData()");
+            main->SelectAssistant(0);
+            QApplication::processEvents();
+            main->grab().save(pictures + (*saved ? "/assistant-saved.png" : "/assistant-none.png"));
+        }
+        main->SelectAssistant(1);
+        QApplication::processEvents();
+        main->grab().save(pictures + "/assistant-measurement.png");
+    }
 }
 
 TEST_F(Pane, MeasurementCommandsRunOnlyWhenTheWindowAndItsMenuAllowThem)

@@ -115,7 +115,11 @@ PlotLayout ArrangePlotGeometry(const PlotInput& in)
             markerH = 2.0 * in.markerHeight / rows;
             out.clearTuneCells = true;
         }
-        out.markerH = RoundHalfEven(markerH);
+        // Rounded up: each row's share h / rows carries a fraction of the
+        // table's one-pixel bottom border, and rounding that fraction away
+        // (two rows of a four- or five-row table) put the band's border on
+        // the plot's top edge, where its white fill wiped the frame line.
+        out.markerH = int(std::ceil(markerH - 1e-9));
         out.unitPosition = QPoint(5, out.markerH);
         out.unitSize = in.unitNeeded;
         out.unitW = in.unitNeeded.width() + 10;

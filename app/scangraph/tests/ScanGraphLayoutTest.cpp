@@ -161,6 +161,30 @@ TEST(PlotGeometry, TextObjectsMakeRoomAboveAndBesideThePlot)
     EXPECT_EQ(ArrangePlotGeometry(in).plotSize.width(), 0);
 }
 
+TEST(PlotGeometry, TheTwoRowReadoutBandKeepsItsBorderAboveThePlot)
+{
+    // A real table: rows of 18 px and a one-pixel bottom border.  With
+    // marker 1 off the band shows two rows and that border (37 px); the plot
+    // must start below it for every readout size (one to three traces).
+    PlotInput in;
+    in.chartWidthTwips = 24000;
+    in.chartHeightTwips = 9000;
+    in.hasObjects = true;
+    in.marker1Enabled = false;
+    for (int rows = 3; rows <= 5; ++rows) {
+        in.markerRows = rows;
+        in.markerHeight = rows * 18 + 1;
+        in.markersNeeded = QSize(490, in.markerHeight);
+        EXPECT_EQ(ArrangePlotGeometry(in).markerH, 37) << rows;
+    }
+    in.marker1Enabled = true;
+    for (int rows = 3; rows <= 5; ++rows) {
+        in.markerRows = rows;
+        in.markerHeight = rows * 18 + 1;
+        EXPECT_GE(ArrangePlotGeometry(in).markerH, in.markerHeight) << rows;
+    }
+}
+
 TEST(Splitter, EachWayKeepsItsOwnLimits)
 {
     struct Case {

@@ -4,6 +4,9 @@
 #include <CvCollections.h>
 #include <CvForwarding.h>
 
+#include <QImage>
+#include <QPainter>
+
 namespace scangraph::test {
 namespace {
 
@@ -112,6 +115,31 @@ TEST_F(ScanGraphFixture, OneTraceGetsColouredEmptyLegendRowsAndAThreeRowReadout)
     EXPECT_EQ(legend.CellColor(0, 3), 0xC0C000u);
     EXPECT_EQ(Table("MARKERS").RowCount(), 3);
     EXPECT_EQ(rec->Plot().Series().Names(), QStringList({"1"}));
+}
+
+TEST_F(ScanGraphFixture, TheReadoutBandLeavesThePlotsTopFrameLineVisible)
+{
+    // Marker 1 is off after binding: the white band shows two rows of the
+    // readout above the plot.  Its bottom border must not land on the
+    // plot's top frame line, whatever the number of traces.
+    for (int traces = 1; traces <= 3; ++traces) {
+        cvmeas::Plan p = RadiatedPlan();
+        p.traces.resize(size_t(traces));
+        MakeGraph(p);
+        Bind();
+        ASSERT_FALSE(S().mobjMarkers.Item(1).Enabled());
+        const QRect plot = rec->PlotRectPixels();
+        const QRect band = rec->ObjectRectPixels(Table("MARKERS"));
+        ASSERT_FALSE(plot.isEmpty()) << traces;
+        const int x = plot.left() + 20;
+        ASSERT_LT(x, band.right()) << traces;   // the band stands over this point
+        QImage image(rec->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        rec->DrawTo(painter, image.size());
+        painter.end();
+        EXPECT_EQ(image.pixel(x, plot.top()), qRgb(0, 0, 0)) << traces << " traces";
+    }
 }
 
 TEST_F(ScanGraphFixture, ReferenceLegendAndCurvesComeAndGoWithTheReference)

@@ -177,3 +177,33 @@ TEST_F(DemoFilesTest, Pictures)
         }
     }
 }
+
+// The demo set opened as the program opens it: the window is shown, and its
+// grid has opened a cell on the new-row line, before the loaded set is bound.
+TEST_F(DemoFilesTest, TransducerSetShowsItsRanges)
+{
+    for (const char* f : {"LISN.tdf", "Antenna with cable.tdf", "LISN and antenna.tds"})
+        QFile::copy(demo(f), path(f));
+    frmTransSetMDI w(main);
+    ASSERT_FALSE(w.LoadFailed());
+    grab(w, "TransSetShowsItsRanges");
+    w.activateWindow();
+    w.Grid()->setFocus();
+    QApplication::processEvents();
+    if (w.Grid()->Events().GotFocus)
+        w.Grid()->Events().GotFocus();
+    auto doc = cvdata::NewDocument(cvdata::CvDocumentKind::TransducerSet);
+    ASSERT_TRUE(doc->Load(path("LISN and antenna.tds")));
+    w.setData(doc);
+    QApplication::processEvents();
+    corvana::Grid& g = *w.Grid();
+    ASSERT_EQ(g.ItemCount(), 2);
+    const QString names[] = {"LISN", "Antenna with cable"};
+    for (long row = 1; row <= 2; ++row) {
+        const corvana::GridRowData data = g.GetRowData(row);
+        EXPECT_FALSE(data.Value(1).toString().isEmpty()) << row;
+        EXPECT_FALSE(data.Value(2).toString().isEmpty()) << row;
+        EXPECT_EQ(data.Value(3).toString(), names[row - 1]);
+    }
+    EXPECT_EQ(w.txtTransSet()->text(), "LISN and antenna");
+}

@@ -100,7 +100,9 @@ void DocumentWindowBase::closeEvent(QCloseEvent* event)
     // Every window, the transducer set's too: the toolbar must not keep the
     // states of a window that is gone.
     m_main.UpdateToolbarButtons(m_main.mnuViewToolbar()->isChecked());
-    if (m_role != FrameRole::Report)
+    // Page 0 is the main window's own: a window that never took a page (a
+    // measurement whose binding failed) has nothing to give back.
+    if (m_role != FrameRole::Report && m_assistantIndex > 0)
         m_main.ReleaseAssistant(m_assistantIndex);
     event->accept();
     // A window that closes itself (the report's File > Close) takes its MDI

@@ -137,6 +137,17 @@ TEST_F(Frame, UnloadDetachesReleasesAndTheToolbarFallsBackToTheMainWindowsStates
     delete w;
 }
 
+TEST_F(Frame, AWindowThatNeverTookAPageLeavesTheMainWindowsPageAlone)
+{
+    MainWindowDouble main;
+    FixtureWindow measurement(main, false, DocumentWindowBase::FrameRole::Measurement);
+    main.calls.clear();
+    EXPECT_TRUE(measurement.close());
+    for (const QString& call : main.calls)
+        EXPECT_FALSE(call.startsWith("ReleaseAssistant")) << call.toStdString();
+    EXPECT_TRUE(main.calls.contains("UpdateToolbarButtons(1)"));
+}
+
 TEST_F(Frame, TheReportRoleOnlyUpdatesTheToolbarOnUnload)
 {
     MainWindowDouble main;

@@ -135,16 +135,21 @@ QVariant frmMeasurement::ScanGraphPicture(const cvdata::ReportField& request)
     corvana::chart::ChartObject& markers = objects.Item(QStringLiteral("MARKERS"));
     const corvana::chart::ChartSize needed = markers.Rect().NeededSize();
     markers.Rect().Size().Set(needed.Width(), needed.Height());
-    markers.Rect().Position().Set(limW, markers.Rect().CurrentSize().Height());
+    // As on the screen: the level unit and the plot from the left edge, the
+    // limit legend at the right.  A margin of the legend's width on both
+    // sides left an empty strip at the left and squeezed the plot.
+    corvana::chart::ChartObject& unit = objects.Item(QStringLiteral("Y_AXIS_UNIT"));
+    unit.SetWidth(2 * int(unit.CellText(0, 0).size()));
+    const corvana::chart::ChartSize unitSize = unit.Rect().NeededSize();
+    const int unitW = unitSize.Width() + 10;
+    markers.Rect().Position().Set(unitW, markers.Rect().CurrentSize().Height());
     const int rows = std::max(1, markers.RowCount());
     const int h = markers.Rect().CurrentSize().Height();
     const bool marker1 = m_graph->State().mobjMarkers.Item(1).Enabled();
     const int markerH = int(RoundHalfEven(marker1 ? double(rows + 1) * h / rows : 2.0 * h / rows));
-    chart.Layout().PlotRect().Position().Set(limW, markerH);
-    chart.Layout().PlotRect().Size().Set(W - 2 * limW, H - (markerH + 30));
-    corvana::chart::ChartObject& unit = objects.Item(QStringLiteral("Y_AXIS_UNIT"));
+    chart.Layout().PlotRect().Position().Set(unitW, markerH);
+    chart.Layout().PlotRect().Size().Set(std::max(0, W - (limW + 10) - unitW), H - (markerH + 30));
     unit.Rect().Position().Set(5, markerH);
-    const corvana::chart::ChartSize unitSize = unit.Rect().NeededSize();
     unit.Rect().Size().Set(unitSize.Width(), unitSize.Height());
     QCoreApplication::processEvents();
     m_graph->Replot();

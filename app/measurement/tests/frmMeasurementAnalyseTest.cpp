@@ -396,6 +396,17 @@ TEST_F(Analyse, ScanGraphPictureForEachUnit)
         EXPECT_NEAR(pictureSize.height(), h, 1);
         const QImage image = QImage::fromData(png, "PNG");
         EXPECT_EQ(image.size(), pictureSize);
+        // The graph is laid out for the picture: the plot starts near the
+        // left edge (no empty strip there) and spans most of the width; the
+        // limit legend stands at the right as on the screen.
+        int left = image.width(), right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, image.height() / 2)) < 64) {
+                left = std::min(left, x);
+                right = x;
+            }
+        EXPECT_LT(left, image.width() / 8);
+        EXPECT_GT(right, image.width() / 2);
         EXPECT_TRUE(QDir(modRegistry::GetDataFolder()).entryList({"~pic*"}).isEmpty());
     }
     EXPECT_EQ(chartDouble->PlotRectPixels(), plotBefore);

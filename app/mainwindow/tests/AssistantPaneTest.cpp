@@ -430,8 +430,9 @@ TEST(AssistantPages, ShippedPagesHoldWhatTheProgramUses)
                 EXPECT_TRUE(QFile::exists(QFileInfo(path).dir().filePath(n->href))) << n->href.toStdString();
             }
         }
-        if (needed.contains(QFileInfo(path).fileName()))
+        if (needed.contains(QFileInfo(path).fileName())) {
             EXPECT_GE(links, 1) << path.toStdString();
+        }
     }
     EXPECT_GE(pages, 2);
     for (const QString& id : commands)

@@ -33,7 +33,7 @@ std::function<QAction*(QMenu&)>& popupRunner()
     return runner;
 }
 
-struct ItemSpec {
+struct MenuItemDef {
     const char* name;
     const char* caption;   // design caption; "-" a separator
     int id;
@@ -159,7 +159,7 @@ void ScanGraph::BuildMenus()
     if (!title.isEmpty())
         m_mnuMarker->setTitle(title);
 
-    const ItemSpec marker[] = {
+    const MenuItemDef marker[] = {
         {"mnuMarkerMarker(0)", "Marker &1", 2505, {}},
         {"mnuMarkerMarker(1)", "Marker &2", 2506, {}},
         {"mnuMarkerMarker(2)", "Marker &3", 2507, {}},
@@ -179,21 +179,21 @@ void ScanGraph::BuildMenus()
         {"mnuMarkerPanLeft", "Pan &Left", 2550, {}},
         {"mnuMarkerPanRight", "Pan &Right", 2555, {}},
     };
-    for (const ItemSpec& spec : marker)
-        m_mnuMarker->addAction(MakeItem(spec.name, spec.caption, spec.id, spec.shortcut));
+    for (const MenuItemDef& item : marker)
+        m_mnuMarker->addAction(MakeItem(item.name, item.caption, item.id, item.shortcut));
     // The key texts of Zoom In/Out and Pan Left/Right ("Num +" ...) are put
     // after the captions by the measurement window's load, once.
     for (int i = 0; i < 3; ++i)
         m_items[QStringLiteral("mnuMarkerMarker(%1)").arg(i)]->setCheckable(true);
 
-    const ItemSpec view[] = {
+    const MenuItemDef view[] = {
         {"mnuViewScanGraph", "&Scan Graph", 2305, {}},
         {"mnuViewPeakList", "&Peak List", 2310, {}},
         {"mnuViewSplitHorizontal", "Split &Horizontal", 2312, {}},
         {"mnuViewSplitVertical", "Split &Vertical", 2313, {}},
     };
-    for (const ItemSpec& spec : view)
-        MakeItem(spec.name, spec.caption, spec.id, spec.shortcut);
+    for (const MenuItemDef& item : view)
+        MakeItem(item.name, item.caption, item.id, item.shortcut);
     for (const char* name : {"mnuViewScanGraph", "mnuViewPeakList"}) {
         QAction* a = m_items[QString::fromLatin1(name)];
         a->setCheckable(true);

@@ -94,13 +94,13 @@ void frmMarkerSettings::SetUpGrid()
     grid.setAllowAddNew(false);
     grid.setAllowDelete(false);
     corvana::GridColumns& cols = grid.Columns();
-    struct Spec {
+    struct ColumnDef {
         const char* key;
         int tag;
         int type;
         int edit;
     };
-    const Spec specs[] = {
+    const ColumnDef columns[] = {
         {"Marker", 14621, corvana::jgexText, corvana::jgexEditNone},
         {"Enabled", 14622, corvana::jgexCheckBox, corvana::jgexEditCheckBox},
         {"Trace", 14623, corvana::jgexText, corvana::jgexEditCombo},
@@ -108,7 +108,7 @@ void frmMarkerSettings::SetUpGrid()
         {"Coupled", 14625, corvana::jgexCheckBox, corvana::jgexEditCheckBox},
         {"Locked", 14626, corvana::jgexCheckBox, corvana::jgexEditCheckBox},
     };
-    for (const Spec& s : specs) {
+    for (const ColumnDef& s : columns) {
         corvana::GridColumn& c = cols.Add(QString::fromLatin1(s.key), s.type, s.edit, QString::fromLatin1(s.key));
         c.setTag(QString::number(s.tag));
         c.setWidth(53 * 15);

@@ -133,9 +133,13 @@ void EditorWindow::EditorLoad(const std::function<void()>& windowSteps)
         if (windowSteps)
             windowSteps();
     } catch (const corvana::CorvanaError& e) {
+        m_loadFailed = true;
         m_loadError = e.description();
     } catch (const std::exception& e) {
+        m_loadFailed = true;
         m_loadError = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        m_loadFailed = true;
     }
 }
 

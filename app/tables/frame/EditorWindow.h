@@ -76,8 +76,9 @@ public:
     QMenu* mnuEdit() const { return m_mnuEdit; }
     // Opening the Edit menu: sets its items' enabled states.
     void mnuEdit_Click();
-    // Whether a load step failed (the factory then drops the window).
-    bool LoadFailed() const { return !m_loadError.isEmpty(); }
+    // Whether a load step failed (the factory then drops the window), also
+    // one whose error came without a text.
+    bool LoadFailed() const { return m_loadFailed; }
     QString LoadError() const { return m_loadError; }
 
     // The caption rule: "<kind name> - <file name without its last four
@@ -130,6 +131,7 @@ private:
     cvdata::CvPtr<cvdata::ICvUnits> m_units;
     ControlLayout m_layout;
     bool m_rowInserted = false;
+    bool m_loadFailed = false;
     QString m_loadError;
     QMenu* m_mnuFile = nullptr;
     QMenu* m_mnuEdit = nullptr;

@@ -5,8 +5,10 @@
 #include "frmLimitLine.h"
 #include "TablesFixture.h"
 
+#include <CorvanaError.h>
 #include <GridWidget.h>
 #include <MainToolbar.h>
+#include <WindowFactory.h>
 #include <modDocTypes.h>
 
 #include <QAction>
@@ -380,4 +382,60 @@ TEST_F(EditorFrameTest, RefusedNewPointAbandonedOnTheRealGrid)
     w.CommitActiveControl();
     EXPECT_EQ(d->Points()->Count(), 3);
     EXPECT_TRUE(d->Validate(false));
+}
+
+// A load step that fails, with or without a text, fails the load: the
+// factory drops the window instead of handing out one whose formatter and
+// controls were never set up.
+TEST_F(EditorFrameTest, AFailingLoadStepFailsTheLoadWhateverItsText)
+{
+    static std::function<void()> step;
+    class StepWindow : public EditorWindow {
+    public:
+        StepWindow(docwindow::IMainWindow& m, QWidget* = nullptr) : EditorWindow(m, Kind(), true, "frmStep")
+        {
+            EditorLoad(step);
+        }
+        void setData(cvdata::CvPtr<cvdata::ICvDocument>) override {}
+        cvdata::CvPtr<cvdata::ICvDocument> Data() const override { return nullptr; }
+
+    private:
+        static EditorKind Kind()
+        {
+            EditorKind kind;
+            kind.docType = modUtility::dtFrequencyList;
+            kind.captionTextId = 10012;
+            kind.saveQuestionTextId = 13400;
+            return kind;
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        bool fails;
+        QString error;
+    } cases[] = {
+        {"no failure", [] {}, false, ""},
+        {"with a text", [] { throw corvana::CorvanaError(5, "Step failed."); }, true, "Step failed."},
+        {"without a text", [] { throw corvana::CorvanaError(5, QString()); }, true, ""},
+        {"not a std::exception", [] { throw 7; }, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        step = c.step;
+        {
+            StepWindow w(main);
+            EXPECT_EQ(w.LoadFailed(), c.fails);
+            EXPECT_EQ(w.LoadError(), c.error);
+        }
+        docwindow::IDocumentWindow* made = nullptr;
+        bool thrown = false;
+        try {
+            made = docwindow::LoadedWindowMaker<StepWindow>()(main, nullptr);
+        } catch (const corvana::CorvanaError&) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, c.fails);
+        delete made;
+    }
 }

@@ -268,6 +268,25 @@ TEST_F(Analyse, FinalMeasurementOpensTheWizardOnlyWhenTheReceiverIsReady)
     EXPECT_EQ(main->StatusPanelText(4), ResText(12721));
 }
 
+// The wizard measures through the real measurement: its progress shows while
+// it runs and is gone once the receiver is released.
+TEST_F(Analyse, FinalMeasurementProgressEndsWithTheWizard)
+{
+    auto m = scanned();
+    QString during;
+    docwindow::neighbourServices().finalMeasurementWizard =
+        [&](cvdata::CvPtr<cvdata::ICvMeasurement> data, corvana::IGrid&, docwindow::IMainWindow&, QWidget*) {
+            data->FinalStepState(1, data->PeakList()->Item(1)->Frequency());
+            for (int32_t row = 1; row <= data->FinalList()->Count(); ++row)
+                ASSERT_TRUE(data->MeasureFinalEntry(row, 0));
+            data->CommitFinalEntry(1);
+            during = main->StatusPanelText(1);
+        };
+    window->AnalyseFinalMeasurement();
+    EXPECT_EQ(during, ResText(12490, {"100"}));
+    EXPECT_EQ(main->StatusPanelText(1), QString());
+}
+
 TEST_F(Analyse, AutoFinalMeasAfterARunWithPeaks)
 {
     modRegistry::WriteSetting("Measurement Settings", "Auto Final Meas", "True");

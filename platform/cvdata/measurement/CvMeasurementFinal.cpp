@@ -295,6 +295,8 @@ void CvMeasurement::TerminateFinalMeasurement()
         m_peakState->mode = 1;
         firePeakListChanged();
     }
+    // As at the end of a prescan: the progress of the final measurement is over.
+    fireProgress(0, 0.0);
     fireAvailableActions();
 }
 

@@ -10,6 +10,7 @@
 #include <MeasurementLibrary.h>
 #include <Paths.h>
 #include <RichTextDocument.h>
+#include <modEnumTexts.h>
 #include <modLanguage.h>
 
 #include <QDir>
@@ -17,7 +18,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -69,20 +72,66 @@ TEST(MergeLayout, AutomaticHeightFromThePlaceholdersPlace)
     EXPECT_LT(low, ReportTemplateMerge::AutomaticGraphHeight(1418, 16838, 1418, 1134, false));
 }
 
-TEST(MergeLayout, ShippedTemplateMergesCompletely)
+namespace {
+
+// A demo measurement after its prescan on the simulated receiver.
+cvdata::CvPtr<cvdata::ICvMeasurement> scannedDemo(cvdata::ICvReceiver& receiver)
 {
-    QTemporaryDir folder;
     qputenv("CORVANA_SIM_SPEED", "0");
     QString err;
-    ASSERT_EQ(modUtility::SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0) << err.toStdString();
+    EXPECT_EQ(modUtility::SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0) << err.toStdString();
     cvdata::installMeasurementLibrary();
-    auto receiver = cvdata::NewReceiver();
     auto m = cvdata::NewMeasurement();
-    m->setDevice(receiver->Device());
+    m->setDevice(receiver.Device());
     const QString demo = qEnvironmentVariable("REPORTS_DEMO_DIR");
-    ASSERT_TRUE(m->LoadScanSetup(demo + QStringLiteral("/Conducted Emission.set")));
-    ASSERT_EQ(m->InitialisePrescan(), 1);
+    EXPECT_TRUE(m->LoadScanSetup(demo + QStringLiteral("/Conducted Emission.set")));
+    EXPECT_EQ(m->InitialisePrescan(), 1);
     m->StartPrescan();
+    qunsetenv("CORVANA_SIM_SPEED");
+    return m;
+}
+
+// The shipped English template merged with the measurement into doc. Of the
+// measurement window's own keys the picture comes from a PNG drawn here and
+// the trace is the text its peak list shows: the number and the detectors of
+// the list's mode.
+void mergeShippedTemplate(cvdata::ICvMeasurement& m, richtext::RichTextDocument& doc)
+{
+    QTemporaryDir folder;
+    QImage image(640, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).drawLine(0, 399, 639, 0);
+    const QString png = folder.filePath(QStringLiteral("chart.png"));
+    ASSERT_TRUE(image.save(png));
+    SourceWindowDouble source(m);
+    source.own = [&](const cvdata::ReportField& f) -> QVariant {
+        if (f.Name == QLatin1String("sg_image"))
+            return modRTFpic::RtfPictureFromEmf(png, 640, 400, 16933, 10583);
+        if (f.Name == QLatin1String("pl_trace") && f.Index >= 1 && f.Index <= m.PeakList()->Count()) {
+            const int32_t trace = m.PeakList()->Item(f.Index)->Trace();
+            const auto setup = m.Traces()->Item(trace);
+            return QString::number(trace) + QLatin1Char(' ') +
+                   modUtility::GetDetectorsText(m.PeakListMode() == 1 ? setup->Detector() : setup->FinalDetector());
+        }
+        return {};
+    };
+    QFile file(QString::fromLocal8Bit(qgetenv("CORVANA_SOURCE_DIR")) +
+               QStringLiteral("/platform/richtext/templates/2057/template.rtt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    CoreReportTexts texts;
+    auto units = cvdata::NewUnits();
+    ReportFieldEvaluator fields(source, *units, texts);
+    ReportTemplateMerge merge(fields, source);
+    RichTextReportLayout layout(doc);
+    doc.loadRtf(merge.ProcessFile(file.readAll(), layout));
+}
+
+} // namespace
+
+TEST(MergeLayout, ShippedTemplateMergesCompletely)
+{
+    auto receiver = cvdata::NewReceiver();
+    auto m = scannedDemo(*receiver);
     ASSERT_GT(m->PeakList()->Count(), 0);
     m->setReportText(2, 0, QStringLiteral("EMI Test Report of #MEASFILE"));
     m->setReportText(1, 0, QStringLiteral("Sheet #PAGE of #NUMPAGES"));
@@ -93,30 +142,8 @@ TEST(MergeLayout, ShippedTemplateMergesCompletely)
     m->setReportText(7, 1, QStringLiteral("Power supply {PSU-3} at 50%"));
     m->setReportText(6, 2, QStringLiteral("Operator"));
     m->setReportText(7, 2, QStringLiteral("Jürgen Ødegård"));
-
-    // The window's own keys: the picture from a PNG, the rest from the measurement.
-    QImage image(640, 400, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter(&image).drawLine(0, 399, 639, 0);
-    const QString png = folder.filePath(QStringLiteral("chart.png"));
-    ASSERT_TRUE(image.save(png));
-    SourceWindowDouble source(*m);
-    source.own = [&](const cvdata::ReportField& f) -> QVariant {
-        if (f.Name == QLatin1String("sg_image"))
-            return modRTFpic::RtfPictureFromEmf(png, 640, 400, 16933, 10583);
-        return {};
-    };
-    QFile file(QString::fromLocal8Bit(qgetenv("CORVANA_SOURCE_DIR")) +
-               QStringLiteral("/platform/richtext/templates/2057/template.rtt"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    CoreReportTexts texts;
-    auto units = cvdata::NewUnits();
-    ReportFieldEvaluator fields(source, *units, texts);
-    ReportTemplateMerge merge(fields, source);
     richtext::RichTextDocument doc;
-    RichTextReportLayout layout(doc);
-    const QByteArray merged = merge.ProcessFile(file.readAll(), layout);
-    doc.loadRtf(merged);
+    mergeShippedTemplate(*m, doc);
 
     QString all = doc.body()->toPlainText();
     if (doc.header())
@@ -136,5 +163,37 @@ TEST(MergeLayout, ShippedTemplateMergesCompletely)
     EXPECT_EQ(footer.count(QStringLiteral("Page")), 1) << footer.toStdString();
     // Every peak of the list has its row.
     EXPECT_EQ(all.count(QStringLiteral(" MHz")) >= m->PeakList()->Count(), true);
-    qunsetenv("CORVANA_SIM_SPEED");
+}
+
+// The final results name the final detectors ("2 CISPR-Average"): each row of
+// the list stays one line high, as a test engineer reads it.
+TEST(MergeLayout, ShippedTemplateKeepsEachFinalResultOnOneLine)
+{
+    auto receiver = cvdata::NewReceiver();
+    auto m = scannedDemo(*receiver);
+    ASSERT_GT(m->PeakList()->Count(), 1);
+    ASSERT_EQ(m->InitialiseFinalMeasurement(), 1);
+    for (int32_t entry = 1; entry <= 2; ++entry) {
+        m->FinalStepState(entry, m->PeakList()->Item(entry)->Frequency());
+        for (int32_t row = 1; row <= m->FinalList()->Count(); ++row)
+            ASSERT_TRUE(m->MeasureFinalEntry(row, 0));
+        m->CommitFinalEntry(entry);
+    }
+    m->TerminateFinalMeasurement();
+    richtext::RichTextDocument doc;
+    mergeShippedTemplate(*m, doc);
+    ASSERT_GE(doc.pageCount(), 2); // laid out
+    QTextDocument& body = *doc.body();
+    int rows = 0;
+    for (QTextBlock b = body.begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        // A trace cell of the list: its number, then a final detector.
+        if (text.isEmpty() || !text.at(0).isDigit() ||
+            (!text.contains(QStringLiteral(" CISPR-")) && !text.contains(QStringLiteral(" Quasi-"))))
+            continue;
+        ++rows;
+        ASSERT_NE(b.layout(), nullptr);
+        EXPECT_EQ(b.layout()->lineCount(), 1) << text.toStdString();
+    }
+    EXPECT_GE(rows, 2);
 }

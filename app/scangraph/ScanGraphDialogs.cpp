@@ -27,6 +27,7 @@ void ScanGraph::MarkerSettings()
         }
         ExecDialog(dialog);
         if (dialog.Tag() == QLatin1String("OK")) {
+            const bool markerOneWasOn = m_s.mobjMarkers.Item(1).Enabled();
             for (int16_t i = 1; i <= 3; ++i) {
                 const clsMarker& d = copies.Item(i);
                 clsMarker& m = m_s.mobjMarkers.Item(i);
@@ -45,6 +46,11 @@ void ScanGraph::MarkerSettings()
                         m_s.mintActiveMarker = 1;
                 }
             }
+            // Marker 1 decides how many readout rows stand above the plot:
+            // lay the plot out now, not at the next resize, so that the
+            // readout shows whole (or the plot takes the room back).
+            if (m_s.mobjMarkers.Item(1).Enabled() != markerOneWasOn)
+                ArrangePanes(false);
         }
     }
     UpdateMarkerMenu();

@@ -154,6 +154,34 @@ TEST_F(MarkerSettingsTest, OkHandsTheChangesBackAndEverythingElseKeepsThem)
     EXPECT_EQ(Table("MARKERS").CellText(3, 2), QString());
 }
 
+// Marker 1 on or off changes the readout band above the plot (all rows of the
+// readout or two): the plot makes room as soon as the dialog closes, so the
+// level of the marker shows, and gives it back when marker 1 goes off.
+TEST_F(MarkerSettingsTest, TheReadoutBandFollowsMarkerOneAtOnce)
+{
+    form.show();
+    Bind();
+    Scan();
+    const int twoRows = rec->Layout().PlotRect().Position().Y();
+    for (bool on : {true, false}) {
+        ScanGraph::SetDialogRunnerForTests([&](QDialog& d) {
+            auto& dlg = static_cast<frmMarkerSettings&>(d);
+            dlg.Markers().Item(1).setEnabled(on);
+            dlg.cmdOK()->click();
+            return 1;
+        });
+        graph->MarkerSettings();
+        const int top = rec->Layout().PlotRect().Position().Y();
+        graph->ArrangePanes(false);   // what the next resize lays out
+        EXPECT_EQ(top, rec->Layout().PlotRect().Position().Y()) << on;
+        if (on) {
+            EXPECT_GT(top, twoRows);
+        } else {
+            EXPECT_EQ(top, twoRows);
+        }
+    }
+}
+
 class YAxisTest : public ScanGraphFixture {
 protected:
     void Open()

@@ -311,9 +311,12 @@ void frmFineTuneSettings::cmdOK_Click()
         mdblMeasurementTime = minimum;
         QString line = lblValueTooSmall->text();
         line.replace(QLatin1String("%1%"), lblMeasurementTime->text().remove(QLatin1Char('&')));
-        line.replace(QLatin1String("%2%"), mobjUnits->FormatValue(minimum, 0, QStringLiteral("s"), false));
+        // The minimum as the box then shows it: with no decimals a minimum of
+        // 2.5 s would read "3 s" beside a box that holds 2.5 s.
+        const QString shown = mobjUnits->FormatValue(minimum, 2, QStringLiteral("s"), false);
+        line.replace(QLatin1String("%2%"), shown);
         message += line + QLatin1Char('\n');
-        txtMeasurementTime->setText(mobjUnits->FormatValue(minimum, 2, QStringLiteral("s"), false));
+        txtMeasurementTime->setText(shown);
         txtMeasurementTime->setFocus();
     }
     // 3

@@ -116,13 +116,17 @@ TEST_F(FineTune, TimeBelowTheMinimumIsCorrectedOnce)
     ASSERT_GT(minimum, 1e-6);
     d->cmdOK->click();
     ASSERT_EQ(boxes->shown.size(), 1u);
+    // The message names the minimum the box then holds (the demo's quasi-peak
+    // minimum has a decimal: rounded to whole seconds it would read otherwise).
+    const QString shown = units()->FormatValue(minimum, 2, QStringLiteral("s"), false);
+    EXPECT_NE(shown, units()->FormatValue(minimum, 0, QStringLiteral("s"), false));
     const QString expected = modUtility::LoadResText(14426)
                                  .replace(QLatin1String("%1%"), d->lblMeasurementTime->text().remove(QLatin1Char('&')))
-                                 .replace(QLatin1String("%2%"), units()->FormatValue(minimum, 0, QStringLiteral("s"), false));
+                                 .replace(QLatin1String("%2%"), shown);
     EXPECT_EQ(boxes->shown[0].text, expected + QLatin1Char('\n'));
     EXPECT_EQ(boxes->shown[0].style, corvana::vbExclamation);
     EXPECT_EQ(boxes->shown[0].title, d->windowTitle());
-    EXPECT_EQ(d->txtMeasurementTime->text(), units()->FormatValue(minimum, 2, QStringLiteral("s"), false));
+    EXPECT_EQ(d->txtMeasurementTime->text(), shown);
     EXPECT_TRUE(d->Tag().isEmpty());
     EXPECT_TRUE(d->isVisible());
     d->cmdOK->click();

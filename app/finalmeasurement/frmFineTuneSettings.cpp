@@ -263,6 +263,12 @@ double frmFineTuneSettings::MinMeasurementTime() const
 
 void frmFineTuneSettings::CommitMeasurementTime()
 {
+    // An unedited box keeps the exact time behind it: read back, its two
+    // decimals would put a minimum of 2.5037 s at 2.5 s, below the minimum
+    // that OK then asks for again and again.
+    const QString shown = mobjUnits->FormatValue(mdblMeasurementTime, 2, QStringLiteral("s"), false);
+    if (txtMeasurementTime->text() == shown)
+        return;
     const double seconds = mobjUnits->ParseValue(txtMeasurementTime->text(), QStringLiteral("s"));
     // A text that is no time keeps the time there was, rather than sending
     // the formatter's "no value" to the receiver as a time.

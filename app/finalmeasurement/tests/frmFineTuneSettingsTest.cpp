@@ -129,6 +129,11 @@ TEST_F(FineTune, TimeBelowTheMinimumIsCorrectedOnce)
     EXPECT_EQ(d->txtMeasurementTime->text(), shown);
     EXPECT_TRUE(d->Tag().isEmpty());
     EXPECT_TRUE(d->isVisible());
+    // The box has the focus again when the user presses OK a second time:
+    // the minimum it shows is committed first and must not read as less.
+    QApplication::setActiveWindow(d.get());
+    d->txtMeasurementTime->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), d->txtMeasurementTime);
     d->cmdOK->click();
     EXPECT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(d->Tag(), QStringLiteral("OK"));

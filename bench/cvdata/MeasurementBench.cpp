@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <vector>
 #include <cstdio>
 #include <sys/resource.h>
@@ -68,15 +69,26 @@ int main(int argc, char** argv)
     m.AnalysisSettings()->setAutoPeakSearch(false);
     Sink sink;
     m.setCallBack(&sink);
-    m.InitialisePrescan();
+    // The best and the slowest of three runs: the receiver measures on a few
+    // threads, so one run on a busy machine says more about the machine.
     QElapsedTimer t;
-    t.start();
-    m.StartPrescan();
-    const double scan = seconds(t);
-    m.TerminatePrescan();
-    const double pps = double(sink.points) / scan;
-    std::printf("prescan: %zu points x 3 traces in %.3f s: %.2f million points/s (goal 5): ratio to goal %.2f\n",
-                sink.points, scan, pps / 1e6, pps / 5e6);
+    double scan = 1e9, slowest = 0.0;
+    size_t points = 0;
+    for (int run = 0; run < 3; ++run) {
+        sink.points = 0;
+        m.InitialisePrescan();
+        t.start();
+        m.StartPrescan();
+        const double s = seconds(t);
+        m.TerminatePrescan();
+        scan = std::min(scan, s);
+        slowest = std::max(slowest, s);
+        points = sink.points;
+    }
+    const double pps = double(points) / scan;
+    std::printf("prescan: %zu points x 3 traces in %.3f s (best of 3; slowest %.3f s): %.2f million points/s (goal 5): "
+                "ratio to goal %.2f\n",
+                points, scan, slowest, pps / 1e6, pps / 5e6);
 
     if (argc > 1 && QByteArray(argv[1]) == "prescan")
         return 0;

@@ -105,6 +105,7 @@ CvMeasurement::CvMeasurement()
     m_peaks = std::make_shared<CvPeakList>(m_peakState);
     m_analysis = std::make_shared<CvAnalysisSettings>([this] { setModified(); m_subrangesDirty = true; });
     applyReportDefaults(reportDefaults());
+    lendScanColumns(&m_view);
 }
 
 void CvMeasurement::applyReportDefaults(const ReportDefaults& d)
@@ -163,6 +164,7 @@ void CvMeasurement::resetData()
     m_levels.assign(t, std::vector<double>(n, kUndefinedValue));
     m_phases.assign(t, m_plan.lisnPhases ? std::vector<uint8_t>(n, 0) : std::vector<uint8_t>());
     m_refs.assign(t, std::vector<double>());
+    assignBlockMaxima();
     m_pointCount = 0;
     m_refCount = 0;
     m_next = 0;

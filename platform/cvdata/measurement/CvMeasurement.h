@@ -9,6 +9,7 @@
 #include "CvCollections.h"
 #include "CvPeakList.h"
 #include "CvReceiverModels.h"
+#include "BlockMaxima.h"
 #include "CvSegments.h"
 #include "ICvMeasurement.h"
 #include "MeasurementPlan.h"
@@ -87,7 +88,6 @@ public:
     int32_t ColumnCount() const override { return 2 * m_plan.traceCount(); }
     int32_t TracePointCount(int32_t curve) const override;
     cvdata::CvScanData ScanData() const override;
-    double ScanValue(int32_t point, int32_t column) const override;
     cvdata::CvScanColumns ScanColumns() const override;
     double TraceLevel(int32_t trace, int32_t point) const override;
     int32_t PointIndexAt(double frequency) const override;
@@ -188,6 +188,8 @@ private:
     enum class Run { Idle, Running, Paused };
 
     void resetData();
+    // The block maxima of every level and reference column worked out afresh.
+    void assignBlockMaxima();
     void refreshView();
     void applyReportDefaults(const cvdata::ReportDefaults& defaults);
     bool buildGrid();
@@ -249,7 +251,10 @@ private:
     std::vector<std::vector<double>> m_refs;     // per trace; empty without a reference
     size_t m_pointCount = 0;   // points that hold data
     size_t m_refCount = 0;
-    cvdata::CvScanColumns m_view;   // the columns above with their counts
+    // The block maxima of m_levels and m_refs, per trace: every writer of a
+    // level updates them (see BlockMaxima).
+    std::vector<BlockMaxima> m_levelMax, m_refMax;
+    cvdata::CvScanColumns m_view;   // the columns above with their counts and block maxima
 
     // Run state.
     Run m_run = Run::Idle;

@@ -123,6 +123,8 @@ void CvMeasurement::StartPrescan()
     }
     for (auto& lv : m_levels)
         std::fill(lv.begin(), lv.end(), kUndefinedValue);
+    for (auto& b : m_levelMax)
+        b.clear(m_freq.size());
     m_pointCount = 0;
     refreshView();
     m_next = 0;
@@ -302,6 +304,10 @@ void CvMeasurement::tick()
 
     const size_t from = m_next;
     const size_t done = measureBlock(from, count);
+    // The block maxima of what was written (a receiver that stopped answering
+    // may have left a phase's levels beyond the points done).
+    for (size_t t = 0; t < m_levels.size(); ++t)
+        m_levelMax[t].update(m_levels[t].data(), m_levels[t].size(), from, from + count);
     if (done > 0) {
         m_next = from + done;
         m_pointCount = std::max(m_pointCount, m_next);
@@ -323,9 +329,12 @@ void CvMeasurement::tick()
                     row[1 + m_plan.traceCount() + t] = from + i < ref.size() ? ref[from + i] : kUndefinedValue;
                 }
             }
+            // Moved into the variant: fromValue would copy the whole block.
+            QVariant blockValue(QMetaType::fromType<CvScanData>());
+            blockValue.setValue(std::move(block));
             try {
                 m_callBack->FileChanged(filechanged::TraceData,
-                                        QVariantList{int32_t(from), int32_t(from + done - 1), QVariant::fromValue(std::move(block))});
+                                        QVariantList{int32_t(from), int32_t(from + done - 1), std::move(blockValue)});
             } catch (const corvana::CorvanaError& e) {
                 m_errors->Add(int32_t(e.number()), e.source(), e.description());
             } catch (const std::exception& e) {
@@ -534,7 +543,7 @@ CvScanData CvMeasurement::ScanData() const
 }
 
 // The view of the columns is kept up to date wherever the data or their
-// counts change, so reading one value costs two comparisons and a load.
+// counts change; ScanValue reads it inline (lent in the constructor).
 void CvMeasurement::refreshView()
 {
     const int32_t t = m_plan.traceCount();
@@ -542,14 +551,19 @@ void CvMeasurement::refreshView()
     m_view.columns.clear();
     m_view.columns.push_back({m_freq.data(), m_view.rows});
     for (int32_t k = 0; k < t; ++k)
-        m_view.columns.push_back({m_levels[size_t(k)].data(), int32_t(m_pointCount)});
+        m_view.columns.push_back({m_levels[size_t(k)].data(), int32_t(m_pointCount), m_levelMax[size_t(k)].data()});
     for (int32_t k = 0; k < t; ++k)
-        m_view.columns.push_back({m_refs[size_t(k)].data(), int32_t(m_refs[size_t(k)].size())});
+        m_view.columns.push_back({m_refs[size_t(k)].data(), int32_t(m_refs[size_t(k)].size()), m_refMax[size_t(k)].data()});
 }
 
-double CvMeasurement::ScanValue(int32_t point, int32_t column) const
+void CvMeasurement::assignBlockMaxima()
 {
-    return m_view.at(point, column);
+    m_levelMax.resize(m_levels.size());
+    m_refMax.resize(m_refs.size());
+    for (size_t t = 0; t < m_levels.size(); ++t)
+        m_levelMax[t].assign(m_levels[t].data(), m_levels[t].size());
+    for (size_t t = 0; t < m_refs.size(); ++t)
+        m_refMax[t].assign(m_refs[t].data(), m_refs[t].size());
 }
 
 CvScanColumns CvMeasurement::ScanColumns() const
@@ -636,8 +650,10 @@ void CvMeasurement::CopyTraceToReference()
 {
     if (m_pointCount == 0)
         return;
-    for (int t = 0; t < m_plan.traceCount(); ++t)
+    for (int t = 0; t < m_plan.traceCount(); ++t) {
         m_refs[size_t(t)].assign(m_levels[size_t(t)].begin(), m_levels[size_t(t)].begin() + long(m_pointCount));
+        m_refMax[size_t(t)].assign(m_refs[size_t(t)].data(), m_pointCount);
+    }
     m_refCount = m_pointCount;
     refreshView();
     m_subrangesDirty = true;
@@ -650,6 +666,8 @@ void CvMeasurement::ClearReference()
         return;
     for (auto& r : m_refs)
         r.clear();
+    for (auto& b : m_refMax)
+        b.clear(0);
     m_refCount = 0;
     refreshView();
     m_subrangesDirty = true;

@@ -2,6 +2,7 @@
 // Frequency segments with the max-hold representative of each curve: the
 // trace segments of the scan graph (one per pixel column) and the
 // subranges of a measurement's peak search.
+#include <memory>
 #include <vector>
 
 #include "ICvSubrange.h"
@@ -20,11 +21,28 @@ public:
     int32_t PointIndex() const override { return m_point; }
     bool Levels() const override { return m_levels; }
 
-    void reset() { m_frequency = cvdata::kUndefinedValue; m_level = cvdata::kUndefinedValue; m_point = -1; m_levels = false; }
+    void reset()
+    {
+        m_frequency = cvdata::kUndefinedValue;
+        m_level = cvdata::kUndefinedValue;
+        m_point = -1;
+        m_levels = false;
+        m_frequencyDue = false;
+    }
     // Keeps the highest level offered (max hold).
     void offer(int32_t point, double frequency, double level);
-    // offer() for points from..to-1 of a level column, in turn.
-    void offerRange(const double* frequencies, const cvdata::CvScanColumn& levels, int32_t from, int32_t to);
+    // offer() for points from..to-1 of a level column, in turn, but the
+    // frequency of a new representative is left to takeFrequency (a full
+    // replot reads the frequencies of every segment's points together).
+    void offerRange(const cvdata::CvScanColumn& levels, int32_t from, int32_t to);
+    // The frequency of a representative offerRange chose.
+    void takeFrequency(const double* frequencies)
+    {
+        if (m_frequencyDue) {
+            m_frequency = frequencies[m_point];
+            m_frequencyDue = false;
+        }
+    }
     void set(int32_t point, double frequency, double level, bool levels)
     { m_point = point; m_frequency = frequency; m_level = level; m_levels = levels; }
 
@@ -33,17 +51,22 @@ private:
     double m_level = cvdata::kUndefinedValue;
     int32_t m_point = -1;
     bool m_levels = false;
+    bool m_frequencyDue = false;
 };
 
-class CvSubrangeTraces final : public cvdata::ICvSubrangeTraces {
+// The curves of a segment, side by side in one block of memory (a scan
+// graph holds one segment per pixel column and reads them all per replot).
+// A curve handed out keeps the whole set alive.
+class CvSubrangeTraces final : public cvdata::ICvSubrangeTraces,
+                               public std::enable_shared_from_this<CvSubrangeTraces> {
 public:
     explicit CvSubrangeTraces(int curves);
     int32_t Count() const override { return int32_t(m_items.size()); }
     CvPtr<cvdata::ICvSubrangeTrace> Item(int32_t curve) const override;
-    CvSubrangeTrace& at(int curve) { return *m_items[size_t(curve)]; }
+    CvSubrangeTrace& at(int curve) { return m_items[size_t(curve)]; }
 
 private:
-    std::vector<CvPtr<CvSubrangeTrace>> m_items;
+    std::vector<CvSubrangeTrace> m_items;
 };
 
 class CvSubrange final : public cvdata::ICvSubrange {
@@ -64,8 +87,10 @@ public:
 
     bool contains(double f) const { return f >= m_start && (f < m_stop || (m_includesStop && f == m_stop)); }
     // ReadTraceData for points from..to-1 of the scan data, all inside the
-    // segment, offered in turn (restart with the first).
+    // segment, offered in turn (restart with the first); the frequencies of
+    // new representatives follow with takeFrequencies.
     void feed(const cvdata::CvScanColumns& data, int32_t from, int32_t to, bool restart);
+    void takeFrequencies(const double* frequencies);
     CvSubrangeTraces& traces() { return *m_traces; }
 
 private:

@@ -747,6 +747,7 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
         }
         m.m_pointCount = measured;
         m.m_refCount = refs;
+        m.assignBlockMaxima();
         m.refreshView();
         m.m_next = 0;
         m.m_completed = measured == n && n > 0;

@@ -239,7 +239,7 @@ CvScanData ForwardingMeasurement::ScanData() const
     return forward<CvScanData>("ScanData", QString(), [&] { return m_real->ScanData(); });
 }
 
-double ForwardingMeasurement::ScanValue(int32_t point, int32_t column) const
+double ForwardingMeasurement::ReadScanValue(int32_t point, int32_t column) const
 {
     return forward<double>("ScanValue", args(point, column), [&] { return m_real->ScanValue(point, column); });
 }

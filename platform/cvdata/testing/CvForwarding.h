@@ -224,7 +224,8 @@ public:
     int32_t ColumnCount() const override;
     int32_t TracePointCount(int32_t curve) const override;
     CvScanData ScanData() const override;
-    double ScanValue(int32_t point, int32_t column) const override;
+    // ScanValue, recorded under that name.
+    double ReadScanValue(int32_t point, int32_t column) const override;
     CvScanColumns ScanColumns() const override;
     double TraceLevel(int32_t trace, int32_t point) const override;
     int32_t PointIndexAt(double frequency) const override;

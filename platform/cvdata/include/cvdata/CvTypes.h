@@ -54,6 +54,18 @@ struct CvScanData {
     int32_t upperColumn() const { return columns - 1; }
 };
 
+// A level column's points in blocks of kScanBlockPoints, from point 0: per
+// block the highest level below the no-value mark and the first point that
+// reaches it, so a reader of a wide stretch (a full replot) takes whole
+// blocks from here and reads only the points of the blocks at its ends.
+inline constexpr int32_t kScanBlockPoints = 64;
+struct CvBlockMax {
+    static constexpr int32_t kNoLevel = -1;   // point: the block holds no level
+    static constexpr int32_t kUnordered = -2; // point: a level that does not compare (NaN): read the points
+    double level = kUndefinedValue;
+    int32_t point = kNoLevel;
+};
+
 // A read-only view of a measurement's scan data, column by column, without a
 // copy: the same rows and columns as CvScanData (column 0 the frequency,
 // then the traces, then the references).  A column holds `count` values;
@@ -64,6 +76,9 @@ struct CvScanData {
 struct CvScanColumn {
     const double* values = nullptr;
     int32_t count = 0;
+    // Per block of the column (see CvBlockMax), where the column keeps them:
+    // valid for every block that lies wholly below count.
+    const CvBlockMax* blocks = nullptr;
     // One unsigned comparison covers both ends.
     double at(int32_t row) const { return uint32_t(row) < uint32_t(count) ? values[row] : kUndefinedValue; }
 };

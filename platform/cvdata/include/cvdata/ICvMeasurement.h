@@ -76,12 +76,24 @@ public:
     // ScanColumns, which copy nothing.
     virtual CvScanData ScanData() const = 0;
     // One value of the scan data: ScanData().at(point, column) without the
-    // copy; no value (9E+99) outside the rows and columns.
-    virtual double ScanValue(int32_t point, int32_t column) const {
+    // copy; no value (9E+99) outside the rows and columns.  Windows read
+    // values one at a time (markers, peak steps, report fields), so an
+    // object that lends its column view (lendScanColumns) is read here
+    // without a call; others answer through ReadScanValue.
+    double ScanValue(int32_t point, int32_t column) const {
+        return m_lentColumns ? m_lentColumns->at(point, column) : ReadScanValue(point, column);
+    }
+protected:
+    // ScanValue of an object that lends no view: from a copy of ScanData.
+    virtual double ReadScanValue(int32_t point, int32_t column) const {
         const CvScanData d = ScanData();
         return point >= 0 && point < d.rows && column >= 0 && column < d.columns ? d.at(point, column)
                                                                                 : kUndefinedValue;
     }
+    // An object that keeps one view of its columns at a fixed address,
+    // current wherever its data change, lends it to ScanValue.
+    void lendScanColumns(const CvScanColumns* view) { m_lentColumns = view; }
+public:
     // A read-only view of the scan data columns (see CvScanColumns for how
     // long it stays valid).
     virtual CvScanColumns ScanColumns() const {
@@ -201,6 +213,9 @@ public:
     virtual void setReportGraphHeight(double cm) = 0;
     virtual bool ReportGraphAutoSize() const = 0;
     virtual void setReportGraphAutoSize(bool on) = 0;
+
+private:
+    const CvScanColumns* m_lentColumns = nullptr;
 };
 
 } // namespace cvdata

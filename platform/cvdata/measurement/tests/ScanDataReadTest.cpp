@@ -1,5 +1,7 @@
 // One value and the column view read what ScanData copies, in every state
-// the data can be in: a part-measured pass over a longer reference.
+// the data can be in: a part-measured pass over a longer reference.  The
+// view's block maxima follow every writer of the levels.
+#include "BlockMaxima.h"
 #include "CvForwarding.h"
 #include "MeasurementFixture.h"
 
@@ -12,13 +14,30 @@ namespace {
 class CopyingMeasurement : public cvdata::testing::ForwardingMeasurement {
 public:
     using ForwardingMeasurement::ForwardingMeasurement;
-    double ScanValue(int32_t point, int32_t column) const override { return ICvMeasurement::ScanValue(point, column); }
+    double ReadScanValue(int32_t point, int32_t column) const override { return ICvMeasurement::ReadScanValue(point, column); }
     CvScanColumns ScanColumns() const override { return ICvMeasurement::ScanColumns(); }
 };
 
+// Every block of every level column below its count holds what its points
+// give, whichever member wrote the column last.
+void expectBlockMaximaCurrent(const CvScanColumns& view)
+{
+    constexpr int32_t B = cvdata::kScanBlockPoints;
+    for (int32_t c = 1; c < view.columnCount(); ++c) {
+        const cvdata::CvScanColumn& col = view[c];
+        ASSERT_TRUE(col.blocks || col.count == 0) << "column " << c;
+        for (int32_t b = 0; (b + 1) * B <= col.count; ++b) {
+            const cvdata::CvBlockMax want = blockMaximum(col.values, size_t(b * B), size_t((b + 1) * B));
+            ASSERT_EQ(col.blocks[b].point, want.point) << "column " << c << " block " << b;
+            ASSERT_EQ(col.blocks[b].level, want.level) << "column " << c << " block " << b;
+        }
+    }
+}
+
 // Every row, or every `stride`-th row and the rows around the end of the
-// measured points (a copying ScanValue costs a copy per call).
-void expectSameAsScanData(const ICvMeasurement& m, int32_t stride = 1)
+// measured points (a copying ScanValue costs a copy per call).  The
+// measurement's own view carries its block maxima; a copy's has none.
+void expectSameAsScanData(const ICvMeasurement& m, int32_t stride = 1, bool blockMaxima = true)
 {
     const CvScanData d = m.ScanData();
     const CvScanColumns v = m.ScanColumns();
@@ -39,6 +58,8 @@ void expectSameAsScanData(const ICvMeasurement& m, int32_t stride = 1)
         EXPECT_EQ(m.ScanValue(r, c), kUndefinedValue);
         EXPECT_EQ(v.at(r, c), kUndefinedValue);
     }
+    if (blockMaxima)
+        expectBlockMaximaCurrent(v);
 }
 
 } // namespace
@@ -56,9 +77,21 @@ TEST_F(MeasurementTest, OneValueAndColumnViewReadWhatScanDataCopies)
     ASSERT_GT(m->TracePointCount(1), 0);
     expectSameAsScanData(*m);
     CopyingMeasurement copying(m);
-    expectSameAsScanData(copying, 9973);
+    expectSameAsScanData(copying, 9973, false);
 
     m->ClearReference();
+    expectSameAsScanData(*m);
+
+    // Max hold over repeated passes, stopped inside the second: the levels
+    // rise where that pass got to and stay beyond it.
+    m->setScanMode(2);
+    int blocks = 0;
+    rec.onBlock = [&](const Recorder::Block&) {
+        if (++blocks == 5)
+            m->Stop();
+    };
+    scan();
+    ASSERT_EQ(blocks, 5);
     expectSameAsScanData(*m);
 }
 

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
+#include "BlockMaxima.h"
 #include "CvSegments.h"
 #include "CvSortTable.h"
 
@@ -196,6 +198,9 @@ void feedPointByPoint(cvdata::ICvSubrangeList& list, const cvdata::CvScanColumns
     }
 }
 
+// Equal, or both a level that does not compare (NaN).
+bool same(double a, double b) { return a == b || (a != a && b != b); }
+
 void expectSameSegments(cvdata::ICvSubrangeList& a, cvdata::ICvSubrangeList& b)
 {
     ASSERT_EQ(a.Count(), b.Count());
@@ -206,8 +211,8 @@ void expectSameSegments(cvdata::ICvSubrangeList& a, cvdata::ICvSubrangeList& b)
         for (int32_t c = 1; c <= sa->Traces()->Count(); ++c) {
             auto ta = sa->Traces()->Item(c), tb = sb->Traces()->Item(c);
             ASSERT_EQ(ta->PointIndex(), tb->PointIndex()) << "segment " << k << " curve " << c;
-            ASSERT_EQ(ta->Level(), tb->Level()) << "segment " << k << " curve " << c;
-            ASSERT_EQ(ta->Frequency(), tb->Frequency()) << "segment " << k << " curve " << c;
+            ASSERT_TRUE(same(ta->Level(), tb->Level())) << "segment " << k << " curve " << c;
+            ASSERT_TRUE(same(ta->Frequency(), tb->Frequency())) << "segment " << k << " curve " << c;
             ASSERT_EQ(ta->Levels(), tb->Levels()) << "segment " << k << " curve " << c;
         }
     }
@@ -232,12 +237,15 @@ struct GenericFeedList : cvdata::ICvSubrangeList {
 
 TEST(Segments, BulkFeedEqualsThePerPointFeed)
 {
+    constexpr int32_t B = cvdata::kScanBlockPoints;
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
         // Points: ascending, with a few repeated frequencies (range joints);
-        // levels with gaps (no value); a shorter reference column.
+        // levels in runs: random with ties, one level held across blocks,
+        // or no value for whole blocks; now and then a level that does not
+        // compare; a shorter reference column whose count ends mid-block.
         const int32_t n = 200 + int32_t(u(rng) * 3000);
         std::vector<double> freq(static_cast<size_t>(n));
         double f = 1000.0 + std::floor(u(rng) * 500.0);   // whole numbers: points fall on segment edges
@@ -247,26 +255,44 @@ TEST(Segments, BulkFeedEqualsThePerPointFeed)
             freq[size_t(i)] = f;
         }
         const int curves = 1 + int(u(rng) * 4);
+        const bool unordered = round % 6 == 5;
         std::vector<std::vector<double>> levels(static_cast<size_t>(curves));
         for (auto& col : levels)
-            for (int32_t i = 0; i < n; ++i)
-                col.push_back(u(rng) < 0.1 ? cvdata::kUndefinedValue : std::floor(u(rng) * 20.0));
-        cvdata::CvScanColumns data;
-        data.rows = n;
+            while (int32_t(col.size()) < n) {
+                const double kind = u(rng), held = std::floor(u(rng) * 20.0);
+                for (int32_t run = 1 + int32_t(u(rng) * 3 * B); run > 0 && int32_t(col.size()) < n; --run)
+                    col.push_back(kind < 0.15 ? cvdata::kUndefinedValue
+                                  : kind < 0.3 ? held
+                                  : unordered && u(rng) < 0.05 ? std::nan("")
+                                  : u(rng) < 0.1 ? cvdata::kUndefinedValue : std::floor(u(rng) * 20.0));
+            }
+        // The same data with the block maxima a measurement keeps, and
+        // without (read point by point).
+        std::vector<BlockMaxima> maxima(static_cast<size_t>(curves));
+        cvdata::CvScanColumns data, plain;
+        data.rows = plain.rows = n;
         data.columns.push_back({freq.data(), n});
-        for (int c = 0; c < curves; ++c)
-            data.columns.push_back({levels[size_t(c)].data(), c == curves - 1 ? n / 2 : n});
+        for (int c = 0; c < curves; ++c) {
+            maxima[size_t(c)].assign(levels[size_t(c)].data(), size_t(n));
+            const int32_t count = c == curves - 1 ? n / 2 : n;
+            data.columns.push_back({levels[size_t(c)].data(), count, maxima[size_t(c)].data()});
+        }
+        plain.columns = data.columns;
+        for (auto& col : plain.columns)
+            col.blocks = nullptr;
 
         // Segments: ascending, not overlapping, some with gaps between them,
-        // some starting below the first point or ending above the last.
-        CvSubrangeList perPoint, bulk;
+        // some starting below the first point or ending above the last,
+        // from a point or two to many blocks wide.
+        CvSubrangeList perPoint, bulk, bulkPlain;
         GenericFeedList generic;
         double s = freq.front() - 20.0 + std::floor(u(rng) * 40.0);
         const int segments = 1 + int(u(rng) * 300);
         for (int k = 1; k <= segments; ++k) {
             const double width = 1.0 + std::floor(u(rng) * (f - freq.front()) / segments * 2.0);
             const bool includesStop = u(rng) < 0.3 || k == segments;
-            for (cvdata::ICvSubrangeList* l : std::initializer_list<cvdata::ICvSubrangeList*>{&perPoint, &bulk, &generic})
+            for (cvdata::ICvSubrangeList* l :
+                 std::initializer_list<cvdata::ICvSubrangeList*>{&perPoint, &bulk, &bulkPlain, &generic})
                 l->Add(k, s, s + width, includesStop, int16_t(curves), QString());
             s += width + (u(rng) < 0.2 ? std::floor(u(rng) * 30.0) : 0.0);
         }
@@ -274,21 +300,41 @@ TEST(Segments, BulkFeedEqualsThePerPointFeed)
         const int32_t last = u(rng) < 0.5 ? -1 : first + int32_t(u(rng) * (n - first - 1));
         feedPointByPoint(perPoint, data, first, last < 0 ? n - 1 : last);
         const int32_t held = bulk.FeedTraceData(data, first, last);
+        bulkPlain.FeedTraceData(plain, first, last);
         generic.FeedTraceData(data, first, last, false);
         EXPECT_EQ(held, perPoint.Refresh());
         expectSameSegments(perPoint, bulk);
+        expectSameSegments(perPoint, bulkPlain);
         expectSameSegments(perPoint, generic);
 
+        // A writer that changes a stretch with ends inside blocks updates
+        // only the blocks around it: as if worked out afresh.
+        for (size_t c = 0; c < levels.size(); ++c) {
+            const size_t a = size_t(u(rng) * n), b = std::min(size_t(n), a + size_t(u(rng) * 3 * B));
+            for (size_t i = a; i < b; ++i)
+                levels[c][i] = u(rng) < 0.5 ? cvdata::kUndefinedValue : std::floor(u(rng) * 40.0);
+            maxima[c].update(levels[c].data(), size_t(n), a, b);
+            BlockMaxima afresh;
+            afresh.assign(levels[c].data(), size_t(n));
+            ASSERT_EQ(afresh.size(), maxima[c].size());
+            for (size_t k = 0; k < afresh.size(); ++k) {
+                ASSERT_EQ(maxima[c].data()[k].point, afresh.data()[k].point) << "block " << k;
+                ASSERT_TRUE(same(maxima[c].data()[k].level, afresh.data()[k].level)) << "block " << k;
+            }
+        }
+
         // Fed again from the start with restart: as if fed once.
-        for (auto& col : levels)
-            std::reverse(col.begin(), col.end());
+        for (size_t c = 0; c < levels.size(); ++c) {
+            std::reverse(levels[c].begin(), levels[c].end());
+            maxima[c].assign(levels[c].data(), size_t(n));
+        }
         CvSubrangeList fresh;
         for (int32_t k = 1; k <= bulk.Count(); ++k) {
             auto seg = bulk.Item(k);
             fresh.Add(k, seg->StartFrequency(), seg->StopFrequency(), seg->IncludesStop(), int16_t(curves), QString());
         }
         bulk.FeedTraceData(data, 0, -1, true);
-        fresh.FeedTraceData(data, 0, -1, false);
+        fresh.FeedTraceData(plain, 0, -1, false);
         // Only the segments the second feed reached start afresh; compare those.
         if (first == 0)
             expectSameSegments(fresh, bulk);

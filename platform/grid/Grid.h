@@ -25,7 +25,12 @@
 //   `Update()`, when the current row changes and when the grid loses the
 //   focus.  After an add-new the grid counts the row itself and keeps the
 //   new-row line in view, so no key replay is ever needed at the bottom
-//   edge.  `Delete()` raises `UnboundDelete` for every selected row.
+//   edge.  An Enter whose edit added a row that way (the window committed
+//   it in `AfterColEdit`, or Enter committed the row) moves the current
+//   cell to the same column of the next new-row line (raising
+//   `RowColChange`), so the next entry can be typed at once; Enter on any
+//   other row leaves the current cell where it is.  `Delete()` raises
+//   `UnboundDelete` for every selected row.
 // * Check-box cells (`ColumnType` 3 or `EditType` 2) toggle on a click or
 //   Space and raise `CellValueChanged` at once; a ticked box holds `true`.
 //   Cells of a column with `ButtonStyle` 1 show a button that raises

@@ -94,7 +94,7 @@ bool Delegate::eventFilter(QObject* object, QEvent* event)
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            m_grid->endEdit(true);
+            m_grid->enterPressed();
             return true;
         case Qt::Key_Escape:
             m_grid->endEdit(false);
@@ -178,7 +178,7 @@ void View::keyPressEvent(QKeyEvent* event)
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !m_grid->m_editor) {
-        m_grid->commitRow();
+        m_grid->enterPressed();
         return;
     }
     if (cur.isValid() && core.columns.Item(cur.column() + 1).IsCheckBox() && !event->text().isEmpty() &&

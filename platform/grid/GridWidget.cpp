@@ -276,6 +276,35 @@ void Grid::commitRow()
     refreshShownRow(row);
 }
 
+// Enter ends the cell edit, or commits the row when no cell is open.  When
+// that added a row through the new-row line, the current cell goes on to the
+// same column of the next new-row line, in view: a list is typed entry after
+// entry with Enter between them, and the next entry never lands on the one
+// just added.  On any other row the current cell stays where it is.
+void Grid::enterPressed()
+{
+    const long row = m_editor ? m_editRow : m_row;
+    const bool onNewRow = row == m_row && m_core->isNewRow(row);
+    const long before = m_core->itemCount();
+    if (m_editor) {
+        if (!endEdit(true))
+            return;
+    } else {
+        commitRow();
+    }
+    // Only when the window's handlers left the cell as it was: still on the
+    // row just added, no editor opened meanwhile.
+    if (!onNewRow || m_editor || m_row != row || m_core->itemCount() <= before || row > m_core->itemCount() ||
+        !m_core->allowAddNew)
+        return;
+    const QModelIndex cur = m_view->currentIndex();
+    const int colIndex = cur.isValid() ? cur.column() + 1 : currentColIndex();
+    const long newRow = m_core->itemCount() + 1;
+    setCurrent(newRow, colIndex);
+    if (m_row == newRow)
+        m_view->showRow(m_model->index(static_cast<int>(newRow - 1), colIndex - 1));
+}
+
 void Grid::Delete()
 {
     if (m_selected.empty())

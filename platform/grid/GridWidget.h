@@ -125,6 +125,7 @@ private:
     bool editRefused(long row, int colIndex);
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void commitRow();
+    void enterPressed();
 
     // Keys and mouse: return true when the key was swallowed.
     bool raiseKeyDown(QKeyEvent* event);

@@ -775,3 +775,146 @@ TEST_F(GridWidgetTest, FillerRowsEndAtTheLastColumn)
         EXPECT_NE(picture.pixel(right + 20, lineY), line);
     }
 }
+
+namespace {
+
+// The way the table editors drive the grid: every edit is committed when it
+// ends, and every cell the user moves to opens with its text selected.  The
+// keys go wherever the focus is, as a user's do.
+class GridListTypingTest : public GridWidgetTest {
+protected:
+    void SetUp() override
+    {
+        GridWidgetTest::SetUp();
+        window.resize(520, 140);   // room for a few rows only: the new-row line is at the bottom edge
+        QApplication::processEvents();
+        GridEvents& e = grid->Events();
+        e.AfterColEdit = [this](int) { grid->Update(); };
+        e.RowColChange = [this](long, int) {
+            ++moves;
+            const int index = grid->Columns().ItemByPosition(grid->Col()).Index();
+            if (grid->EditMode() == 0 && grid->Columns().Item(index).EditType() == jgexEditTextBox) {
+                grid->setEditMode(1);
+                grid->setSelStart(0);
+                grid->setSelLength(static_cast<int>(grid->Value(index).toString().size()));
+            }
+        };
+    }
+    void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+    void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const Item& it : items)
+            out << it.name;
+        return out;
+    }
+    bool newRowLineShown()
+    {
+        const QRect line = grid->cellRect(grid->ItemCount() + 1, 1);
+        return line.isValid() && viewport()->rect().contains(inViewport(line.center()));
+    }
+    int moves = 0;
+};
+
+} // namespace
+
+// Entries typed one after another with Enter each become a row of their own,
+// in order: Enter on the new-row line goes on to the next new-row line, in
+// view, in the same column, with its editor open.
+TEST_F(GridListTypingTest, EnterOnTheNewRowLineGoesOnToTheNextOne)
+{
+    grid->setRow(4);
+    grid->setCol(1);
+    ASSERT_NE(lineEditor(), nullptr);
+    for (const char* name : {"delta", "epsilon", "zeta", "eta"}) {
+        type(name);
+        key(Qt::Key_Return);
+        EXPECT_EQ(grid->Row(), grid->ItemCount() + 1) << name;
+        EXPECT_EQ(grid->Col(), 1) << name;
+        EXPECT_TRUE(newRowLineShown()) << name;
+        ASSERT_NE(lineEditor(), nullptr) << name;
+        EXPECT_EQ(lineEditor()->text(), "") << name;
+    }
+    EXPECT_EQ(names(), (QStringList{"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta"}));
+    EXPECT_EQ(adds, 4);
+    EXPECT_TRUE(updates.empty());
+
+    // Enter on an existing row stores it and leaves the current cell there.
+    grid->setRow(2);
+    ASSERT_NE(lineEditor(), nullptr);
+    const int before = moves;
+    type("b2");
+    key(Qt::Key_Return);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(moves, before);
+    EXPECT_EQ(updates, std::vector<long>{2});
+    EXPECT_EQ(items[1].name, "b2");
+    EXPECT_EQ(adds, 4);
+}
+
+// Enter moves on only when the row really was added, and only from where
+// the window left the cell.
+TEST_F(GridListTypingTest, EnterStaysWhenNoRowWasAdded)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> afterEdit;
+        long rowAfter;    // where the current cell is after the Enter
+        long countAfter;
+        int addsAfter;
+    };
+    const Case cases[] = {
+        // The window keeps the row pending: the Enter ends the edit only.
+        {"not committed", [] {}, 4, 3, 0},
+        // The window commits and then deletes the row it refused: the cell
+        // stays where the window put it, and the refused row is the one gone.
+        {"refused and deleted",
+         [this] {
+             grid->Update();
+             grid->setRowSelected(grid->Row(), true);
+             grid->Delete();
+             grid->setRowSelected(3, true);
+         },
+         3, 3, 1},
+        // The window moves the cell itself.
+        {"moved by the window",
+         [this] {
+             grid->Update();
+             grid->setRow(1);
+         },
+         1, 4, 1},
+    };
+    auto restart = [&] {
+        grid->Events().AfterColEdit = nullptr;
+        items.resize(3);
+        adds = 0;
+        deleted.clear();
+        grid->setItemCount(3);
+        grid->setRow(1);
+        grid->setRow(4);
+        ASSERT_NE(lineEditor(), nullptr);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        grid->Events().AfterColEdit = [&](int) { c.afterEdit(); };
+        type("new");
+        key(Qt::Key_Return);
+        EXPECT_EQ(grid->Row(), c.rowAfter);
+        EXPECT_EQ(grid->ItemCount(), c.countAfter);
+        EXPECT_EQ(adds, c.addsAfter);
+        EXPECT_EQ(deleted, c.countAfter == 3 && c.addsAfter == 1 ? std::vector<long>{4} : std::vector<long>{});
+    }
+    // A row left pending is added by the next Enter, which then goes on to
+    // the next new-row line.
+    restart();
+    type("pending");
+    key(Qt::Key_Return);
+    ASSERT_EQ(grid->EditMode(), 0);
+    EXPECT_EQ(grid->ItemCount(), 3);
+    key(Qt::Key_Return);
+    EXPECT_EQ(grid->ItemCount(), 4);
+    EXPECT_EQ(grid->Row(), 5);
+    EXPECT_EQ(items.back().name, "pending");
+}

@@ -457,6 +457,16 @@ size_t CvMeasurement::measureBlock(size_t from, size_t count)
             // Per trace: the highest phase wins; remember which.
             for (int t = 0; t < traces; ++t) {
                 auto& lv = m_levels[size_t(t)];
+                if (pi == 0 && !maxHold && traceDets[size_t(t)].size() == 1 && m_phases[size_t(t)].empty()) {
+                    // The common case (one detector, one pass writing, no
+                    // phases) as one plain loop: the loop below gives the same.
+                    const double* in = o[size_t(traceDets[size_t(t)].front())];
+                    double* cell = lv.data() + i0;
+                    for (size_t i = 0; i < measured; ++i)
+                        cell[i] = correction[i] >= kUndefinedValue ? kUndefinedValue
+                                                                   : std::max(-kUndefinedValue, in[i]) + correction[i];
+                    continue;
+                }
                 for (size_t i = 0; i < measured; ++i) {
                     double v = -kUndefinedValue;
                     for (int k : traceDets[size_t(t)])

@@ -262,15 +262,17 @@ size_t SimReceiver::measure(const double* freqs, size_t n, const Setting& settin
     if (threads <= 1) {
         compute(freqs, count, setting, dets, detectorCount, pass, out, overload, 0);
     } else {
+        // The calling thread measures the first share itself.
         std::vector<std::thread> pool;
         const size_t per = (count + threads - 1) / threads;
-        for (size_t t = 0; t < threads; ++t) {
+        for (size_t t = 1; t < threads; ++t) {
             const size_t from = t * per;
             if (from >= count)
                 break;
             const size_t len = std::min(per, count - from);
             pool.emplace_back([=, this] { compute(freqs, len, setting, dets, detectorCount, pass, out, overload, from); });
         }
+        compute(freqs, std::min(per, count), setting, dets, detectorCount, pass, out, overload, 0);
         for (auto& th : pool)
             th.join();
     }

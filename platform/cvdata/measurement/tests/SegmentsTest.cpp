@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "BlockMaxima.h"
@@ -54,6 +55,48 @@ TEST(Segments, NoValueLevelsAreNoRepresentative)
     EXPECT_FALSE(s.Traces()->Item(1)->Levels());
     EXPECT_EQ(s.Traces()->Item(1)->PointIndex(), -1);
     EXPECT_GE(s.Traces()->Item(1)->Level(), 9E99);
+}
+
+// A block's maximum is what offering its points one by one keeps: the first
+// point reaching the highest level (a zero of either sign counts as the same
+// level and keeps its own sign), no level for no-value marks only, and the
+// unordered mark once any level does not compare.
+TEST(Segments, BlockMaximumKeepsTheFirstPointOfTheHighestLevel)
+{
+    const double U = cvdata::kUndefinedValue, inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    constexpr int32_t none = cvdata::CvBlockMax::kNoLevel, unordered = cvdata::CvBlockMax::kUnordered;
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        int32_t point;
+        double level;
+    };
+    const Case cases[] = {
+        {"empty", {}, none, U},
+        {"no-value marks only", {U, inf, U, U, U, U, 2 * U}, none, U},
+        {"one level among marks", {U, U, U, U, U, -3.5, U}, 5, -3.5},
+        {"tie: first wins, in any lane", {1, 7, 2, 7, 7, 0, 7, 7, 7}, 1, 7},
+        {"maximum in the tail past the lanes", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 8, 9},
+        {"the very low level is a level", {-U, U, -U}, 0, -U},
+        {"minus infinity is a level", {-inf, U, -inf, -inf, -inf}, 0, -inf},
+        {"negative zero first", {-1, -0.0, 0.0, -0.0, 0.0, -2}, 1, -0.0},
+        {"positive zero first", {-1, 0.0, -0.0, -0.0, 0.0, -2}, 1, 0.0},
+        {"a level that does not compare", {5, 6, 7, 8, nan, 9}, unordered, U},
+        {"a NaN among marks", {U, nan, U}, unordered, U},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Alone, and inside a longer column with other values around it.
+        std::vector<double> column{99, 99, 99};
+        column.insert(column.end(), c.values.begin(), c.values.end());
+        column.insert(column.end(), {99, 99});
+        for (auto [values, from] : {std::pair<const double*, size_t>{c.values.data(), 0}, {column.data(), 3}}) {
+            const cvdata::CvBlockMax m = blockMaximum(values, from, from + c.values.size());
+            EXPECT_EQ(m.point, c.point < 0 ? c.point : c.point + int32_t(from));
+            EXPECT_EQ(m.level, c.level);
+            EXPECT_EQ(std::signbit(m.level), std::signbit(c.level));
+        }
+    }
 }
 
 TEST(SortTable, SortsByKeyColumnDescendingAndKeepsTies)
@@ -198,8 +241,9 @@ void feedPointByPoint(cvdata::ICvSubrangeList& list, const cvdata::CvScanColumns
     }
 }
 
-// Equal, or both a level that does not compare (NaN).
-bool same(double a, double b) { return a == b || (a != a && b != b); }
+// Equal with the same sign (a zero keeps the sign of the point it came
+// from), or both a level that does not compare (NaN).
+bool same(double a, double b) { return (a == b && std::signbit(a) == std::signbit(b)) || (a != a && b != b); }
 
 void expectSameSegments(cvdata::ICvSubrangeList& a, cvdata::ICvSubrangeList& b)
 {
@@ -245,7 +289,8 @@ TEST(Segments, BulkFeedEqualsThePerPointFeed)
         // Points: ascending, with a few repeated frequencies (range joints);
         // levels in runs: random with ties, one level held across blocks,
         // or no value for whole blocks; now and then a level that does not
-        // compare; a shorter reference column whose count ends mid-block.
+        // compare, or a negative zero beside the zeros; a shorter reference
+        // column whose count ends mid-block.
         const int32_t n = 200 + int32_t(u(rng) * 3000);
         std::vector<double> freq(static_cast<size_t>(n));
         double f = 1000.0 + std::floor(u(rng) * 500.0);   // whole numbers: points fall on segment edges
@@ -264,7 +309,9 @@ TEST(Segments, BulkFeedEqualsThePerPointFeed)
                     col.push_back(kind < 0.15 ? cvdata::kUndefinedValue
                                   : kind < 0.3 ? held
                                   : unordered && u(rng) < 0.05 ? std::nan("")
-                                  : u(rng) < 0.1 ? cvdata::kUndefinedValue : std::floor(u(rng) * 20.0));
+                                  : u(rng) < 0.1 ? cvdata::kUndefinedValue
+                                  : u(rng) < 0.05 ? -0.0
+                                                  : std::floor(u(rng) * 20.0));
             }
         // The same data with the block maxima a measurement keeps, and
         // without (read point by point).

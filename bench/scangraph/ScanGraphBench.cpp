@@ -150,6 +150,10 @@ int main(int argc, char** argv)
             repaint();
             ms.push_back(NowMs() - t0);
         }
+        // The floor's SetData leaves the chart widget to be painted again:
+        // paint it now, untimed, or the next timed step pays for it when it
+        // yields to the event loop.
+        QCoreApplication::processEvents();
         return Measure(ms).median;
     };
 
@@ -189,22 +193,27 @@ int main(int argc, char** argv)
                     Measure(plot).median, Measure(build).median, Measure(feed).median);
     }
     const char* names[] = {"1/10 of the span: pan steps", "1/100 of the span: pan steps", "1/1000 of the span: pan steps"};
-    std::vector<double> zoomMs;
+    // A zoom step changes what the chart shows: its floor is the repaint of
+    // the curves that step drew, taken right after it (the median of those).
+    std::vector<double> zoomMs, zoomFloors;
     w.graph->State().mintActiveMarker = 1;
     w.graph->MoveMarker(50e6, 1);
     for (int level = 0; level < 3; ++level) {
         zoomMs.push_back(timed([&] { w.graph->mnuMarkerZoomIn_Click(); }));
+        zoomFloors.push_back(floorMs());
         std::vector<double> ms;
         for (int i = 0; i < 10; ++i)
             ms.push_back(timed([&] { w.graph->Pan(i % 2); }));
         Report(names[level], Measure(ms), floorMs());
     }
-    Report("Zoom In (three levels)", Measure(zoomMs), floorMs());
+    Report("Zoom In (three levels)", Measure(zoomMs), Measure(zoomFloors).median);
     {
-        std::vector<double> ms;
-        for (int i = 0; i < 3; ++i)
+        std::vector<double> ms, floors;
+        for (int i = 0; i < 3; ++i) {
             ms.push_back(timed([&] { w.graph->mnuMarkerZoomOut_Click(); }));
-        Report("Zoom Out", Measure(ms), floorMs());
+            floors.push_back(floorMs());
+        }
+        Report("Zoom Out", Measure(ms), Measure(floors).median);
     }
     {
         // A drag-pan tick only re-maps the X range.

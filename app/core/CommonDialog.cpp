@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QRegularExpression>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -39,6 +41,20 @@ QString withUpperCasePatterns(const QString& entry)
 FileDialogAnswer runQtDialog(const FileDialogRequest& r, QWidget* parent)
 {
     QFileDialog dialog(parent, r.title, r.folder);
+    SetUpFileDialog(dialog, r);
+    FileDialogAnswer answer;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return answer;
+    answer.accepted = true;
+    answer.fileName = dialog.selectedFiles().first();
+    answer.filterIndex = std::max<int>(0, r.filters.indexOf(dialog.selectedNameFilter()));
+    return answer;
+}
+
+} // namespace
+
+void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& r)
+{
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save || !(r.flags & cdlOFNFileMustExist) ? QFileDialog::AnyFile
                                                                   : QFileDialog::ExistingFile);
@@ -52,16 +68,12 @@ FileDialogAnswer runQtDialog(const FileDialogRequest& r, QWidget* parent)
         dialog.setDefaultSuffix(r.defaultExt);
     if (!r.fileName.isEmpty())
         dialog.selectFile(r.fileName);
-    FileDialogAnswer answer;
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return answer;
-    answer.accepted = true;
-    answer.fileName = dialog.selectedFiles().first();
-    answer.filterIndex = std::max<int>(0, r.filters.indexOf(dialog.selectedNameFilter()));
-    return answer;
+    if (auto* details = dialog.findChild<QTreeView*>()) {
+        QHeaderView* header = details->header();
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
-
-} // namespace
 
 void CommonDialog::SetRunnerForTests(Runner runner)
 {

@@ -1,7 +1,16 @@
+#include "AppFont.h"
 #include "CommonDialog.h"
 
 #include <CorvanaError.h>
 
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,4 +98,48 @@ TEST(CommonDialog, AnAcceptedEmptyNameCountsAsCancel)
     RunnerScope scope([](const FileDialogRequest&, QWidget*) { return ok(QString()); });
     CommonDialog dlg;
     EXPECT_FALSE(dlg.ShowOpen());
+}
+
+// Qt's own dialog at the application font: the size, type and date of every
+// file are shown whole, not cut to "684…tes".
+TEST(CommonDialog, TheDialogsDetailColumnsShowTheirTextsWhole)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const QFont before = QApplication::font();
+    modUtility::ApplyApplicationFont(*app);
+    QTemporaryDir dir;
+    for (const char* name : {"Conducted Emission.set", "Electric Field Strength.set"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(684, 'x'));
+    }
+    CommonDialog dlg;
+    dlg.InitDir = dir.path();
+    dlg.DialogTitle = "Open";
+    dlg.Filter = "Scan Setups (*.set)|*.set";
+    const FileDialogRequest request = dlg.Request(false);
+    QFileDialog dialog(nullptr, request.title, request.folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    SetUpFileDialog(dialog, request);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto* details = dialog.findChild<QTreeView*>();
+    ASSERT_NE(details, nullptr);
+    const QAbstractItemModel* model = details->model();
+    const QModelIndex root = details->rootIndex();
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(root), 2, 5000);
+    QApplication::processEvents();
+    const QFontMetrics metrics(details->font());
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 1; column < model->columnCount(root); ++column) {
+            if (details->isColumnHidden(column))
+                continue;
+            const QString text = model->index(row, column, root).data().toString();
+            ASSERT_FALSE(text.isEmpty()) << column;
+            EXPECT_GE(details->columnWidth(column), metrics.horizontalAdvance(text))
+                << text.toStdString() << " in column " << column;
+        }
+    }
+    QApplication::setFont(before);
 }

@@ -15,6 +15,12 @@ void CvDocumentBase::addError(int32_t number, const QString& member, const QStri
     m_errors->Add(number, QStringLiteral("XCvData.%1.%2").arg(m_objectName, member), p.join(QLatin1Char(',')));
 }
 
+void CvDocumentBase::addAdjusted(const QString& member, const QString& what, const QString& from, const QString& to) {
+    QString sentence = what;
+    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+    addError(err::ValueAdjusted, member, {sentence, from, to});
+}
+
 QByteArray CvDocumentBase::Serialise(const QString& baseDir) const {
     CvTextWriter w(m_extension);
     writeBody(w, baseDir);

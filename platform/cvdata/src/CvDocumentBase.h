@@ -57,6 +57,10 @@ protected:
     void setQuiet(bool q) { m_mod->quiet = q; }
     void setModified(bool m) { m_mod->modified = m; }
     void addError(int32_t number, const QString& member, const QStringList& pieces);
+    // The notice that `what` ("start frequency of range 2") was adjusted
+    // from one value to another (texts as QuantityText gives them); `what`
+    // begins the sentence, so it is shown with a capital.
+    void addAdjusted(const QString& member, const QString& what, const QString& from, const QString& to);
     const QString& objectName() const { return m_objectName; }
     // The last loaded or saved content, null when never stored.
     std::shared_ptr<CvDocumentBase> stored() const { return m_stored; }

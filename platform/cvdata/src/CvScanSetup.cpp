@@ -234,7 +234,7 @@ public:
         // Any value the attenuation list offers (the editor fills its
         // protective attenuation box from it).
         const int32_t v = nearest(attenuations(), db);
-        if (v != db) adjusted(QStringLiteral("protective attenuation"), db, v, true);
+        if (v != db) adjusted(QStringLiteral("protective attenuation"), db, v, Quantity::Attenuation, true);
         if (v != m_protAtt) { m_protAtt = v; touch(); }
     }
     int32_t TriggerMode() const override { return m_trigger; }
@@ -252,7 +252,7 @@ public:
         begin();
         if (IsUndefined(s) || std::isnan(s)) return refuse("final measurement time", s);
         const double v = std::clamp(s, kMinFinalTime, kMaxFinalTime);
-        if (v != s) adjusted(QStringLiteral("final measurement time"), s, v, true);
+        if (v != s) adjusted(QStringLiteral("final measurement time"), s, v, Quantity::Time, true);
         if (v != m_finalTime) { m_finalTime = v; touch(); }
     }
     QString TestStandard() const override { return m_testStandard; }
@@ -593,9 +593,15 @@ private:
     void refuse(const char* what, double value) {
         addError(err::ValueRefused, QStringLiteral("Write"), {QString::fromLatin1(what), numText(value)});
     }
-    void adjusted(const QString& what, double from, double to, bool writtenField) {
-        addError(err::ValueAdjusted, QStringLiteral("Write"), {what, numText(from), numText(to)});
+    void adjusted(const QString& what, double from, double to, Quantity quantity, bool writtenField) {
+        const QString unit = quantity == Quantity::Level ? levelUnit() : QString();
+        addAdjusted(QStringLiteral("Write"), what, QuantityText(from, quantity, unit), QuantityText(to, quantity, unit));
         if (!writtenField) m_reload = true;
+    }
+    // The unit levels are shown in: the transducer's when it fixes one.
+    QString levelUnit() const {
+        static const CvPtr<ICvUnits> units = makeUnits();
+        return units->UnitName(m_fixedUnit != unit::None ? m_fixedUnit : m_unit);
     }
     void setListed(int32_t& field, int32_t v, const CvPtr<ICvList>& list, const char* what) {
         begin();
@@ -607,12 +613,12 @@ private:
         if (IsUndefined(level) || std::isnan(level)) return refuse(isMin ? "y axis minimum" : "y axis maximum", level);
         const QString name = isMin ? QStringLiteral("y axis minimum") : QStringLiteral("y axis maximum");
         const double v = std::clamp(level, kMinY, kMaxY);
-        if (v != level) adjusted(name, level, v, true);
+        if (v != level) adjusted(name, level, v, Quantity::Level, true);
         (isMin ? m_yMin : m_yMax) = v;
         // The other limit keeps at least 10 dB of span.
         if (m_yMin >= m_yMax) {
-            if (isMin) { adjusted(QStringLiteral("y axis maximum"), m_yMax, v + 10, false); m_yMax = v + 10; }
-            else { adjusted(QStringLiteral("y axis minimum"), m_yMin, v - 10, false); m_yMin = v - 10; }
+            if (isMin) { adjusted(QStringLiteral("y axis maximum"), m_yMax, v + 10, Quantity::Level, false); m_yMax = v + 10; }
+            else { adjusted(QStringLiteral("y axis minimum"), m_yMin, v - 10, Quantity::Level, false); m_yMin = v - 10; }
         }
         touch();
     }
@@ -628,7 +634,7 @@ private:
         int32_t index = 0;
         for (size_t i = 0; i < m_ranges->items.size(); ++i)
             if (m_ranges->items[i].get() == &r) index = int32_t(i + 1);
-        const QString row = QStringLiteral("range %1 ").arg(index);
+        const QString ofRange = QStringLiteral(" of range %1").arg(index);
         auto& v = r.v;
         // Values handed over as "no value" take the receiver's defaults silently.
         bool filled = false;
@@ -651,40 +657,41 @@ private:
         fillDouble(v.time, m_mode == 0 ? 1e-3 : -1);
         fillDouble(v.ref, 80);
         if (filled) m_reload = true;
-        auto fix = [&](auto& field, auto value, RF which, const char* what) {
+        using Q = Quantity;
+        auto fix = [&](auto& field, auto value, RF which, const char* what, Quantity quantity) {
             if (field == value) return;
-            adjusted(row + QString::fromLatin1(what), double(field), double(value), which == written);
+            adjusted(QString::fromLatin1(what) + ofRange, double(field), double(value), quantity, which == written);
             field = value;
         };
-        if (!IsUndefined(v.start)) fix(v.start, std::clamp(v.start, m.minFrequency, m.maxFrequency), RF::Start, "start frequency");
-        if (!IsUndefined(v.stop)) fix(v.stop, std::clamp(v.stop, m.minFrequency, m.maxFrequency), RF::Stop, "stop frequency");
+        if (!IsUndefined(v.start)) fix(v.start, std::clamp(v.start, m.minFrequency, m.maxFrequency), RF::Start, "start frequency", Q::Frequency);
+        if (!IsUndefined(v.stop)) fix(v.stop, std::clamp(v.stop, m.minFrequency, m.maxFrequency), RF::Stop, "stop frequency", Q::Frequency);
         const auto bws = bandwidths();
         if (m_autoRbw && !IsUndefined(v.start)) {
             const int32_t cispr = CisprBandwidth(v.start);
-            fix(v.rbw, m_mode == 0 ? cispr : nearest(bws, -cispr), RF::Rbw, "resolution bandwidth");
+            fix(v.rbw, m_mode == 0 ? cispr : nearest(bws, -cispr), RF::Rbw, "resolution bandwidth", Q::Bandwidth);
         } else if (!contains(bws, v.rbw)) {
             const int64_t mag = std::llabs(int64_t(v.rbw));
             const int32_t wanted = int32_t(std::min<int64_t>(mag, INT32_MAX));
-            fix(v.rbw, nearest(bws, m_mode == 0 ? wanted : -wanted), RF::Rbw, "resolution bandwidth");
+            fix(v.rbw, nearest(bws, m_mode == 0 ? wanted : -wanted), RF::Rbw, "resolution bandwidth", Q::Bandwidth);
         }
         const double bw = std::abs(double(v.rbw));
-        if (m_stepMode == -1) fix(v.step, bw / 2, RF::Step, "step frequency");
-        else if (m_stepMode == 0 && !IsUndefined(v.step)) fix(v.step, std::clamp(v.step, 1.0, bw), RF::Step, "step frequency");
+        if (m_stepMode == -1) fix(v.step, bw / 2, RF::Step, "step frequency", Q::Frequency);
+        else if (m_stepMode == 0 && !IsUndefined(v.step)) fix(v.step, std::clamp(v.step, 1.0, bw), RF::Step, "step frequency", Q::Frequency);
         if (m_stepMode == 1 && !IsUndefined(v.stepPercent))
-            fix(v.stepPercent, std::clamp(v.stepPercent, 0.001, 10.0), RF::StepPercent, "step percent");
+            fix(v.stepPercent, std::clamp(v.stepPercent, 0.001, 10.0), RF::StepPercent, "step percent", Q::Percent);
         if (v.time != -1 && !IsUndefined(v.time)) {
             const double lo = m_mode == 0 ? m.minMeasurementTime : m.minSweepTime;
             const double hi = m_mode == 0 ? m.maxMeasurementTime : m.maxSweepTime;
-            fix(v.time, std::clamp(v.time, lo, hi), RF::Time, "measurement time");
+            fix(v.time, std::clamp(v.time, lo, hi), RF::Time, "measurement time", Q::Time);
         }
-        if (!contains(m.attenuations, v.att)) fix(v.att, nearest(m.attenuations, v.att), RF::Att, "attenuation");
-        if (m_minAtt10 && v.att >= 0 && v.att < 10) fix(v.att, 10, RF::Att, "attenuation");
-        if (v.preamp != 0 && v.preamp != 1) fix(v.preamp, 0, RF::Preamp, "preamplifier");
-        if (v.preamp == 1 && !IsUndefined(v.start) && v.start >= m.preampMaxFrequency) fix(v.preamp, 0, RF::Preamp, "preamplifier");
-        if (!contains(m.sweepPoints, v.points)) fix(v.points, nearest(m.sweepPoints, v.points), RF::Points, "sweep points");
-        fix(v.ref, std::clamp(v.ref, m.minRefLevel, m.maxRefLevel), RF::Ref, "reference level");
-        if (v.preselector != 0 && (v.preselector != 1 || !m.preselector)) fix(v.preselector, 0, RF::Preselector, "preselector");
-        fix(v.input, std::clamp(v.input, 1, m.inputs), RF::Input, "input");
+        if (!contains(m.attenuations, v.att)) fix(v.att, nearest(m.attenuations, v.att), RF::Att, "attenuation", Q::Attenuation);
+        if (m_minAtt10 && v.att >= 0 && v.att < 10) fix(v.att, 10, RF::Att, "attenuation", Q::Attenuation);
+        if (v.preamp != 0 && v.preamp != 1) fix(v.preamp, 0, RF::Preamp, "preamplifier", Q::Number);
+        if (v.preamp == 1 && !IsUndefined(v.start) && v.start >= m.preampMaxFrequency) fix(v.preamp, 0, RF::Preamp, "preamplifier", Q::Number);
+        if (!contains(m.sweepPoints, v.points)) fix(v.points, nearest(m.sweepPoints, v.points), RF::Points, "sweep points", Q::Number);
+        fix(v.ref, std::clamp(v.ref, m.minRefLevel, m.maxRefLevel), RF::Ref, "reference level", Q::Level);
+        if (v.preselector != 0 && (v.preselector != 1 || !m.preselector)) fix(v.preselector, 0, RF::Preselector, "preselector", Q::Number);
+        fix(v.input, std::clamp(v.input, 1, m.inputs), RF::Input, "input", Q::Number);
     }
 
     std::vector<int32_t> attenuations() const {

@@ -138,9 +138,8 @@ public:
             auto& prev = m_ranges->at(index - 1);
             if (!IsUndefined(prev.StopFrequency()) && prev.StopFrequency() > start &&
                 prev.StartFrequency() < start) {
-                addError(err::ValueAdjusted, QStringLiteral("UpdateRange"),
-                         {QStringLiteral("stop frequency of range ") + QString::number(index - 1),
-                          QString::number(prev.StopFrequency(), 'g', 12), QString::number(start, 'g', 12)});
+                addAdjusted(QStringLiteral("UpdateRange"), QStringLiteral("stop frequency of range %1").arg(index - 1),
+                            QuantityText(prev.StopFrequency(), Quantity::Frequency), QuantityText(start, Quantity::Frequency));
                 prev.setStopFrequency(start);
                 others = true;
             }
@@ -149,9 +148,8 @@ public:
             auto& next = m_ranges->at(index + 1);
             if (!IsUndefined(next.StartFrequency()) && next.StartFrequency() < stop &&
                 next.StopFrequency() > stop) {
-                addError(err::ValueAdjusted, QStringLiteral("UpdateRange"),
-                         {QStringLiteral("start frequency of range ") + QString::number(index + 1),
-                          QString::number(next.StartFrequency(), 'g', 12), QString::number(stop, 'g', 12)});
+                addAdjusted(QStringLiteral("UpdateRange"), QStringLiteral("start frequency of range %1").arg(index + 1),
+                            QuantityText(next.StartFrequency(), Quantity::Frequency), QuantityText(stop, Quantity::Frequency));
                 next.setStartFrequency(stop);
                 others = true;
             }

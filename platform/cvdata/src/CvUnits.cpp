@@ -1,5 +1,6 @@
 // The units formatter.
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 #include "CvInternal.h"
@@ -228,5 +229,38 @@ private:
 } // namespace
 
 CvPtr<ICvUnits> makeUnits() { return std::make_shared<CvUnits>(); }
+
+QString QuantityText(double value, Quantity quantity, const QString& levelUnit) {
+    if (IsUndefined(value) || std::isnan(value)) return {};
+    static const CvUnits units;
+    // The fewest decimals (up to `most`) that show the value as it is.
+    auto decimals = [value](int most) {
+        for (int d = 0; d < most; ++d) {
+            const double scale = std::pow(10.0, d);
+            if (std::fabs(std::nearbyint(value * scale) / scale - value) <= 1e-9 * std::max(1.0, std::fabs(value)))
+                return d;
+        }
+        return most;
+    };
+    switch (quantity) {
+    case Quantity::Frequency:
+        return units.FormatValue(value, 10, QStringLiteral("Hz"), false);
+    case Quantity::Bandwidth:
+        return units.FormatValue(std::fabs(value), 10, QStringLiteral("Hz"), false) +
+               (value >= 0 ? QStringLiteral(" (6dB)") : QStringLiteral(" (3dB)"));
+    case Quantity::Time:
+        return units.FormatValue(value, 10, QStringLiteral("s"), false);
+    case Quantity::Attenuation:
+        if (value == -1) return QStringLiteral("auto");
+        return units.FormatValue(value, decimals(2), QStringLiteral("dB"), false);
+    case Quantity::Level:
+        return units.FormatValue(value, decimals(2), levelUnit, false);
+    case Quantity::Percent:
+        return units.FormatValue(value, decimals(3), QStringLiteral("**PCT**"), false);
+    case Quantity::Number:
+        break;
+    }
+    return QString::number(value, 'g', 12);
+}
 
 } // namespace cvdata::detail

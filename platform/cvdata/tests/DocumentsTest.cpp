@@ -346,6 +346,7 @@ TEST_F(DocFiles, TransducerSetRoundTripSumAndAdjust) {
     EXPECT_TRUE(back->UpdateRange(2, 1));
     EXPECT_EQ(back->Ranges()->Item(1)->StopFrequency(), 20e6);
     EXPECT_EQ(back->Errors()->Item(1)->Number(), err::ValueAdjusted);
+    EXPECT_EQ(back->Errors()->Item(1)->Description(), "Stop frequency of range 1,30 MHz,20 MHz");
     EXPECT_EQ(sink.n, 0);
     // A factor file gone while a scan asks for factors is reported through Notify.
     back->Errors()->Clear();

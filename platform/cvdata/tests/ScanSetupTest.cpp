@@ -207,6 +207,58 @@ TEST(ScanSetupAdjust, ReceiverLimitsAreAppliedAndReported) {
     EXPECT_EQ(s->Errors()->Item(1)->Number(), err::ValueRefused);
 }
 
+// An adjustment notice reads as a sentence a test engineer can take in:
+// "Start frequency of range 2 adjusted from 4 GHz to 3 GHz.", every value
+// with its unit as the program shows that quantity elsewhere.
+TEST(ScanSetupAdjust, NoticesShowValuesWithTheirUnits) {
+    const QString mu = QString(QChar(0x00B5));
+    struct Case {
+        std::function<void(ICvScanSetup&, ICvRange&)> write;
+        QString notice;   // what,old,new
+    } cases[] = {
+        {[](auto&, auto& r) { r.setStartFrequency(5e9); }, "Start frequency of range 1,5 GHz,3 GHz"},
+        {[](auto&, auto& r) { r.setStartFrequency(5e9); }, "Resolution bandwidth of range 1,9 kHz (6dB),1 MHz (6dB)"},
+        {[](auto& s, auto&) {
+             s.Ranges()->Add(30e6, 4e9, 50e3, 0.5, 120000, 1e-3, 10, 0, 1001, 0, 80, 1, 1);
+         },
+         "Stop frequency of range 2,4 GHz,3 GHz"},
+        {[](auto&, auto& r) { r.setStepFrequency(12.5e3); }, "Step frequency of range 1,12.5 kHz,9 kHz"},
+        {[](auto&, auto& r) { r.setMeasurementTime(1e-6); }, "Measurement time of range 1,1 " + mu + "s,50 " + mu + "s"},
+        {[](auto&, auto& r) { r.setMeasurementTime(250); }, "Measurement time of range 1,250 s,100 s"},
+        {[](auto&, auto& r) { r.setRfAttenuation(13); }, "Attenuation of range 1,13 dB,15 dB"},
+        {[](auto&, auto& r) { r.setRfAttenuation(-3); }, "Attenuation of range 1,-3 dB,auto"},
+        {[](auto& s, auto& r) { r.setRfAttenuation(0); s.Errors()->Clear(); s.setMinAttenuation10dB(true); },
+         "Attenuation of range 1,0 dB,10 dB"},
+        {[](auto&, auto& r) { r.setRefLevel(150.5); }, "Reference level of range 1,150.5 dB" + mu + "V,137 dB" + mu + "V"},
+        {[](auto&, auto& r) { r.setInput(3); }, "Input of range 1,3,2"},
+        {[](auto& s, auto& r) { s.setStepMode(1); s.Errors()->Clear(); r.setStepPercent(20); },
+         "Step percent of range 1,20 %,10 %"},
+        {[](auto& s, auto& r) {
+             s.setMeasurementMode(1);
+             s.setAutoResolutionBandwidth(false);
+             s.Errors()->Clear();
+             r.setResolutionBandwidth(-7000);
+         },
+         "Resolution bandwidth of range 1,7 kHz (3dB),10 kHz (3dB)"},
+        {[](auto& s, auto&) { s.setFinalMeasurementTime(2.5e-4); }, "Final measurement time,250 " + mu + "s,1 ms"},
+        {[](auto& s, auto&) { s.setProtectiveAttenuation(13); }, "Protective attenuation,13 dB,15 dB"},
+        {[](auto& s, auto&) { s.setYMinimum(-250.5); }, "Y axis minimum,-250.5 dB" + mu + "V,-200 dB" + mu + "V"},
+        {[](auto& s, auto&) { s.setYMinimum(150); }, "Y axis maximum,100 dB" + mu + "V,160 dB" + mu + "V"},
+        {[](auto& s, auto&) { s.setUnit(unit::dBm); s.setYMaximum(400); }, "Y axis maximum,400 dBm,300 dBm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notice.toStdString());
+        auto s = NewScanSetup();
+        s->Errors()->Clear();
+        c.write(*s, *s->Ranges()->Item(1));
+        QStringList notices;
+        for (int32_t i = 1; i <= s->Errors()->Count(); ++i)
+            if (s->Errors()->Item(i)->Number() == err::ValueAdjusted)
+                notices << s->Errors()->Item(i)->Description();
+        EXPECT_TRUE(notices.contains(c.notice)) << notices.join(" | ").toStdString();
+    }
+}
+
 TEST(ScanSetupAdjust, SwitchesThatChangeOtherValuesAskForReload) {
     auto s = NewScanSetup();
     s->setStepMode(-1);   // step follows the bandwidth

@@ -14,7 +14,8 @@ namespace cvdata {
 // read `ReloadRequired`, compare with the snapshot, show `Errors`, then
 // `snap->EndEdit()`.  Writes the receiver cannot take are adjusted to the
 // nearest value it can and recorded in Errors (err::ValueAdjusted, pieces
-// "what,old,new"); the setup never throws for such a value.
+// "what,old,new" ready to show: "Start frequency of range 2,30 MHz,31 MHz",
+// values with their units); the setup never throws for such a value.
 //
 // Option lists (ICvList, values as below, keys the value as text):
 //   MeasurementModeList 0 receiver scan, 1 analyzer sweep;

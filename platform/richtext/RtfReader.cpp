@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -243,6 +244,7 @@ private:
     bool m_shapeHadPicture = false;
     int m_defaultTab = 720;
     std::vector<QImage> m_images;
+    mutable std::vector<std::pair<CharProps, QTextCharFormat>> m_charFormats; // built ones, for reuse
     std::vector<Field> m_fields;
     int m_skipChars = 0;
     PageSetup m_page;
@@ -270,6 +272,40 @@ inline bool eq(const char* w, size_t len, const char (&lit)[N])
 {
     return len == N - 1 && std::memcmp(w, lit, N - 1) == 0;
 }
+
+// A control word is tried against a hundred names before it finds its own:
+// its hash is taken once, each name's at compile time, so that most tries
+// are one integer comparison.
+constexpr uint64_t wordHash(const char* w, size_t len)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < len; ++i)
+        h = (h ^ static_cast<unsigned char>(w[i])) * 1099511628211ull;
+    return h;
+}
+
+template <size_t N>
+struct Name {
+    char text[N];
+    consteval Name(const char (&lit)[N]) { std::copy_n(lit, N, text); }
+};
+
+struct Word {
+    const char* w;
+    size_t len;
+    uint64_t hash;
+    template <Name N>
+    bool is() const
+    {
+        constexpr uint64_t h = wordHash(N.text, sizeof(N.text) - 1);
+        return hash == h && eq(w, len, N.text);
+    }
+    template <Name... Ns>
+    bool any() const
+    {
+        return (is<Ns>() || ...);
+    }
+};
 
 int hexValue(char c)
 {
@@ -557,18 +593,17 @@ void Parser::controlSymbol(char c)
 
 void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
 {
-    auto is = [&]<size_t N>(const char (&lit)[N]) { return eq(w, len, lit); };
+    const Word word{w, len, wordHash(w, len)};
     const int param = hasParam ? v : 1;
     const bool on = !hasParam || v != 0;
     State& s = m_state;
 
     // Destinations -----------------------------------------------------------
-    if (is("fonttbl")) { s.dest = Dest::FontTable; return; }
-    if (is("colortbl")) { s.dest = Dest::ColorTable; m_colors.clear(); return; }
-    if (is("stylesheet")) { s.dest = Dest::StyleSheet; return; }
-    if (is("info") || is("listtable") || is("listoverridetable") || is("revtbl") || is("footnote") ||
-        is("nonshppict") || is("xe") || is("tc") || is("object") || is("filetbl") ||
-        is("rsidtbl") || is("generator") || is("pgdsctbl") || is("template")) {
+    if (word.is<"fonttbl">()) { s.dest = Dest::FontTable; return; }
+    if (word.is<"colortbl">()) { s.dest = Dest::ColorTable; m_colors.clear(); return; }
+    if (word.is<"stylesheet">()) { s.dest = Dest::StyleSheet; return; }
+    if (word.any<"info", "listtable", "listoverridetable", "revtbl", "footnote", "nonshppict", "xe", "tc", "object",
+                 "filetbl", "rsidtbl", "generator", "pgdsctbl", "template">()) {
         s.dest = Dest::Skip;
         return;
     }
@@ -576,39 +611,38 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
         return;
     // A list number written as text (by list-aware writers in \listtext, by
     // older ones in \pntext) is shown as it stands.
-    if (is("listtext") || is("pntext")) { s.listText = true; return; }
+    if (word.any<"listtext", "pntext">()) { s.listText = true; return; }
     // Drawing shapes: a picture shape carries its picture in the "pib"
     // property; the shape's result group is a copy for readers without
     // shapes and is skipped once the shape gave its picture.
-    if (is("shpinst") && s.dest == Dest::Text) {
+    if (word.is<"shpinst">() && s.dest == Dest::Text) {
         s.dest = Dest::Shape;
         s.shape = true;
         m_shape = ShapeFrame();
         s.starred = false; // the group's other words are the shape's
         return;
     }
-    if (is("shprslt") && m_shapeHadPicture) { s.dest = Dest::Skip; return; }
-    if (is("shp") && s.dest == Dest::Text) { m_shapeHadPicture = false; return; }
+    if (word.is<"shprslt">() && m_shapeHadPicture) { s.dest = Dest::Skip; return; }
+    if (word.is<"shp">() && s.dest == Dest::Text) { m_shapeHadPicture = false; return; }
     if (s.dest == Dest::Shape) {
-        if (is("shpleft")) m_shape.left = v;
-        else if (is("shptop")) m_shape.top = v;
-        else if (is("shpright")) m_shape.right = v;
-        else if (is("shpbottom")) m_shape.bottom = v;
-        else if (is("sn")) { s.dest = Dest::ShapePropName; m_shapeProp.clear(); }
-        else if (is("sv")) s.dest = m_shapeProp.trimmed() == QLatin1String("pib") ? Dest::ShapePicture : Dest::Skip;
-        else if (is("shptxt") || (s.starred && !is("shpinst"))) s.dest = Dest::Skip;
+        if (word.is<"shpleft">()) m_shape.left = v;
+        else if (word.is<"shptop">()) m_shape.top = v;
+        else if (word.is<"shpright">()) m_shape.right = v;
+        else if (word.is<"shpbottom">()) m_shape.bottom = v;
+        else if (word.is<"sn">()) { s.dest = Dest::ShapePropName; m_shapeProp.clear(); }
+        else if (word.is<"sv">()) s.dest = m_shapeProp.trimmed() == QLatin1String("pib") ? Dest::ShapePicture : Dest::Skip;
+        else if (word.is<"shptxt">() || (s.starred && !word.is<"shpinst">())) s.dest = Dest::Skip;
         return;
     }
     if (s.dest == Dest::ShapePropName)
         return;
-    if (s.dest == Dest::ShapePicture && !is("pict"))
+    if (s.dest == Dest::ShapePicture && !word.is<"pict">())
         return;
-    if (is("header") || is("headerr") || is("headerl") || is("headerf") || is("footer") || is("footerr") ||
-        is("footerl") || is("footerf")) {
+    if (word.any<"header", "headerr", "headerl", "headerf", "footer", "footerr", "footerl", "footerf">()) {
         const bool header = w[0] == 'h';
         bool& taken = header ? m_headerTaken : m_footerTaken;
         // The header of ordinary pages wins over left/first-page variants.
-        const bool preferred = is("header") || is("headerr") || is("footer") || is("footerr");
+        const bool preferred = word.any<"header", "headerr", "footer", "footerr">();
         if (taken && !preferred) {
             s.dest = Dest::Skip;
             return;
@@ -622,24 +656,24 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
         s.p = ParaProps();
         return;
     }
-    if (is("pict")) {
+    if (word.is<"pict">()) {
         if (s.dest != Dest::Text && s.dest != Dest::ShapePicture) { s.dest = Dest::Skip; return; }
         s.dest = Dest::Picture;
         s.pictureOwner = true;
         m_picture = PictureData();
         return;
     }
-    if (is("field")) {
+    if (word.is<"field">()) {
         m_fields.push_back(Field());
         s.field = int(m_fields.size() - 1);
         s.fieldGroup = true;
         return;
     }
-    if (is("fldinst")) {
+    if (word.is<"fldinst">()) {
         s.dest = s.field >= 0 ? Dest::FieldInst : Dest::Skip;
         return;
     }
-    if (is("fldrslt")) {
+    if (word.is<"fldrslt">()) {
         if (s.field >= 0) {
             Field& f = m_fields[size_t(s.field)];
             const QString word = f.instruction.trimmed().section(' ', 0, 0).toUpper();
@@ -648,7 +682,7 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
         }
         return;
     }
-    if (s.starred && !is("shppict")) {
+    if (s.starred && !word.is<"shppict">()) {
         // Unknown "{\*" destination: skipped with all it holds.
         s.dest = Dest::Skip;
         return;
@@ -656,60 +690,64 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
 
     // Tables of the header -----------------------------------------------------
     if (s.dest == Dest::FontTable) {
-        if (is("f")) { m_fontNumber = param; m_fontName.clear(); }
+        if (word.is<"f">()) { m_fontNumber = param; m_fontName.clear(); }
         return;
     }
     if (s.dest == Dest::ColorTable) {
-        if (is("red")) { m_red = std::clamp(param, 0, 255); m_colorHasValue = true; }
-        else if (is("green")) { m_green = std::clamp(param, 0, 255); m_colorHasValue = true; }
-        else if (is("blue")) { m_blue = std::clamp(param, 0, 255); m_colorHasValue = true; }
+        if (word.is<"red">()) { m_red = std::clamp(param, 0, 255); m_colorHasValue = true; }
+        else if (word.is<"green">()) { m_green = std::clamp(param, 0, 255); m_colorHasValue = true; }
+        else if (word.is<"blue">()) { m_blue = std::clamp(param, 0, 255); m_colorHasValue = true; }
         return;
     }
     if (s.dest == Dest::StyleSheet) {
-        if (is("s") || is("cs") || is("ds") || is("ts")) { m_styleNumber = param; return; }
+        if (word.any<"s", "cs", "ds", "ts">()) { m_styleNumber = param; return; }
     }
 
     // Pictures ---------------------------------------------------------------
     if (s.dest == Dest::Picture) {
-        if (is("pngblip")) m_picture.kind = 1;
-        else if (is("jpegblip")) m_picture.kind = 2;
-        else if (is("emfblip") || is("wmetafile") || is("macpict") || is("dibitmap") || is("wbitmap")) m_picture.kind = 3;
-        else if (is("picw")) m_picture.picw = param;
-        else if (is("pich")) m_picture.pich = param;
-        else if (is("picwgoal")) m_picture.goalw = param;
-        else if (is("pichgoal")) m_picture.goalh = param;
-        else if (is("picscalex")) m_picture.scalex = param;
-        else if (is("picscaley")) m_picture.scaley = param;
+        if (word.is<"pngblip">()) m_picture.kind = 1;
+        else if (word.is<"jpegblip">()) m_picture.kind = 2;
+        else if (word.any<"emfblip", "wmetafile", "macpict", "dibitmap", "wbitmap">()) m_picture.kind = 3;
+        else if (word.is<"picw">()) m_picture.picw = param;
+        else if (word.is<"pich">()) m_picture.pich = param;
+        else if (word.is<"picwgoal">()) m_picture.goalw = param;
+        else if (word.is<"pichgoal">()) m_picture.goalh = param;
+        else if (word.is<"picscalex">()) m_picture.scalex = param;
+        else if (word.is<"picscaley">()) m_picture.scaley = param;
         return;
     }
 
     // Document and section setup -----------------------------------------------
-    if (is("paperw") || is("pgwsxn")) { if (param > 0) m_page.paperWidth = param; return; }
-    if (is("paperh") || is("pghsxn")) { if (param > 0) m_page.paperHeight = param; return; }
-    if (is("margl") || is("marglsxn")) { m_page.marginLeft = std::max(0, param); return; }
-    if (is("margr") || is("margrsxn")) { m_page.marginRight = std::max(0, param); return; }
-    if (is("margt") || is("margtsxn")) { m_page.marginTop = std::max(0, param); return; }
-    if (is("margb") || is("margbsxn")) { m_page.marginBottom = std::max(0, param); return; }
-    if (is("headery")) { m_page.headerY = std::max(0, param); return; }
-    if (is("footery")) { m_page.footerY = std::max(0, param); return; }
-    if (is("landscape") || is("lndscpsxn")) { m_page.landscape = true; return; }
-    if (is("deff")) { m_defaultFont = param; return; }
-    if (is("deftab")) { if (param > 0) m_defaultTab = std::min(param, 14400); return; }
-    if (is("uc")) { s.uc = std::clamp(param, 0, 10); return; }
+    if (word.any<"paperw", "pgwsxn">()) { if (param > 0) m_page.paperWidth = param; return; }
+    if (word.any<"paperh", "pghsxn">()) { if (param > 0) m_page.paperHeight = param; return; }
+    if (word.any<"margl", "marglsxn">()) { m_page.marginLeft = std::max(0, param); return; }
+    if (word.any<"margr", "margrsxn">()) { m_page.marginRight = std::max(0, param); return; }
+    if (word.any<"margt", "margtsxn">()) { m_page.marginTop = std::max(0, param); return; }
+    if (word.any<"margb", "margbsxn">()) { m_page.marginBottom = std::max(0, param); return; }
+    if (word.is<"headery">()) { m_page.headerY = std::max(0, param); return; }
+    if (word.is<"footery">()) { m_page.footerY = std::max(0, param); return; }
+    if (word.any<"landscape", "lndscpsxn">()) { m_page.landscape = true; return; }
+    if (word.is<"deff">()) { m_defaultFont = param; return; }
+    if (word.is<"deftab">()) { if (param > 0) m_defaultTab = std::min(param, 14400); return; }
+    if (word.is<"uc">()) { s.uc = std::clamp(param, 0, 10); return; }
 
     // Special characters -----------------------------------------------------
-    struct Special { std::string_view word; char16_t ch; };
-    static const Special specials[] = {
+    struct Special {
+        std::string_view word;
+        char16_t ch;
+        uint64_t hash = wordHash(word.data(), word.size());
+    };
+    static constexpr Special specials[] = {
         {"tab", u'\t'}, {"line", 0x2028}, {"emdash", 0x2014}, {"endash", 0x2013}, {"bullet", 0x2022},
         {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
         {"emspace", 0x2003}, {"enspace", 0x2002}, {"qmspace", 0x2005}, {"nestcell", u'\t'}, {"nestrow", 0x2028}};
     for (const Special& sp : specials) {
-        if (std::string_view(w, len) == sp.word) {
+        if (word.hash == sp.hash && std::string_view(w, len) == sp.word) {
             text(QString(QChar(sp.ch)));
             return;
         }
     }
-    if (is("u")) {
+    if (word.is<"u">()) {
         int code = v;
         if (code < 0)
             code += 65536;
@@ -719,23 +757,23 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     }
 
     // Paragraphs ---------------------------------------------------------------
-    if (is("par")) { endParagraph(); return; }
-    if (is("sect")) { endParagraph(); flow().pageBreakPending = true; return; }
-    if (is("page")) {
+    if (word.is<"par">()) { endParagraph(); return; }
+    if (word.is<"sect">()) { endParagraph(); flow().pageBreakPending = true; return; }
+    if (word.is<"page">()) {
         Flow& f = flow();
         if (!f.current.runs.empty())
             endParagraph();
         f.pageBreakPending = true;
         return;
     }
-    if (is("pard")) {
+    if (word.is<"pard">()) {
         s.p = ParaProps();
         if (m_borderSide >= 5)
             m_borderSide = -1;
         return;
     }
-    if (is("pagebb")) { s.p.pageBreakBefore = on; return; }
-    if (is("s")) {
+    if (word.is<"pagebb">()) { s.p.pageBreakBefore = on; return; }
+    if (word.is<"s">()) {
         auto it = m_styles.find(param);
         if (it != m_styles.end()) {
             const bool intbl = s.p.intbl;
@@ -744,37 +782,43 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
         }
         return;
     }
-    if (is("ql")) { s.p.align = 0; return; }
-    if (is("qc")) { s.p.align = 1; return; }
-    if (is("qr")) { s.p.align = 2; return; }
-    if (is("qj")) { s.p.align = 3; return; }
-    if (is("li") || is("lin")) { s.p.li = v; return; }
-    if (is("ri") || is("rin")) { s.p.ri = v; return; }
-    if (is("fi")) { s.p.fi = v; return; }
-    if (is("sb")) { s.p.sb = std::max(0, v); return; }
-    if (is("sa")) { s.p.sa = std::max(0, v); return; }
-    if (is("sl")) { s.p.sl = v; return; }
-    if (is("slmult")) { s.p.slMult = on; return; }
-    if (is("keepn")) { s.p.keepNext = on; return; }
-    if (is("tqr")) { s.p.pendingTabKind = 1; return; }
-    if (is("tqc")) { s.p.pendingTabKind = 2; return; }
-    if (is("tqdec")) { s.p.pendingTabKind = 3; return; }
-    if (is("tx") || is("tb")) {
+    if (word.is<"ql">()) { s.p.align = 0; return; }
+    if (word.is<"qc">()) { s.p.align = 1; return; }
+    if (word.is<"qr">()) { s.p.align = 2; return; }
+    if (word.is<"qj">()) { s.p.align = 3; return; }
+    if (word.any<"li", "lin">()) { s.p.li = v; return; }
+    if (word.any<"ri", "rin">()) { s.p.ri = v; return; }
+    if (word.is<"fi">()) { s.p.fi = v; return; }
+    if (word.is<"sb">()) { s.p.sb = std::max(0, v); return; }
+    if (word.is<"sa">()) { s.p.sa = std::max(0, v); return; }
+    if (word.is<"sl">()) { s.p.sl = v; return; }
+    if (word.is<"slmult">()) { s.p.slMult = on; return; }
+    if (word.is<"keepn">()) { s.p.keepNext = on; return; }
+    if (word.is<"tqr">()) { s.p.pendingTabKind = 1; return; }
+    if (word.is<"tqc">()) { s.p.pendingTabKind = 2; return; }
+    if (word.is<"tqdec">()) { s.p.pendingTabKind = 3; return; }
+    if (word.any<"tx", "tb">()) {
         s.p.tabs.push_back(TabStop{std::max(0, v), s.p.pendingTabKind});
         s.p.pendingTabKind = 0;
         return;
     }
-    if (is("intbl")) { s.p.intbl = on; return; }
+    if (word.is<"intbl">()) { s.p.intbl = on; return; }
 
     // Tables -------------------------------------------------------------------
-    if (is("trowd")) { m_rowDef = RowDef(); m_cellDef = CellDef(); m_borderSide = -1; return; }
-    if (is("trleft")) { m_rowDef.left = v; return; }
-    if (is("trgaph")) { m_rowDef.gap = std::max(0, v); return; }
+    if (word.is<"trowd">()) { m_rowDef = RowDef(); m_cellDef = CellDef(); m_borderSide = -1; return; }
+    if (word.is<"trleft">()) { m_rowDef.left = v; return; }
+    if (word.is<"trgaph">()) { m_rowDef.gap = std::max(0, v); return; }
     // Padding: row values, overridden per cell.  Word processors read the
     // cell keywords \clpadl and \clpadt the other way round from their
     // names (top and left) and write them so; we read them as they do.
-    struct PadWord { std::string_view word; bool cell; Side side; bool unit; };
-    static const PadWord padWords[] = {
+    struct PadWord {
+        std::string_view word;
+        bool cell;
+        Side side;
+        bool unit;
+        uint64_t hash = wordHash(word.data(), word.size());
+    };
+    static constexpr PadWord padWords[] = {
         {"trpaddt", false, Top, false},   {"trpaddl", false, Left, false},  {"trpaddb", false, Bottom, false},
         {"trpaddr", false, Right, false}, {"trpaddft", false, Top, true},   {"trpaddfl", false, Left, true},
         {"trpaddfb", false, Bottom, true}, {"trpaddfr", false, Right, true}, {"clpadl", true, Top, false},
@@ -783,7 +827,7 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
         {"clpadfr", true, Right, true}};
     if (len >= 6 && (w[0] == 't' || w[0] == 'c')) {
         for (const PadWord& pw : padWords) {
-            if (std::string_view(w, len) != pw.word)
+            if (word.hash != pw.hash || std::string_view(w, len) != pw.word)
                 continue;
             Padding& pad = pw.cell ? m_cellDef.pad[pw.side] : m_rowDef.pad[pw.side];
             if (pw.unit) {
@@ -795,37 +839,36 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
             return;
         }
     }
-    if (is("trqc")) { m_rowDef.align = 1; return; }
-    if (is("trqr")) { m_rowDef.align = 2; return; }
-    if (is("cellx")) {
+    if (word.is<"trqc">()) { m_rowDef.align = 1; return; }
+    if (word.is<"trqr">()) { m_rowDef.align = 2; return; }
+    if (word.is<"cellx">()) {
         m_cellDef.right = v;
         m_rowDef.cells.push_back(m_cellDef);
         m_cellDef = CellDef();
         m_borderSide = -1;
         return;
     }
-    if (is("clcbpat") || is("clcbpatraw")) { m_cellDef.shade = param; return; }
-    if (is("clvertalt")) { m_cellDef.valign = 0; return; }
-    if (is("clvertalc")) { m_cellDef.valign = 1; return; }
-    if (is("clvertalb")) { m_cellDef.valign = 2; return; }
-    if (is("clmgf")) { m_cellDef.hFirst = true; return; }
-    if (is("clmrg")) { m_cellDef.hCont = true; return; }
-    if (is("clvmgf")) { m_cellDef.vFirst = true; return; }
-    if (is("clvmrg")) { m_cellDef.vCont = true; return; }
-    if (is("clbrdrt")) { m_borderSide = 0; return; }
-    if (is("clbrdrl")) { m_borderSide = 1; return; }
-    if (is("clbrdrb")) { m_borderSide = 2; return; }
-    if (is("clbrdrr")) { m_borderSide = 3; return; }
-    if (is("trbrdrt") || is("trbrdrl") || is("trbrdrb") || is("trbrdrr") || is("trbrdrh") || is("trbrdrv") ||
-        is("brdrbtw") || is("brdrbar")) {
+    if (word.any<"clcbpat", "clcbpatraw">()) { m_cellDef.shade = param; return; }
+    if (word.is<"clvertalt">()) { m_cellDef.valign = 0; return; }
+    if (word.is<"clvertalc">()) { m_cellDef.valign = 1; return; }
+    if (word.is<"clvertalb">()) { m_cellDef.valign = 2; return; }
+    if (word.is<"clmgf">()) { m_cellDef.hFirst = true; return; }
+    if (word.is<"clmrg">()) { m_cellDef.hCont = true; return; }
+    if (word.is<"clvmgf">()) { m_cellDef.vFirst = true; return; }
+    if (word.is<"clvmrg">()) { m_cellDef.vCont = true; return; }
+    if (word.is<"clbrdrt">()) { m_borderSide = 0; return; }
+    if (word.is<"clbrdrl">()) { m_borderSide = 1; return; }
+    if (word.is<"clbrdrb">()) { m_borderSide = 2; return; }
+    if (word.is<"clbrdrr">()) { m_borderSide = 3; return; }
+    if (word.any<"trbrdrt", "trbrdrl", "trbrdrb", "trbrdrr", "trbrdrh", "trbrdrv", "brdrbtw", "brdrbar">()) {
         m_borderSide = 4; // borders of rows are drawn by cell
         return;
     }
-    if (is("brdrt")) { m_borderSide = 5 + Top; return; }
-    if (is("brdrl")) { m_borderSide = 5 + Left; return; }
-    if (is("brdrb")) { m_borderSide = 5 + Bottom; return; }
-    if (is("brdrr")) { m_borderSide = 5 + Right; return; }
-    if (is("box")) { m_borderSide = 9; return; }
+    if (word.is<"brdrt">()) { m_borderSide = 5 + Top; return; }
+    if (word.is<"brdrl">()) { m_borderSide = 5 + Left; return; }
+    if (word.is<"brdrb">()) { m_borderSide = 5 + Bottom; return; }
+    if (word.is<"brdrr">()) { m_borderSide = 5 + Right; return; }
+    if (word.is<"box">()) { m_borderSide = 9; return; }
     if (m_borderSide >= 5) {
         // A paragraph border; \box sets all four sides.
         const int first = m_borderSide == 9 ? 0 : m_borderSide - 5;
@@ -833,10 +876,10 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
         bool matched = true;
         for (int side = first; side <= last; ++side) {
             Border& b = s.p.borders[side];
-            if (is("brdrnone") || is("brdrnil")) b.on = false;
-            else if (is("brdrw")) b.width = std::clamp(v, 0, 255);
-            else if (is("brdrcf")) b.color = param;
-            else if (is("brsp")) b.space = std::clamp(v, 0, 1440);
+            if (word.any<"brdrnone", "brdrnil">()) b.on = false;
+            else if (word.is<"brdrw">()) b.width = std::clamp(v, 0, 255);
+            else if (word.is<"brdrcf">()) b.color = param;
+            else if (word.is<"brsp">()) b.space = std::clamp(v, 0, 1440);
             else if (len > 4 && std::memcmp(w, "brdr", 4) == 0) { b.on = true; if (!b.width) b.width = 10; }
             else matched = false;
         }
@@ -846,29 +889,29 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     if (m_borderSide >= 0 && m_borderSide < 4) {
         Border* b = m_borderSide == 0 ? &m_cellDef.top : m_borderSide == 1 ? &m_cellDef.left
                   : m_borderSide == 2 ? &m_cellDef.bottom : &m_cellDef.right_;
-        if (is("brdrnone") || is("brdrnil")) { b->on = false; return; }
-        if (is("brdrw")) { b->width = std::clamp(v, 0, 255); return; }
-        if (is("brdrcf")) { b->color = param; return; }
+        if (word.any<"brdrnone", "brdrnil">()) { b->on = false; return; }
+        if (word.is<"brdrw">()) { b->width = std::clamp(v, 0, 255); return; }
+        if (word.is<"brdrcf">()) { b->color = param; return; }
         if (len > 4 && std::memcmp(w, "brdr", 4) == 0) { b->on = true; if (!b->width) b->width = 10; return; }
     }
-    if (is("cell")) { endCell(); return; }
-    if (is("row")) { endRow(); return; }
+    if (word.is<"cell">()) { endCell(); return; }
+    if (word.is<"row">()) { endRow(); return; }
 
     // Characters ---------------------------------------------------------------
-    if (is("plain")) { const int field = s.c.field; s.c = plainProps(); s.c.field = field; return; }
-    if (is("b")) { s.c.bold = on; return; }
-    if (is("i")) { s.c.italic = on; return; }
-    if (is("ul") || is("uld") || is("uldb") || is("ulw") || is("uldash") || is("ulth")) { s.c.underline = on; return; }
-    if (is("ulnone")) { s.c.underline = false; return; }
-    if (is("strike") || is("striked")) { s.c.strike = on; return; }
-    if (is("v")) { s.c.hidden = on; return; }
-    if (is("f")) { s.c.font = param; return; }
-    if (is("fs")) { s.c.halfPoints = std::clamp(param, 2, 3276); return; }
-    if (is("cf")) { s.c.fg = param; return; }
-    if (is("cb") || is("highlight") || is("chcbpat")) { s.c.bg = param; return; }
-    if (is("super")) { s.c.vpos = 1; return; }
-    if (is("sub")) { s.c.vpos = -1; return; }
-    if (is("nosupersub")) { s.c.vpos = 0; return; }
+    if (word.is<"plain">()) { const int field = s.c.field; s.c = plainProps(); s.c.field = field; return; }
+    if (word.is<"b">()) { s.c.bold = on; return; }
+    if (word.is<"i">()) { s.c.italic = on; return; }
+    if (word.any<"ul", "uld", "uldb", "ulw", "uldash", "ulth">()) { s.c.underline = on; return; }
+    if (word.is<"ulnone">()) { s.c.underline = false; return; }
+    if (word.any<"strike", "striked">()) { s.c.strike = on; return; }
+    if (word.is<"v">()) { s.c.hidden = on; return; }
+    if (word.is<"f">()) { s.c.font = param; return; }
+    if (word.is<"fs">()) { s.c.halfPoints = std::clamp(param, 2, 3276); return; }
+    if (word.is<"cf">()) { s.c.fg = param; return; }
+    if (word.any<"cb", "highlight", "chcbpat">()) { s.c.bg = param; return; }
+    if (word.is<"super">()) { s.c.vpos = 1; return; }
+    if (word.is<"sub">()) { s.c.vpos = -1; return; }
+    if (word.is<"nosupersub">()) { s.c.vpos = 0; return; }
     // Everything else is skipped.
 }
 
@@ -1003,6 +1046,10 @@ QColor Parser::color(int index) const
 
 QTextCharFormat Parser::charFormat(const CharProps& c) const
 {
+    // A report has a handful of character formats over thousands of runs.
+    for (const auto& [props, format] : m_charFormats)
+        if (props == c)
+            return format;
     QTextCharFormat f;
     auto font = m_fonts.find(c.font >= 0 ? c.font : m_defaultFont);
     if (font != m_fonts.end())
@@ -1022,6 +1069,8 @@ QTextCharFormat Parser::charFormat(const CharProps& c) const
         f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     if (c.field != NoField)
         f.setProperty(FieldProperty, c.field);
+    if (m_charFormats.size() < 64)
+        m_charFormats.emplace_back(c, f);
     return f;
 }
 
@@ -1107,6 +1156,18 @@ void Parser::insertRuns(QTextCursor& cur, const Para& p, QTextDocument& doc)
             cur.insertText(r.text, charFormat(r.props));
         }
     }
+}
+
+// The widest rule drawn along the top (or bottom) of `row`'s cells; 0 when none.
+int rowRule(const Row& row, size_t cols, bool top)
+{
+    int widest = 0;
+    for (size_t c = 0; c < cols && c < row.def.cells.size(); ++c) {
+        const Border& b = top ? row.def.cells[c].top : row.def.cells[c].bottom;
+        if (b.on)
+            widest = std::max(widest, std::max(b.width, 10));
+    }
+    return widest;
 }
 
 void Parser::build(Flow& f, QTextDocument& doc)
@@ -1200,6 +1261,15 @@ void Parser::build(Flow& f, QTextDocument& doc)
         std::vector<int> vStart(cols, -1);
         for (int r = 0; r < rows; ++r) {
             const Row& row = t.rows[size_t(firstRow + r)];
+            // Where two pieces meet, each would draw the rule of its edge
+            // (the upper one its bottom rule, the lower one its top rule) and
+            // take its width; one table draws the wider of them once.  The
+            // narrower one is left out.
+            auto upperWins = [&](int upper) {
+                return rowRule(t.rows[size_t(upper)], cols, false) > rowRule(t.rows[size_t(upper + 1)], cols, true);
+            };
+            const bool dropTop = r == 0 && firstRow > 0 && upperWins(firstRow - 1);
+            const bool dropBottom = r == rows - 1 && firstRow + rows < allRows && !upperWins(firstRow + r);
             int hStart = -1;
             for (size_t c = 0; c < cols; ++c) {
                 QTextTableCell cell = table->cellAt(r, int(c));
@@ -1222,10 +1292,12 @@ void Parser::build(Flow& f, QTextDocument& doc)
                     (cf.*setBrush)(col.isValid() ? col : QColor(Qt::black));
                     (cf.*setStyle)(QTextFrameFormat::BorderStyle_Solid);
                 };
-                border(cd.top, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderBrush,
-                       &QTextTableCellFormat::setTopBorderStyle);
-                border(cd.bottom, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderBrush,
-                       &QTextTableCellFormat::setBottomBorderStyle);
+                if (!dropTop)
+                    border(cd.top, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderBrush,
+                           &QTextTableCellFormat::setTopBorderStyle);
+                if (!dropBottom)
+                    border(cd.bottom, &QTextTableCellFormat::setBottomBorder,
+                           &QTextTableCellFormat::setBottomBorderBrush, &QTextTableCellFormat::setBottomBorderStyle);
                 border(cd.left, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderBrush,
                        &QTextTableCellFormat::setLeftBorderStyle);
                 border(cd.right_, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderBrush,

@@ -18,6 +18,9 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace richtext;
 
 namespace {
@@ -304,4 +307,106 @@ TEST(RichTextDocument, FooterTextFillsThePageFieldsOfItsPage)
     ASSERT_EQ(doc.pageCount(), 2);
     EXPECT_EQ(doc.footerText(0).trimmed(), QStringLiteral("Page 1 of 2"));
     EXPECT_EQ(doc.footerText(1).trimmed(), QStringLiteral("Page 2 of 2"));
+}
+
+namespace {
+
+// A table of `rows` ruled rows of two cells, "Row i" in the first and the
+// second empty.
+QByteArray ruledTable(int rows)
+{
+    QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Liberation Sans;}}{\\colortbl;\\red0\\green0\\blue0;}"
+                     "\\paperw11906\\paperh16838\\margl1440\\margr1440\\margt1440\\margb1440\\f0\\fs20 ";
+    auto cell = [](int colour, int right) {
+        QByteArray c;
+        for (const char* side : {"t", "l", "b", "r"})
+            c += QByteArray("\\clbrdr") + side + "\\brdrs\\brdrw10\\brdrcf" + QByteArray::number(colour);
+        return c + "\\cellx" + QByteArray::number(right);
+    };
+    for (int i = 0; i < rows; ++i)
+        rtf += "\\trowd\\trgaph85" + cell(1, 3000) + cell(1, 6000) + "\\pard\\intbl Row " +
+               QByteArray::number(i) + " \\cell\\cell\\row ";
+    return rtf + "\\pard end\\par}";
+}
+
+// Lengths of the runs of dark pixels along a line of `img`.
+std::vector<int> darkRuns(const QImage& img, QPoint from, QPoint step)
+{
+    std::vector<int> runs;
+    int run = 0;
+    for (QPoint p = from; img.rect().contains(p); p += step) {
+        if (qGray(img.pixel(p)) < 160) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0)
+        runs.push_back(run);
+    return runs;
+}
+
+} // namespace
+
+TEST(RichTextDocument, LongRuledTableLaysOutAsOneTableWithEachRuleOnce)
+{
+    // A long run of rows is laid out in pieces; the pieces must not show:
+    // rows stand equally far apart across the joins, and every rule is
+    // drawn once and as thick as the others.
+    const int rows = 90;
+    RichTextDocument doc;
+    doc.loadRtf(ruledTable(rows));
+    ASSERT_GE(doc.pageCount(), 2);
+
+    std::vector<RichTextDocument::PagePosition> at;
+    for (int i = 0; i < rows; ++i)
+        at.push_back(doc.positionOf(doc.find(QString("Row %1 ").arg(i))));
+    const int pitch = at[1].yTwips - at[0].yTwips;
+    EXPECT_GT(pitch, 0);
+    // Rows that end above the page's foot (the last one on a page is drawn
+    // down to the foot, and the next stands at the top of the next page).
+    auto whole = [&](int i) { return at[size_t(i)].yTwips + pitch <= 16838 - 1440; };
+    int rowsOnFirstPage = 0;
+    for (int i = 0; i + 1 < rows; ++i) {
+        if (at[i].page == 0 && whole(i))
+            ++rowsOnFirstPage;
+        if (at[i].page == at[i + 1].page && whole(i + 1) && at[i + 1].yTwips - at[i].yTwips != pitch)
+            ADD_FAILURE() << "rows " << i << " and " << i + 1 << " stand " << at[i + 1].yTwips - at[i].yTwips
+                          << " twips apart, the others " << pitch;
+    }
+    ASSERT_GT(rowsOnFirstPage, 30); // the first page holds a join of two pieces
+
+    // The first page at 300 dots per inch, a strip through the empty cells
+    // (5940 twips from the paper's left edge) and one across the first row.
+    const double scale = 300.0 / 1440;
+    QImage img(80, int(16838 * scale), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.translate(-5940 * scale + 40, 0);
+        doc.paintPage(p, 0, QRectF(0, 0, 11906 * scale, 16838 * scale));
+    }
+    // Down to the text of the page's last row (that row is drawn down to the
+    // page's foot): the rules above each row of the page.
+    img = img.copy(0, 0, img.width(), int(at[size_t(rowsOnFirstPage - 1)].yTwips * scale));
+    const std::vector<int> across = darkRuns(img, QPoint(40, 0), QPoint(0, 1));
+    EXPECT_EQ(int(across.size()), rowsOnFirstPage);
+    for (int run : across)
+        EXPECT_LE(run, across.front() + 1) << "a rule drawn twice";
+    EXPECT_LE(*std::max_element(across.begin(), across.end()) - *std::min_element(across.begin(), across.end()), 1);
+
+    QImage row(int(11906 * scale), 1, QImage::Format_RGB32);
+    row.fill(Qt::white);
+    {
+        QPainter p(&row);
+        const double rowMiddle = (at[0].yTwips + pitch / 3.0) * scale;
+        p.translate(0, -rowMiddle);
+        doc.paintPage(p, 0, QRectF(0, 0, 11906 * scale, 16838 * scale));
+    }
+    // Three rules: left, between the cells and right (the text is left of
+    // the middle rule and may add runs; count from the middle on).
+    const int middle = int((1440 + 3000) * scale);
+    const std::vector<int> rules = darkRuns(row, QPoint(middle - 3, 0), QPoint(1, 0));
+    EXPECT_EQ(rules.size(), 2u); // the middle rule and the right one
 }

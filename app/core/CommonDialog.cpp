@@ -41,20 +41,6 @@ QString withUpperCasePatterns(const QString& entry)
 FileDialogAnswer runQtDialog(const FileDialogRequest& r, QWidget* parent)
 {
     QFileDialog dialog(parent, r.title, r.folder);
-    SetUpFileDialog(dialog, r);
-    FileDialogAnswer answer;
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return answer;
-    answer.accepted = true;
-    answer.fileName = dialog.selectedFiles().first();
-    answer.filterIndex = std::max<int>(0, r.filters.indexOf(dialog.selectedNameFilter()));
-    return answer;
-}
-
-} // namespace
-
-void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& r)
-{
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save || !(r.flags & cdlOFNFileMustExist) ? QFileDialog::AnyFile
                                                                   : QFileDialog::ExistingFile);
@@ -68,12 +54,23 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& r)
         dialog.setDefaultSuffix(r.defaultExt);
     if (!r.fileName.isEmpty())
         dialog.selectFile(r.fileName);
+    // The detail columns (size, type, date) as wide as what they show: at
+    // the application font Qt's own widths can cut them to "684…tes".
     if (auto* details = dialog.findChild<QTreeView*>()) {
         QHeaderView* header = details->header();
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
+    FileDialogAnswer answer;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return answer;
+    answer.accepted = true;
+    answer.fileName = dialog.selectedFiles().first();
+    answer.filterIndex = std::max<int>(0, r.filters.indexOf(dialog.selectedNameFilter()));
+    return answer;
 }
+
+} // namespace
 
 void CommonDialog::SetRunnerForTests(Runner runner)
 {

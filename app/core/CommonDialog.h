@@ -43,14 +43,6 @@ struct FileDialogAnswer {
     int filterIndex = 0;   // from 0
 };
 
-class QFileDialog;
-
-// Sets Qt's file dialog, made with the request's title and folder, up as the
-// request asks.  Its detail columns (size,
-// type, date) are as wide as what they show: at the application font the
-// dialog's own widths cut them to "684…tes".
-void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
-
 class CommonDialog : public QObject {
 public:
     explicit CommonDialog(QObject* parent = nullptr) : QObject(parent) {}

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -100,46 +101,55 @@ TEST(CommonDialog, AnAcceptedEmptyNameCountsAsCancel)
     EXPECT_FALSE(dlg.ShowOpen());
 }
 
-// Qt's own dialog at the application font: the size, type and date of every
-// file are shown whole, not cut to "684…tes".
+// Qt's own dialog as the program shows it, at the application font on a
+// screen of ordinary and of high resolution: the size, type and date of
+// every file are shown whole, not cut to "684…tes".
 TEST(CommonDialog, TheDialogsDetailColumnsShowTheirTextsWhole)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     const QFont before = QApplication::font();
     modUtility::ApplyApplicationFont(*app);
+    const QFont applicationFont = QApplication::font();
     QTemporaryDir dir;
     for (const char* name : {"Conducted Emission.set", "Electric Field Strength.set"}) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(684, 'x'));
     }
-    CommonDialog dlg;
-    dlg.InitDir = dir.path();
-    dlg.DialogTitle = "Open";
-    dlg.Filter = "Scan Setups (*.set)|*.set";
-    const FileDialogRequest request = dlg.Request(false);
-    QFileDialog dialog(nullptr, request.title, request.folder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    SetUpFileDialog(dialog, request);
-    dialog.setViewMode(QFileDialog::Detail);
-    dialog.show();
-    auto* details = dialog.findChild<QTreeView*>();
-    ASSERT_NE(details, nullptr);
-    const QAbstractItemModel* model = details->model();
-    const QModelIndex root = details->rootIndex();
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(root), 2, 5000);
-    QApplication::processEvents();
-    const QFontMetrics metrics(details->font());
-    for (int row = 0; row < 2; ++row) {
-        for (int column = 1; column < model->columnCount(root); ++column) {
-            if (details->isColumnHidden(column))
-                continue;
-            const QString text = model->index(row, column, root).data().toString();
-            ASSERT_FALSE(text.isEmpty()) << column;
-            EXPECT_GE(details->columnWidth(column), metrics.horizontalAdvance(text))
-                << text.toStdString() << " in column " << column;
-        }
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "font x" << scale);
+        QFont font = applicationFont;
+        font.setPointSize(applicationFont.pointSize() * scale);
+        QApplication::setFont(font);
+        CommonDialog dlg;
+        dlg.InitDir = dir.path();
+        dlg.DialogTitle = "Open";
+        dlg.Filter = "Scan Setups (*.set)|*.set";
+        // Looked at while it runs, then cancelled.
+        std::vector<std::pair<int, int>> widths;   // column's, item's
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* details = dialog ? dialog->findChild<QTreeView*>() : nullptr;
+            if (details) {
+                dialog->setViewMode(QFileDialog::Detail);
+                const QAbstractItemModel* model = details->model();
+                if (QTest::qWaitFor([&] { return model->rowCount(details->rootIndex()) == 2; })) {
+                    QApplication::processEvents();
+                    for (int row = 0; row < 2; ++row)
+                        for (int column = 1; column < model->columnCount(details->rootIndex()); ++column)
+                            if (!details->isColumnHidden(column))
+                                widths.emplace_back(details->columnWidth(column),
+                                                    details->sizeHintForIndex(model->index(row, column, details->rootIndex())).width());
+                }
+            }
+            if (dialog)
+                dialog->reject();
+        });
+        EXPECT_FALSE(dlg.ShowOpen());
+        ASSERT_EQ(widths.size(), 6u);
+        for (const auto& [column, item] : widths)
+            EXPECT_GE(column, item);   // narrower, and the view cuts the text
     }
     QApplication::setFont(before);
 }

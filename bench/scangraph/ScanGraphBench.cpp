@@ -208,12 +208,14 @@ int main(int argc, char** argv)
     }
     Report("Zoom In (three levels)", Measure(zoomMs), Measure(zoomFloors).median);
     {
-        std::vector<double> ms, floors;
-        for (int i = 0; i < 3; ++i) {
+        // The zoom-out steps one after another, as a user steps out; the
+        // floor at full span after them is within a few per cent of the
+        // floors at the levels they pass, and taken between the steps it
+        // would change when the window's own paint falls into a step.
+        std::vector<double> ms;
+        for (int i = 0; i < 3; ++i)
             ms.push_back(timed([&] { w.graph->mnuMarkerZoomOut_Click(); }));
-            floors.push_back(floorMs());
-        }
-        Report("Zoom Out", Measure(ms), Measure(floors).median);
+        Report("Zoom Out", Measure(ms), floorMs());
     }
     {
         // A drag-pan tick only re-maps the X range.

@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 
 #include <QColor>
+#include <QHash>
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
@@ -42,6 +43,7 @@ struct CharProps {
 struct TabStop {
     int pos = 0;
     int kind = 0; // 0 left, 1 right, 2 centre, 3 decimal
+    bool operator==(const TabStop&) const = default;
 };
 
 struct Border {
@@ -62,6 +64,7 @@ struct ParaProps {
     std::vector<TabStop> tabs;
     int pendingTabKind = 0;
     Border borders[4]; // top, left, bottom, right
+    bool operator==(const ParaProps&) const = default;
 };
 
 struct Run {
@@ -117,6 +120,47 @@ int cellPadding(const RowDef& row, const CellDef& cell, Side side)
     if (row.pad[side].set())
         return std::clamp(row.pad[side].value, 0, 1440);
     return side == Left || side == Right ? std::min(row.gap, 720) : 0;
+}
+
+// What a table cell's format is made of.
+struct CellFormatKey {
+    int pad[4] = {}; // twips, by Side
+    int shade = -1;
+    int valign = 0;
+    Border border[4]; // by Side; off where the neighbour's rule is drawn instead
+    bool operator==(const CellFormatKey&) const = default;
+};
+
+int ruleWidth(const Border& b)
+{
+    return b.on ? std::max(b.width, 10) : 0;
+}
+
+// Two cells side by side both name the rule between them; the layout draws
+// the wider (of equal ones the upper cell's bottom rule, or the left cell's
+// right rule) and gives each cell half of it.  The other is left out of its cell: the layout copies a
+// cell's format many times over, and what it lays out and draws stays the
+// same.  Only for tables without merged cells, where every rule lies
+// between two cells.
+void shareRules(std::vector<CellFormatKey>& cells, int rows, size_t cols)
+{
+    for (int r = 0; r < rows; ++r) {
+        for (size_t c = 0; c < cols; ++c) {
+            CellFormatKey& cell = cells[size_t(r) * cols + c];
+            if (r + 1 < rows) {
+                Border& above = cell.border[Bottom];
+                Border& below = cells[size_t(r + 1) * cols + c].border[Top];
+                if (ruleWidth(above) && ruleWidth(below))
+                    (ruleWidth(above) >= ruleWidth(below) ? below : above).on = false;
+            }
+            if (c + 1 < cols) {
+                Border& left = cell.border[Right];
+                Border& right = cells[size_t(r) * cols + c + 1].border[Left];
+                if (ruleWidth(left) && ruleWidth(right))
+                    (ruleWidth(left) >= ruleWidth(right) ? right : left).on = false;
+            }
+        }
+    }
 }
 
 struct Cell {
@@ -207,6 +251,7 @@ private:
     // building
     void build(Flow& f, QTextDocument& doc);
     QTextCharFormat charFormat(const CharProps& c) const;
+    QTextTableCellFormat cellFormat(const CellFormatKey& key) const;
     // joinAbove/joinBelow: the paragraph shares its borders with the one
     // above/below it (one box around them all).
     QTextBlockFormat blockFormat(const Para& p, bool joinAbove = false, bool joinBelow = false) const;
@@ -244,7 +289,16 @@ private:
     bool m_shapeHadPicture = false;
     int m_defaultTab = 720;
     std::vector<QImage> m_images;
+    // PNG and JPEG pictures by their bytes: a picture written again (a logo
+    // on every page, a chart per section) is decoded once.
+    QHash<QByteArray, QImage> m_decoded[2];
     mutable std::vector<std::pair<CharProps, QTextCharFormat>> m_charFormats; // built ones, for reuse
+    struct BlockFormatKey {
+        ParaProps props;
+        bool listTab, pageBreakBefore, joinAbove, joinBelow;
+        bool operator==(const BlockFormatKey&) const = default;
+    };
+    mutable std::vector<std::pair<BlockFormatKey, QTextBlockFormat>> m_blockFormats; // built ones, for reuse
     std::vector<Field> m_fields;
     int m_skipChars = 0;
     PageSetup m_page;
@@ -997,8 +1051,15 @@ void Parser::finishPicture()
 {
     PictureData& pic = m_picture;
     QImage img;
-    if (pic.kind == 1 || pic.kind == 2)
-        img = QImage::fromData(pic.bytes, pic.kind == 1 ? "PNG" : "JPEG");
+    if (pic.kind == 1 || pic.kind == 2) {
+        QHash<QByteArray, QImage>& decoded = m_decoded[pic.kind - 1];
+        if (auto known = decoded.constFind(pic.bytes); known != decoded.constEnd()) {
+            img = *known;
+        } else {
+            img = QImage::fromData(pic.bytes, pic.kind == 1 ? "PNG" : "JPEG");
+            decoded.insert(pic.bytes, img);
+        }
+    }
     // Size on the page in twips: the goal size, else the picture's own extent
     // (pixels at 96 per inch for bitmaps, hundredths of a millimetre for metafiles).
     auto extent = [&](int goal, int own, int imagePixels) {
@@ -1076,6 +1137,11 @@ QTextCharFormat Parser::charFormat(const CharProps& c) const
 
 QTextBlockFormat Parser::blockFormat(const Para& para, bool joinAbove, bool joinBelow) const
 {
+    // The paragraphs of a table's cells mostly share their properties.
+    const BlockFormatKey key{para.props, para.listTab, para.pageBreakBefore, joinAbove, joinBelow};
+    for (const auto& [known, format] : m_blockFormats)
+        if (known == key)
+            return format;
     const ParaProps& p = para.props;
     QTextBlockFormat f;
     static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
@@ -1138,7 +1204,47 @@ QTextBlockFormat Parser::blockFormat(const Para& para, bool joinAbove, bool join
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (p.keepNext)
         f.setNonBreakableLines(true);
+    if (m_blockFormats.size() < 64)
+        m_blockFormats.emplace_back(key, f);
     return f;
+}
+
+QTextTableCellFormat Parser::cellFormat(const CellFormatKey& key) const
+{
+    // Layout copies a cell's format many times over: properties at their
+    // defaults (no padding, top alignment, black rules) are left out.
+    QTextTableCellFormat cf;
+    if (key.pad[Top])
+        cf.setTopPadding(px(key.pad[Top]));
+    if (key.pad[Bottom])
+        cf.setBottomPadding(px(key.pad[Bottom]));
+    if (key.pad[Left])
+        cf.setLeftPadding(px(key.pad[Left]));
+    if (key.pad[Right])
+        cf.setRightPadding(px(key.pad[Right]));
+    if (QColor shade = color(key.shade); shade.isValid())
+        cf.setBackground(shade);
+    if (key.valign == 1)
+        cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    else if (key.valign == 2)
+        cf.setVerticalAlignment(QTextCharFormat::AlignBottom);
+    auto border = [&](const Border& bd, auto setWidth, auto setBrush, auto setStyle) {
+        if (!bd.on)
+            return;
+        (cf.*setWidth)(px(ruleWidth(bd)));
+        if (QColor col = color(bd.color); col.isValid() && col != QColor(Qt::black))
+            (cf.*setBrush)(col);
+        (cf.*setStyle)(QTextFrameFormat::BorderStyle_Solid);
+    };
+    border(key.border[Top], &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderBrush,
+           &QTextTableCellFormat::setTopBorderStyle);
+    border(key.border[Bottom], &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderBrush,
+           &QTextTableCellFormat::setBottomBorderStyle);
+    border(key.border[Left], &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderBrush,
+           &QTextTableCellFormat::setLeftBorderStyle);
+    border(key.border[Right], &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderBrush,
+           &QTextTableCellFormat::setRightBorderStyle);
+    return cf;
 }
 
 void Parser::insertRuns(QTextCursor& cur, const Para& p, QTextDocument& doc)
@@ -1162,11 +1268,8 @@ void Parser::insertRuns(QTextCursor& cur, const Para& p, QTextDocument& doc)
 int rowRule(const Row& row, size_t cols, bool top)
 {
     int widest = 0;
-    for (size_t c = 0; c < cols && c < row.def.cells.size(); ++c) {
-        const Border& b = top ? row.def.cells[c].top : row.def.cells[c].bottom;
-        if (b.on)
-            widest = std::max(widest, std::max(b.width, 10));
-    }
+    for (size_t c = 0; c < cols && c < row.def.cells.size(); ++c)
+        widest = std::max(widest, ruleWidth(top ? row.def.cells[c].top : row.def.cells[c].bottom));
     return widest;
 }
 
@@ -1258,51 +1361,52 @@ void Parser::build(Flow& f, QTextDocument& doc)
         }
         tf.setColumnWidthConstraints(widths);
         QTextTable* table = cur.insertTable(rows, int(cols), tf);
-        std::vector<int> vStart(cols, -1);
+        // Where two pieces meet, each would draw the rule of its edge (the
+        // upper one its bottom rule, the lower one its top rule) and take its
+        // width; one table draws the wider of them once.  The narrower one is
+        // left out.
+        auto upperWins = [&](int upper) {
+            return rowRule(t.rows[size_t(upper)], cols, false) > rowRule(t.rows[size_t(upper + 1)], cols, true);
+        };
+        const bool dropTop = firstRow > 0 && upperWins(firstRow - 1);
+        const bool dropBottom = firstRow + rows < allRows && !upperWins(firstRow + rows - 1);
+        std::vector<CellFormatKey> keys(size_t(rows) * cols);
+        bool merged = false;
         for (int r = 0; r < rows; ++r) {
             const Row& row = t.rows[size_t(firstRow + r)];
-            // Where two pieces meet, each would draw the rule of its edge
-            // (the upper one its bottom rule, the lower one its top rule) and
-            // take its width; one table draws the wider of them once.  The
-            // narrower one is left out.
-            auto upperWins = [&](int upper) {
-                return rowRule(t.rows[size_t(upper)], cols, false) > rowRule(t.rows[size_t(upper + 1)], cols, true);
-            };
-            const bool dropTop = r == 0 && firstRow > 0 && upperWins(firstRow - 1);
-            const bool dropBottom = r == rows - 1 && firstRow + rows < allRows && !upperWins(firstRow + r);
+            for (size_t c = 0; c < cols; ++c) {
+                const CellDef cd = c < row.def.cells.size() ? row.def.cells[c] : CellDef();
+                CellFormatKey& key = keys[size_t(r) * cols + c];
+                for (int side = 0; side < 4; ++side)
+                    key.pad[side] = cellPadding(row.def, cd, Side(side));
+                key.shade = cd.shade;
+                key.valign = cd.valign;
+                key.border[Top] = cd.top;
+                key.border[Left] = cd.left;
+                key.border[Bottom] = cd.bottom;
+                key.border[Right] = cd.right_;
+                key.border[Top].on = key.border[Top].on && !(r == 0 && dropTop);
+                key.border[Bottom].on = key.border[Bottom].on && !(r == rows - 1 && dropBottom);
+                merged = merged || cd.hFirst || cd.hCont || cd.vFirst || cd.vCont;
+            }
+        }
+        if (!merged)
+            shareRules(keys, rows, cols);
+        std::vector<int> vStart(cols, -1);
+        // Cells of a column mostly repeat the one above: its format is taken
+        // again, instead of built anew.
+        std::vector<std::pair<CellFormatKey, QTextTableCellFormat>> columnFormats(
+            cols, {CellFormatKey(), cellFormat(CellFormatKey())});
+        for (int r = 0; r < rows; ++r) {
+            const Row& row = t.rows[size_t(firstRow + r)];
             int hStart = -1;
             for (size_t c = 0; c < cols; ++c) {
                 QTextTableCell cell = table->cellAt(r, int(c));
                 const CellDef cd = c < row.def.cells.size() ? row.def.cells[c] : CellDef();
-                QTextTableCellFormat cf;
-                cf.setTopPadding(px(cellPadding(row.def, cd, Top)));
-                cf.setBottomPadding(px(cellPadding(row.def, cd, Bottom)));
-                cf.setLeftPadding(px(cellPadding(row.def, cd, Left)));
-                cf.setRightPadding(px(cellPadding(row.def, cd, Right)));
-                if (QColor shade = color(cd.shade); shade.isValid())
-                    cf.setBackground(shade);
-                cf.setVerticalAlignment(cd.valign == 1 ? QTextCharFormat::AlignMiddle
-                                        : cd.valign == 2 ? QTextCharFormat::AlignBottom
-                                                         : QTextCharFormat::AlignTop);
-                auto border = [&](const Border& bd, auto setWidth, auto setBrush, auto setStyle) {
-                    if (!bd.on)
-                        return;
-                    (cf.*setWidth)(px(std::max(bd.width, 10)));
-                    QColor col = color(bd.color);
-                    (cf.*setBrush)(col.isValid() ? col : QColor(Qt::black));
-                    (cf.*setStyle)(QTextFrameFormat::BorderStyle_Solid);
-                };
-                if (!dropTop)
-                    border(cd.top, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderBrush,
-                           &QTextTableCellFormat::setTopBorderStyle);
-                if (!dropBottom)
-                    border(cd.bottom, &QTextTableCellFormat::setBottomBorder,
-                           &QTextTableCellFormat::setBottomBorderBrush, &QTextTableCellFormat::setBottomBorderStyle);
-                border(cd.left, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderBrush,
-                       &QTextTableCellFormat::setLeftBorderStyle);
-                border(cd.right_, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderBrush,
-                       &QTextTableCellFormat::setRightBorderStyle);
-                cell.setFormat(cf);
+                const CellFormatKey& key = keys[size_t(r) * cols + c];
+                if (!(columnFormats[c].first == key))
+                    columnFormats[c] = {key, cellFormat(key)};
+                cell.setFormat(columnFormats[c].second);
                 if (c < row.cells.size()) {
                     QTextCursor cc = cell.firstCursorPosition();
                     bool first = true;

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace richtext;
 
 namespace {
@@ -273,7 +275,10 @@ TEST(RtfReader, OpensWhatAWordProcessorWrote)
     EXPECT_EQ(t->cellAt(0, 0).firstCursorPosition().block().text(), "Frequency");
     EXPECT_EQ(t->cellAt(2, 2).firstCursorPosition().block().text(), "40.0 dBuV/m");
     EXPECT_EQ(t->cellAt(0, 1).format().background().color(), QColor(0xdd, 0xdd, 0xdd));
-    EXPECT_GT(t->cellAt(1, 1).format().toTableCellFormat().topBorder(), 0);
+    // The rule between two rows is kept by one of the two cells.
+    EXPECT_GT(std::max(t->cellAt(0, 1).format().toTableCellFormat().bottomBorder(),
+                       t->cellAt(1, 1).format().toTableCellFormat().topBorder()),
+              0);
 
     EXPECT_EQ(out.pictureCount, 1); // the metafile copy for old readers is skipped
     QTextImageFormat image;
@@ -509,4 +514,57 @@ TEST(RtfReader, ParagraphsWithTheSameBordersShareOneBox)
     const int left = int((layout->blockBoundingRect(one).left() - 40 - 10) / 15);
     EXPECT_EQ(img.pixelColor(300, int(gap / 15)), QColor(Qt::white)); // no rule across the gap
     EXPECT_LT(qGray(img.pixel(left, int(gap / 15))), 128);            // the side rule runs through it
+}
+
+TEST(RtfReader, ARuleBetweenTwoCellsIsTheWiderOfTheTwo)
+{
+    // Rows one above the other name the rule between them each: a thin red
+    // one and a thick blue one; then two of equal width, green above and blue
+    // below.  A collapsed table draws the wider (of equal ones the upper
+    // cell's bottom rule) and gives the rows its width.
+    const QByteArray rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green160\\blue0;}"
+                           "\\trowd\\clbrdrb\\brdrs\\brdrw15\\brdrcf1\\cellx3000\\pard\\intbl a\\cell\\row "
+                           "\\trowd\\clbrdrt\\brdrs\\brdrw90\\brdrcf2\\clbrdrb\\brdrs\\brdrw45\\brdrcf3\\cellx3000"
+                           "\\pard\\intbl b\\cell\\row "
+                           "\\trowd\\clbrdrt\\brdrs\\brdrw45\\brdrcf2\\cellx3000\\pard\\intbl c\\cell\\row \\pard end\\par}";
+    const RtfContent out = readRtf(rtf);
+    QImage img(40, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(1 / 15.0, 1 / 15.0);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    out.body->documentLayout()->draw(&p, ctx);
+    p.end();
+    // Coloured runs down a line through the cells, away from the text: the
+    // colour of each and its width in pixels (edge pixels count by how much
+    // of them it covers).
+    struct Run { char colour; double width; };
+    std::vector<Run> runs;
+    int last = -2;
+    for (int y = 0; y < img.height(); ++y) {
+        const QColor c = img.pixelColor(30, y);
+        if (c == QColor(Qt::white))
+            continue;
+        const char colour = c.red() > c.blue() + 40 && c.red() > c.green() + 40 ? 'r'
+                            : c.blue() > c.green() + 40                         ? 'b'
+                            : c.green() > c.blue() + 40                         ? 'g'
+                                                                                : '?';
+        if (runs.empty() || runs.back().colour != colour || last != y - 1)
+            runs.push_back({colour, 0});
+        runs.back().width += (255 - std::min({c.red(), c.green(), c.blue()})) / 255.0;
+        last = y;
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].colour, 'b');
+    EXPECT_NEAR(runs[0].width, 6, 0.5); // 90 twips
+    EXPECT_EQ(runs[1].colour, 'g');
+    EXPECT_NEAR(runs[1].width, 3, 0.5); // 45 twips
+
+    // The rows stand apart by their text and the rules' widths (each row
+    // takes half of a rule, rounded).
+    auto top = [&](const char* text) {
+        return out.body->documentLayout()->blockBoundingRect(out.body->find(text).block()).top();
+    };
+    const double line = top("c") - top("b") - 45;
+    EXPECT_NEAR(top("b") - top("a"), line + 90, 1);
 }

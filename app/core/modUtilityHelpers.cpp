@@ -41,6 +41,13 @@ std::function<int()>& printerCount()
     return count;
 }
 
+// The system's printers, and the PDF file that the print dialog always offers
+// besides them: a machine without a printer still prints a report to a file.
+int InstalledPrinterCount()
+{
+    return int(QPrinterInfo::availablePrinters().size()) + 1;
+}
+
 QString describe(const std::exception& e)
 {
     if (const auto* c = dynamic_cast<const corvana::CorvanaError*>(&e))
@@ -223,7 +230,7 @@ int32_t GetButtonState(bool enabled, bool visible)
 
 bool PrinterInstalled()
 {
-    const int n = printerCount() ? printerCount()() : int(QPrinterInfo::availablePrinters().size());
+    const int n = printerCount() ? printerCount()() : InstalledPrinterCount();
     if (n > 0)
         return true;
     corvana::MsgBox(LoadResText(11060, {}, true), corvana::vbExclamation, ProgramErrorTitle());

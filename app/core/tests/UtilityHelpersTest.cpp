@@ -160,6 +160,15 @@ TEST_F(Helpers, PrinterCheck)
     EXPECT_EQ(boxes->shown.back().text, "Missing language file entry ( Resource ID:11060 )");
 }
 
+TEST_F(Helpers, PrintingToAFileNeedsNoSystemPrinter)
+{
+    // Whatever printers the system lists (none on a build machine), the
+    // print dialog offers a PDF file, so a report can always be printed.
+    boxes->shown.clear();
+    EXPECT_TRUE(PrinterInstalled());
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
 TEST_F(Helpers, BrowseForFolder)
 {
     QDir(settingsDir.path()).mkpath("Data/Old");

@@ -251,7 +251,8 @@ private:
     // building
     void build(Flow& f, QTextDocument& doc);
     QTextCharFormat charFormat(const CharProps& c) const;
-    QTextTableCellFormat cellFormat(const CellFormatKey& key) const;
+    // tablePadding: the padding of the cell's table, which the cell need not name.
+    QTextTableCellFormat cellFormat(const CellFormatKey& key, int tablePadding) const;
     // joinAbove/joinBelow: the paragraph shares its borders with the one
     // above/below it (one box around them all).
     QTextBlockFormat blockFormat(const Para& p, bool joinAbove = false, bool joinBelow = false) const;
@@ -1209,18 +1210,18 @@ QTextBlockFormat Parser::blockFormat(const Para& para, bool joinAbove, bool join
     return f;
 }
 
-QTextTableCellFormat Parser::cellFormat(const CellFormatKey& key) const
+QTextTableCellFormat Parser::cellFormat(const CellFormatKey& key, int tablePadding) const
 {
     // Layout copies a cell's format many times over: properties at their
-    // defaults (no padding, top alignment, black rules) are left out.
+    // defaults (the table's padding, top alignment, black rules) are left out.
     QTextTableCellFormat cf;
-    if (key.pad[Top])
+    if (key.pad[Top] != tablePadding)
         cf.setTopPadding(px(key.pad[Top]));
-    if (key.pad[Bottom])
+    if (key.pad[Bottom] != tablePadding)
         cf.setBottomPadding(px(key.pad[Bottom]));
-    if (key.pad[Left])
+    if (key.pad[Left] != tablePadding)
         cf.setLeftPadding(px(key.pad[Left]));
-    if (key.pad[Right])
+    if (key.pad[Right] != tablePadding)
         cf.setRightPadding(px(key.pad[Right]));
     if (QColor shade = color(key.shade); shade.isValid())
         cf.setBackground(shade);
@@ -1342,7 +1343,6 @@ void Parser::build(Flow& f, QTextDocument& doc)
         tf.setBorderCollapse(true);
         tf.setBorder(0);
         tf.setCellSpacing(0);
-        tf.setCellPadding(0); // each cell gets its own padding below
         tf.setLeftMargin(px(std::max(0, def.left)));
         tf.setAlignment(def.align == 1 ? Qt::AlignHCenter : def.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
         if (firstRow == 0 && above)
@@ -1360,7 +1360,6 @@ void Parser::build(Flow& f, QTextDocument& doc)
             }
         }
         tf.setColumnWidthConstraints(widths);
-        QTextTable* table = cur.insertTable(rows, int(cols), tf);
         // Where two pieces meet, each would draw the rule of its edge (the
         // upper one its bottom rule, the lower one its top rule) and take its
         // width; one table draws the wider of them once.  The narrower one is
@@ -1392,11 +1391,21 @@ void Parser::build(Flow& f, QTextDocument& doc)
         }
         if (!merged)
             shareRules(keys, rows, cols);
+        // The padding most sides have is the table's; cells name only others.
+        std::map<int, int> paddings;
+        for (const CellFormatKey& key : keys)
+            for (int pad : key.pad)
+                ++paddings[pad];
+        const int commonPadding =
+            std::max_element(paddings.begin(), paddings.end(), [](auto& a, auto& b) { return a.second < b.second; })
+                ->first;
+        tf.setCellPadding(px(commonPadding));
+        QTextTable* table = cur.insertTable(rows, int(cols), tf);
         std::vector<int> vStart(cols, -1);
         // Cells of a column mostly repeat the one above: its format is taken
         // again, instead of built anew.
         std::vector<std::pair<CellFormatKey, QTextTableCellFormat>> columnFormats(
-            cols, {CellFormatKey(), cellFormat(CellFormatKey())});
+            cols, {CellFormatKey(), cellFormat(CellFormatKey(), commonPadding)});
         for (int r = 0; r < rows; ++r) {
             const Row& row = t.rows[size_t(firstRow + r)];
             int hStart = -1;
@@ -1405,7 +1414,7 @@ void Parser::build(Flow& f, QTextDocument& doc)
                 const CellDef cd = c < row.def.cells.size() ? row.def.cells[c] : CellDef();
                 const CellFormatKey& key = keys[size_t(r) * cols + c];
                 if (!(columnFormats[c].first == key))
-                    columnFormats[c] = {key, cellFormat(key)};
+                    columnFormats[c] = {key, cellFormat(key, commonPadding)};
                 cell.setFormat(columnFormats[c].second);
                 if (c < row.cells.size()) {
                     QTextCursor cc = cell.firstCursorPosition();

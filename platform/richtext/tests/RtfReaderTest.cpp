@@ -303,6 +303,15 @@ QTextTableCellFormat cellFormat(const RtfContent& out, int row, int column)
     return t ? t->cellAt(row, column).format().toTableCellFormat() : QTextTableCellFormat();
 }
 
+// A side's padding of the first table's first cell in twips: the cell's
+// own, else its table's.
+double cellPadding(const RtfContent& out, QTextFormat::Property side)
+{
+    const QTextTableCellFormat f = cellFormat(out, 0, 0);
+    QTextTable* t = firstTable(*out.body);
+    return (f.hasProperty(side) ? f.doubleProperty(side) : t ? t->format().cellPadding() : 0) * 15;
+}
+
 } // namespace
 
 TEST(RtfReader, CellPaddingAsRtfDefinesIt)
@@ -326,11 +335,10 @@ TEST(RtfReader, CellPaddingAsRtfDefinesIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RtfContent out = readRtf("{\\rtf1 " + c.row + "\\intbl x\\cell\\row\\pard\\par}");
-        const QTextTableCellFormat f = cellFormat(out, 0, 0);
-        EXPECT_DOUBLE_EQ(f.topPadding() * 15, c.top);
-        EXPECT_DOUBLE_EQ(f.leftPadding() * 15, c.left);
-        EXPECT_DOUBLE_EQ(f.bottomPadding() * 15, c.bottom);
-        EXPECT_DOUBLE_EQ(f.rightPadding() * 15, c.right);
+        EXPECT_DOUBLE_EQ(cellPadding(out, QTextFormat::TableCellTopPadding), c.top);
+        EXPECT_DOUBLE_EQ(cellPadding(out, QTextFormat::TableCellLeftPadding), c.left);
+        EXPECT_DOUBLE_EQ(cellPadding(out, QTextFormat::TableCellBottomPadding), c.bottom);
+        EXPECT_DOUBLE_EQ(cellPadding(out, QTextFormat::TableCellRightPadding), c.right);
     }
 }
 

@@ -2,12 +2,15 @@
 // core asks for, over the values the data component offers.
 #include "CvFactory.h"
 #include "ICvFrequencyList.h"
+#include "ICvLimitLine.h"
 #include "ICvReceiver.h"
 #include "ICvScanSetup.h"
+#include "ICvTransducerFactor.h"
 #include "MessageBoxService.h"
 #include "Paths.h"
 #include "clsApp.h"
 #include "clsNlsSupport.h"
+#include "modDataErrors.h"
 #include "modDocTypes.h"
 #include "modEnumTexts.h"
 #include "modLanguage.h"
@@ -138,3 +141,36 @@ TEST_F(Catalogue, FormatterFamiliesAndMicroMode)
 }
 
 } // namespace
+
+// A table row the document refuses on saving is named by its row and by
+// what is wrong there, not as if the row number were the refused value.
+TEST_F(Catalogue, RefusedTableRowsReadAsRowAndWhat)
+{
+    const double none = cvdata::kUndefinedValue;
+    struct Case {
+        const char* what;
+        std::shared_ptr<cvdata::ICvDocument> doc;
+        std::shared_ptr<cvdata::ICvPointList> points;
+        std::vector<std::pair<double, double>> rows;
+        std::string shown;
+    };
+    auto lim = cvdata::NewLimitLine();
+    auto tdf = cvdata::NewTransducerFactor();
+    auto pkl = cvdata::NewFrequencyList();
+    const std::vector<Case> cases{
+        {"limit line row without frequency", lim, lim->Points(), {{150e3, 66}, {none, 56}, {30e6, 60}},
+         "Row 2: the frequency is missing or not possible."},
+        {"transducer factor out of range", tdf, tdf->Points(), {{9e3, 5.6}, {30e6, 5000}},
+         "Row 2: the value is missing or not possible."},
+        {"frequency list without such a detector", pkl, pkl->Points(), {{150e3, 99}},
+         "Row 1: the value is missing or not possible."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [f, v] : c.rows)
+            c.points->Add(f, v);
+        EXPECT_FALSE(c.doc->Validate(true));
+        ASSERT_EQ(c.doc->Errors()->Count(), 1);
+        EXPECT_EQ(GetDataErrorText(*c.doc->Errors()->Item(1)).toStdString(), c.shown);
+    }
+}

@@ -312,7 +312,7 @@ TEST_F(Compare, EveryTextIsInTheCatalogue)
     for (int32_t n : {err::InvalidArgument, err::IndexOutOfRange, err::FileNotFound, err::FileAccess, err::ObjectMissing,
                       err::DuplicateKey, err::KeyNotFound, err::FileFormat, err::FileVersion, err::FileValueRange,
                       err::FileWrite, err::ListFull, err::ValueAdjusted, err::ValueRefused, err::RangeOrder,
-                      err::RangeOverlap, err::PointOrder, err::PointCount, err::TransducerFile,
+                      err::RangeOverlap, err::PointOrder, err::PointCount, err::RowValueRefused, err::TransducerFile,
                       err::TransducerCoverage, err::UnitMismatch, err::ReceiverNotConnected, err::ReceiverUnknown,
                       err::ReceiverBusy, err::Communication})
         ids.push_back(20000 + n);

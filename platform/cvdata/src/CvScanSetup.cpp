@@ -379,13 +379,13 @@ public:
                 continue;
             }
             if (v.start < prevStop) fail(err::RangeOverlap, {QString::number(i)});
-            if (m_mode == 0 && m_stepMode == 0 && IsUndefined(v.step)) fail(err::ValueRefused, {QStringLiteral("step"), QString::number(i)});
+            if (m_mode == 0 && m_stepMode == 0 && IsUndefined(v.step)) fail(err::RowValueRefused, {QString::number(i), QStringLiteral("step")});
             prevStop = v.stop;
         }
         if (m_traces->Count() == 0) fail(err::PointCount, {QStringLiteral("0")});
         for (int32_t i = 1; i <= m_traces->Count(); ++i) {
             const auto& t = *m_traces->items[size_t(i - 1)];
-            if (t.detector == 0) fail(err::ValueRefused, {QStringLiteral("detector"), QString::number(i)});
+            if (t.detector == 0) fail(err::RowValueRefused, {QString::number(i), QStringLiteral("detector")});
             for (const QString& f : t.files->FileNames())
                 if (!QFileInfo::exists(f)) fail(err::FileNotFound, {f});
         }

@@ -102,13 +102,13 @@ protected:
             const double f = p->Frequency(), v = p->Value();
             const QString row = QString::number(i);
             if (IsUndefined(f) || f <= 0 || f > kMaxFrequency) {
-                addError(err::ValueRefused, QStringLiteral("Validate"), {QStringLiteral("frequency"), row});
+                addError(err::RowValueRefused, QStringLiteral("Validate"), {row, QStringLiteral("frequency")});
                 ok = false;
                 continue;
             }
             if (values && ((IsUndefined(v) && !valueMayBeUndefined()) ||
                            (!IsUndefined(v) && (v < minValue() || v > maxValue() || (integralValues() && v != std::floor(v)))))) {
-                addError(err::ValueRefused, QStringLiteral("Validate"), {QStringLiteral("value"), row});
+                addError(err::RowValueRefused, QStringLiteral("Validate"), {row, QStringLiteral("value")});
                 ok = false;
             }
             if (f < prev || (f == prev && !stepsAllowed())) {

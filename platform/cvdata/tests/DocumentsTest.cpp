@@ -97,7 +97,8 @@ TEST_F(DocFiles, FrequencyListRoundTripAndValidation) {
     back->Validate(true, ok);
     EXPECT_FALSE(ok);
     ASSERT_EQ(back->Errors()->Count(), 2);
-    EXPECT_EQ(back->Errors()->Item(1)->Number(), err::ValueRefused);
+    EXPECT_EQ(back->Errors()->Item(1)->Number(), err::RowValueRefused);
+    EXPECT_EQ(back->Errors()->Item(1)->Description(), "1,value");
     EXPECT_EQ(back->Errors()->Item(2)->Number(), err::PointOrder);
     EXPECT_EQ(back->Errors()->Item(2)->Description(), "3");
 }

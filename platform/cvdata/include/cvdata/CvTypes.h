@@ -119,6 +119,7 @@ inline constexpr int32_t RangeOrder = 1022;        // %1% row: start not below s
 inline constexpr int32_t RangeOverlap = 1023;      // %1% row overlaps the previous row
 inline constexpr int32_t PointOrder = 1024;        // %1% row: frequency not ascending
 inline constexpr int32_t PointCount = 1025;        // too few points (%1% found)
+inline constexpr int32_t RowValueRefused = 1026;   // %1% row, %2% what is missing or refused there
 inline constexpr int32_t TransducerFile = 1030;    // %1% file referenced but not loadable
 inline constexpr int32_t TransducerCoverage = 1031;// %1% gap start, %2% gap stop
 inline constexpr int32_t UnitMismatch = 1032;      // %1% file, %2% unit

@@ -1,5 +1,6 @@
 // The measurement's tuning and final measurement.
 #include "CvMeasurement.h"
+#include "CvFactory.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -77,8 +78,13 @@ void CvMeasurement::reportUncovered(const QString& member)
 {
     if (m_gapStart > m_gapStop)
         return;
-    recordError(err::TransducerCoverage, member,
-                QString::number(m_gapStart, 'g', 12) + QLatin1Char(',') + QString::number(m_gapStop, 'g', 12));
+    // The gap as the program shows frequencies ("30 MHz"); a decimal comma
+    // must not split a piece of the description.
+    const auto units = NewUnits();
+    auto hz = [&](double f) {
+        return units->FormatValue(f, 10, QStringLiteral("Hz"), false).replace(QLatin1Char(','), QChar(0x201A));
+    };
+    recordError(err::TransducerCoverage, member, hz(m_gapStart) + QLatin1Char(',') + hz(m_gapStop));
     m_gapStart = kUndefinedValue;
     m_gapStop = -kUndefinedValue;
 }

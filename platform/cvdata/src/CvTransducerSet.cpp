@@ -226,7 +226,7 @@ public:
                 }
                 if (IsUndefined(factor->FactorAt(a)) || IsUndefined(factor->FactorAt(b))) {
                     addError(err::TransducerCoverage, QStringLiteral("Validate"),
-                             {QString::number(a, 'g', 12), QString::number(b, 'g', 12)});
+                             {QuantityText(a, Quantity::Frequency), QuantityText(b, Quantity::Frequency)});
                     ok = false;
                 }
             }

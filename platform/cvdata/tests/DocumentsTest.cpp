@@ -319,6 +319,15 @@ TEST_F(DocFiles, TransducerSetRoundTripSumAndAdjust) {
     r->FactorFiles()->Add(path("cable.tdf"), path("cable.tdf"));
     EXPECT_EQ(errorNumberOf([&] { r->FactorFiles()->Add(path("cable.tdf"), path("cable.tdf")); }), err::DuplicateKey);
     EXPECT_TRUE(set->Validate(true));
+    // A range the factor does not reach is named with its frequencies as
+    // the program shows them.
+    set->Ranges()->Add(30e6, 6e9)->FactorFiles()->Add(path("cable.tdf"), path("cable.tdf"));
+    EXPECT_FALSE(set->Validate(true));
+    ASSERT_EQ(set->Errors()->Count(), 1);
+    EXPECT_EQ(set->Errors()->Item(1)->Number(), err::TransducerCoverage);
+    EXPECT_EQ(set->Errors()->Item(1)->Description(), "30 MHz,6 GHz");
+    set->Ranges()->Remove(2);
+    set->Errors()->Clear();
     EXPECT_NEAR(set->FactorAt(9e3), 10.1, 1e-12);
     EXPECT_EQ(set->FactorAt(31e6), kUndefinedValue);
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));

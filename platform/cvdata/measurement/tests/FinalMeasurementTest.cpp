@@ -248,7 +248,9 @@ TEST_F(MeasurementTest, TransducerCheckLeavesUncoveredPointsWithoutValue)
     EXPECT_EQ(m->ScanValue(at150, 1), kUndefinedValue);
     ASSERT_GE(m->Errors()->Count(), 1);
     EXPECT_EQ(m->Errors()->Item(1)->Number(), err::TransducerCoverage);
-    EXPECT_EQ(m->Errors()->Item(1)->Description().split(',').at(0).toDouble(), 100e6);
+    // The gap reads as the program shows frequencies.
+    EXPECT_TRUE(m->Errors()->Item(1)->Description().startsWith("100 MHz,")) << m->Errors()->Item(1)->Description().toStdString();
+    EXPECT_TRUE(m->Errors()->Item(1)->Description().endsWith("Hz")) << m->Errors()->Item(1)->Description().toStdString();
 
     // Tuning and the final measurement check too.
     bool ok = false;

@@ -409,7 +409,10 @@ bool frmScanSetup::eventFilter(QObject* watched, QEvent* event)
                 return key != Qt::Key_Tab && key != Qt::Key_Backtab;
             }
             const QString typed = static_cast<QKeyEvent*>(event)->text();
-            if (key != Qt::Key_Delete && (key == Qt::Key_Return || key == Qt::Key_Enter || typed.size() == 1)) {
+            // Tab and Shift+Tab move the focus on; they are no characters
+            // typed into the box, so the filter never sees them.
+            const bool focusKey = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+            if (!focusKey && key != Qt::Key_Delete && (key == Qt::Key_Return || key == Qt::Key_Enter || typed.size() == 1)) {
                 const scansetup::ValueBox kind = box == m_txtFinalMTime ? scansetup::ValueBox::FinalTime
                     : box == m_txtTestStandard                           ? scansetup::ValueBox::TestStandard
                                                                          : scansetup::ValueBox::YLimit;

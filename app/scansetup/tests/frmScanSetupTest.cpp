@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -88,6 +91,16 @@ protected:
         for (int c = 1; c <= grid.Columns().Count(); ++c)
             k << grid.Columns().Item(c).Key();
         return k;
+    }
+    // The window bound to a demo setup, shown at the size of the pictures.
+    cvdata::CvPtr<cvdata::ICvScanSetup> shown(frmScanSetupMDI& w, const QString& name)
+    {
+        w.resize(640, 420);
+        auto setup = open(name);
+        w.setData(setup);
+        w.show();
+        w.Activated();
+        return setup;
     }
     // Edits a cell as a user does: current cell, editor open, text, accept.
     static void edit(corvana::Grid& grid, long row, int colIndex, const QString& text)
@@ -371,17 +384,50 @@ TEST_F(ScanSetupTest, ParametersSavedAndReopened)
     EXPECT_EQ(w.txtFinalMTime()->text(), w.Units()->FormatValue(2.0, 0, "s", false));
 }
 
+// Tab and Shift+Tab leave a value box (and store its value) like any other
+// control's; the boxes' key filters only judge the characters typed.
+TEST_F(ScanSetupTest, TabLeavesTheValueBoxes)
+{
+    frmScanSetupMDI w(main);
+    auto setup = shown(w, "Electric Field Strength.set");
+    QApplication::setActiveWindow(&w);
+    struct Case {
+        const char* name;
+        int tab;
+        QLineEdit* box;
+        const char* typed;
+        std::function<double()> stored;
+    };
+    const std::vector<Case> cases{
+        {"final measurement time", 0, w.txtFinalMTime(), "2", [&] { return setup->FinalMeasurementTime(); }},
+        {"Y-axis minimum", 3, w.txtYMin(), "10", [&] { return setup->YMinimum(); }},
+        {"Y-axis maximum", 3, w.txtYMax(), "90", [&] { return setup->YMaximum(); }},
+    };
+    for (const Case& c : cases) {
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Tab ? " Tab" : " Shift+Tab"));
+            w.tbsSection()->setCurrentIndex(c.tab);
+            QApplication::processEvents();
+            ASSERT_TRUE(c.box->isEnabled());
+            c.box->setFocus();
+            QApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), c.box);
+            c.box->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(c.box, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QApplication::processEvents();
+            EXPECT_NE(QApplication::focusWidget(), c.box);
+            EXPECT_DOUBLE_EQ(c.stored(), QString::fromLatin1(c.typed).toDouble());
+        }
+    }
+}
+
 // Pictures of the four sections of the demo setup (SCANSETUP_PICTURES: the
 // folder to save them in); every run checks the rows stay inside the window
 // and txtUnit lies on cmbUnit.
 TEST_F(ScanSetupTest, SectionsLaidOut)
 {
     frmScanSetupMDI w(main);
-    w.resize(640, 420);
-    auto setup = open("Conducted Emission.set");
-    w.setData(setup);
-    w.show();
-    w.Activated();
+    shown(w, "Conducted Emission.set");
     const QString folder = QString::fromLocal8Bit(qgetenv("SCANSETUP_PICTURES"));
     for (int tab = 0; tab < 4; ++tab) {
         w.tbsSection()->setCurrentIndex(tab);

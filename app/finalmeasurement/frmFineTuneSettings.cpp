@@ -292,7 +292,9 @@ bool frmFineTuneSettings::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             const QString text = key->text();
-            if (key->key() == Qt::Key_Backspace)
+            // Backspace edits; Tab and Shift+Tab move the focus on: none of
+            // them is a character the filter judges.
+            if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
                 return false;
             // Keys that type nothing (arrows, Delete, Home ...) are no
             // characters and move or edit as usual.

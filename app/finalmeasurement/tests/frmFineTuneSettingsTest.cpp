@@ -105,6 +105,27 @@ TEST_F(FineTune, TimeBoxKeysAndCommit)
     EXPECT_TRUE(d->isVisible());
 }
 
+// Tab and Shift+Tab leave the time box and store what it holds.
+TEST_F(FineTune, TabLeavesTheTimeBox)
+{
+    prepare("Electric Field Strength.set", 1);
+    auto d = dialog(0);
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        d->setMeasurementTime(0.0015);
+        d->txtMeasurementTime->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), d->txtMeasurementTime);
+        d->txtMeasurementTime->setText(QStringLiteral("5m"));
+        QTest::keyClick(d->txtMeasurementTime, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        EXPECT_NE(QApplication::focusWidget(), d->txtMeasurementTime);
+        EXPECT_DOUBLE_EQ(d->MeasurementTime(), 0.005);
+    }
+}
+
 TEST_F(FineTune, TimeBelowTheMinimumIsCorrectedOnce)
 {
     prepare("Electric Field Strength.set", 1);

@@ -156,6 +156,11 @@ private:
     // Tuning.
     double mdblTunerStep = 0;
     bool mblnTickPending = false;
+    // The receiver's tuning measurement runs the window's events while it
+    // measures; a tick then waits for the measurement's end, so that the
+    // frequency still steps once per measurement and only between them.
+    bool m_tuneMeasuring = false;
+    bool m_tickDuringTune = false;
     bool mblnJogRelease = false;
     bool mblnSettingsChanged = false;
     int32_t mlngInputAttenuation = 0;

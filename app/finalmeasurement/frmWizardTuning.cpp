@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 using namespace finalmeasurement;
 
 namespace {
@@ -76,16 +78,26 @@ void frmWizard::TuneEntry()
                 break;
             }
             f = current.Frequency();
-            if (receiver)
-                mobjData->TuneTo(f, 1, ok);
-            else
-                mobjData->TuneToAnalyzer(f, 1, -1, ok);
+            {
+                m_tuneMeasuring = true;
+                m_tickDuringTune = false;
+                struct Done {
+                    bool& measuring;
+                    ~Done() { measuring = false; }
+                } done{m_tuneMeasuring};
+                if (receiver)
+                    mobjData->TuneTo(f, 1, ok);
+                else
+                    mobjData->TuneToAnalyzer(f, 1, -1, ok);
+            }
             if (!ok) {
                 failed = true;
                 break;
             }
             const QVariant r = mobjData->TuningReadings();
             mblnTickPending = false;
+            if (std::exchange(m_tickDuringTune, false) && tmrTuner->isActive())
+                tmrTuner_Timer();
             QCoreApplication::processEvents();
             // 5
             u = ApplyTuningReadings(r, peak, current);
@@ -157,6 +169,10 @@ void frmWizard::sldTuner_MouseUp(int, int, double x, double)
 
 void frmWizard::tmrTuner_Timer()
 {
+    if (m_tuneMeasuring) {
+        m_tickDuringTune = true;
+        return;
+    }
     if (mblnTickPending)
         return;
     mblnTickPending = true;

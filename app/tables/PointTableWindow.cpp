@@ -48,9 +48,9 @@ bool HasRefusedTitleCharacter(const QString& text)
 
 } // namespace
 
-PointTableWindow::PointTableWindow(docwindow::IMainWindow& main, const EditorKind& kind, const PointTableSpec& spec,
+PointTableWindow::PointTableWindow(docwindow::IMainWindow& main, const EditorKind& kind, const PointTableConfig& config,
                                    bool mdiChild, const QString& formName, QWidget* parent)
-    : EditorWindow(main, kind, mdiChild, formName, parent), m_spec(spec)
+    : EditorWindow(main, kind, mdiChild, formName, parent), m_config(config)
 {
     BuildControls();
     EditorLoad([this] {
@@ -61,7 +61,7 @@ PointTableWindow::PointTableWindow(docwindow::IMainWindow& main, const EditorKin
             m_cmbInterpolation->setCurrentIndex(-1);
             m_filling = false;
         }
-        Bind(m_spec.newDocument());
+        Bind(m_config.newDocument());
         LoadData();
         m_fraScroll->setVisible(false);
         m_grid->Columns().Item(1).setWidth(1590);
@@ -87,14 +87,14 @@ void PointTableWindow::BuildControls()
     m_fraScroll->setFrameShape(QFrame::NoFrame);
     m_fraScroll->installEventFilter(this);
     int y = 8;
-    if (m_spec.header) {
-        NewLabel(m_fraScroll, m_spec.titleLabelName, m_spec.titleLabelId, 20, y, 150);
+    if (m_config.header) {
+        NewLabel(m_fraScroll, m_config.titleLabelName, m_config.titleLabelId, 20, y, 150);
         m_txtTitle = new QLineEdit(m_fraScroll);
         m_txtTitle->setObjectName(QStringLiteral("txtTitle"));
         m_txtTitle->setGeometry(20, y + 20, 320, 21);
         m_titleBox = new CommitTextBox(m_txtTitle, [this] { txtTitle_LostFocus(); });
-        NewLabel(m_fraScroll, QStringLiteral("lblUnit"), m_spec.unitLabelId, 20, y + 50, 150);
-        NewLabel(m_fraScroll, QStringLiteral("lblInterpolation"), m_spec.interpolationLabelId, 200, y + 50, 150);
+        NewLabel(m_fraScroll, QStringLiteral("lblUnit"), m_config.unitLabelId, 20, y + 50, 150);
+        NewLabel(m_fraScroll, QStringLiteral("lblInterpolation"), m_config.interpolationLabelId, 200, y + 50, 150);
         m_cmbUnit = new QComboBox(m_fraScroll);
         m_cmbUnit->setObjectName(QStringLiteral("cmbUnit"));
         m_cmbUnit->setGeometry(20, y + 70, 150, 21);
@@ -105,12 +105,12 @@ void PointTableWindow::BuildControls()
         connect(m_cmbInterpolation, &QComboBox::currentIndexChanged, this, [this] { cmbInterpolation_Click(); });
         y += 100;
     }
-    m_lblData = NewLabel(m_fraScroll, QStringLiteral("lblData"), m_spec.dataLabelId, 20, y, 150);
+    m_lblData = NewLabel(m_fraScroll, QStringLiteral("lblData"), m_config.dataLabelId, 20, y, 150);
     m_grid = new corvana::Grid(m_fraScroll);
-    m_grid->setObjectName(m_spec.gridName);
+    m_grid->setObjectName(m_config.gridName);
     m_grid->setGeometry(20, y + 20, 320, 200);
-    m_points = std::make_unique<PointGrid>(*m_grid, m_spec.valueKind, m_spec.gridName, m_spec.freqCaptionId,
-                                           m_spec.valueKey, m_spec.valueCaptionId);
+    m_points = std::make_unique<PointGrid>(*m_grid, m_config.valueKind, m_config.gridName, m_config.freqCaptionId,
+                                           m_config.valueKey, m_config.valueCaptionId);
     m_points->setPopupMenu([this] {
         mnuEdit_Click();
         mnuEdit()->popup(QCursor::pos());
@@ -128,11 +128,11 @@ void PointTableWindow::Bind(const PointDocument& doc)
 // Rules 15 and L2.
 void PointTableWindow::setData(cvdata::CvPtr<cvdata::ICvDocument> document)
 {
-    PointDocument doc = m_spec.fromDocument(document);
+    PointDocument doc = m_config.fromDocument(document);
     m_doc = PointDocument();
     Bind(doc);
     doc.document->Attach();
-    if (m_spec.valueKind == PointValueKind::Detector) {
+    if (m_config.valueKind == PointValueKind::Detector) {
         m_points->SetDetectorCodes(doc.detectorCodes);
     } else if (m_cmbUnit) {
         Busy filling(m_filling);
@@ -147,7 +147,7 @@ void PointTableWindow::LoadData()
     if (!m_doc.document)
         return;
     try {
-        if (m_spec.header) {
+        if (m_config.header) {
             m_txtTitle->setText(m_doc.title());
             m_cmbUnit->setCurrentIndex(modUtility::GetComboIndexByItemData(m_cmbUnit, m_doc.unit()));
             m_cmbInterpolation->setCurrentIndex(m_doc.interpolation());

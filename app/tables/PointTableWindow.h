@@ -61,7 +61,7 @@ PointDocument LevelDocument(const cvdata::CvPtr<T>& d)
 }
 
 // What differs between the three editors.
-struct PointTableSpec {
+struct PointTableConfig {
     PointValueKind valueKind = PointValueKind::Detector;
     QString gridName;          // gexFreqList ...
     int freqCaptionId = 0;
@@ -100,24 +100,24 @@ struct LevelTableIds {
 
 EditorKind LevelTableKind(const LevelTableIds& ids);
 
-// A level table's spec; create makes a document of its kind, which starts
-// without title, unit, interpolation and points.
+// What a level table's window shows; create makes a document of its kind,
+// which starts without title, unit, interpolation and points.
 template <class T>
-PointTableSpec LevelTableSpec(const LevelTableIds& ids, cvdata::CvPtr<T> (*create)())
+PointTableConfig LevelTableConfig(const LevelTableIds& ids, cvdata::CvPtr<T> (*create)())
 {
-    PointTableSpec spec;
-    spec.valueKind = PointValueKind::Level;
-    spec.gridName = ids.gridName;
-    spec.freqCaptionId = ids.freqCaptionId;
-    spec.valueKey = ids.valueKey;
-    spec.valueCaptionId = ids.valueCaptionId;
-    spec.dataLabelId = ids.dataLabelId;
-    spec.header = true;
-    spec.titleLabelName = ids.titleLabelName;
-    spec.titleLabelId = ids.titleLabelId;
-    spec.unitLabelId = ids.unitLabelId;
-    spec.interpolationLabelId = ids.interpolationLabelId;
-    spec.newDocument = [create] {
+    PointTableConfig config;
+    config.valueKind = PointValueKind::Level;
+    config.gridName = ids.gridName;
+    config.freqCaptionId = ids.freqCaptionId;
+    config.valueKey = ids.valueKey;
+    config.valueCaptionId = ids.valueCaptionId;
+    config.dataLabelId = ids.dataLabelId;
+    config.header = true;
+    config.titleLabelName = ids.titleLabelName;
+    config.titleLabelId = ids.titleLabelId;
+    config.unitLabelId = ids.unitLabelId;
+    config.interpolationLabelId = ids.interpolationLabelId;
+    config.newDocument = [create] {
         auto d = create();
         d->setTitle(QString());
         d->setUnit(0);
@@ -125,15 +125,15 @@ PointTableSpec LevelTableSpec(const LevelTableIds& ids, cvdata::CvPtr<T> (*creat
         d->Points()->Clear();
         return LevelDocument(d);
     };
-    spec.fromDocument = [source = ids.formName](cvdata::CvPtr<cvdata::ICvDocument> document) {
+    config.fromDocument = [source = ids.formName](cvdata::CvPtr<cvdata::ICvDocument> document) {
         return LevelDocument(DocumentAs<T>(document, source));
     };
-    return spec;
+    return config;
 }
 
 class PointTableWindow : public EditorWindow {
 public:
-    PointTableWindow(docwindow::IMainWindow& main, const EditorKind& kind, const PointTableSpec& spec, bool mdiChild,
+    PointTableWindow(docwindow::IMainWindow& main, const EditorKind& kind, const PointTableConfig& config, bool mdiChild,
                      const QString& formName, QWidget* parent = nullptr);
     ~PointTableWindow() override;
 
@@ -172,7 +172,7 @@ private:
     void cmbUnit_Click();
     void cmbInterpolation_Click();
 
-    PointTableSpec m_spec;
+    PointTableConfig m_config;
     PointDocument m_doc;
     QFrame* m_fraScroll = nullptr;
     QLabel* m_lblData = nullptr;

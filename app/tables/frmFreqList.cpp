@@ -27,29 +27,29 @@ tables::PointDocument FreqListDocument(const cvdata::CvPtr<cvdata::ICvFrequencyL
     return p;
 }
 
-PointTableSpec Spec()
+PointTableConfig Config()
 {
-    PointTableSpec spec;
-    spec.valueKind = PointValueKind::Detector;
-    spec.gridName = QStringLiteral("gexFreqList");
-    spec.freqCaptionId = 13394;
-    spec.valueKey = QStringLiteral("Detect");
-    spec.valueCaptionId = 13395;
-    spec.dataLabelId = 13398;
-    spec.newDocument = [] {
+    PointTableConfig config;
+    config.valueKind = PointValueKind::Detector;
+    config.gridName = QStringLiteral("gexFreqList");
+    config.freqCaptionId = 13394;
+    config.valueKey = QStringLiteral("Detect");
+    config.valueCaptionId = 13395;
+    config.dataLabelId = 13398;
+    config.newDocument = [] {
         auto d = cvdata::NewFrequencyList();
         d->Points()->Clear();
         return FreqListDocument(d);
     };
-    spec.fromDocument = [](cvdata::CvPtr<cvdata::ICvDocument> document) {
+    config.fromDocument = [](cvdata::CvPtr<cvdata::ICvDocument> document) {
         return FreqListDocument(DocumentAs<cvdata::ICvFrequencyList>(document, QStringLiteral("frmFreqList")));
     };
-    return spec;
+    return config;
 }
 
 } // namespace
 
 frmFreqList::frmFreqList(docwindow::IMainWindow& main, bool mdiChild, const QString& formName, QWidget* parent)
-    : PointTableWindow(main, TableKind(), Spec(), mdiChild, formName, parent)
+    : PointTableWindow(main, TableKind(), Config(), mdiChild, formName, parent)
 {
 }

@@ -30,7 +30,7 @@ LevelTableIds Ids()
 } // namespace
 
 frmLimitLine::frmLimitLine(docwindow::IMainWindow& main, bool mdiChild, const QString& formName, QWidget* parent)
-    : PointTableWindow(main, LevelTableKind(Ids()), LevelTableSpec(Ids(), &cvdata::NewLimitLine), mdiChild, formName,
+    : PointTableWindow(main, LevelTableKind(Ids()), LevelTableConfig(Ids(), &cvdata::NewLimitLine), mdiChild, formName,
                        parent)
 {
 }

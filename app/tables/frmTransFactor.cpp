@@ -31,7 +31,7 @@ LevelTableIds Ids()
 } // namespace
 
 frmTransFactor::frmTransFactor(docwindow::IMainWindow& main, bool mdiChild, const QString& formName, QWidget* parent)
-    : PointTableWindow(main, LevelTableKind(Ids()), LevelTableSpec(Ids(), &cvdata::NewTransducerFactor), mdiChild,
+    : PointTableWindow(main, LevelTableKind(Ids()), LevelTableConfig(Ids(), &cvdata::NewTransducerFactor), mdiChild,
                        formName, parent)
 {
 }

@@ -1,5 +1,6 @@
 #include "CommonDialog.h"
 #include "modDocTypes.h"
+#include "modUtilityHelpers.h"
 
 #include <CorvanaError.h>
 
@@ -119,6 +120,17 @@ bool CommonDialog::show(bool save, QWidget* parent)
 bool CommonDialog::ShowOpen(QWidget* parent)
 {
     return show(false, parent);
+}
+
+QString CommonDialog::OpenExistingFile(QWidget* parent)
+{
+    try {
+        if (!show(false, parent))
+            return QString();
+    } catch (const corvana::CorvanaError&) {
+        return QString();
+    }
+    return modUtility::FileExists(FileName) ? FileName : QString();
 }
 
 bool CommonDialog::ShowSave(QWidget* parent)

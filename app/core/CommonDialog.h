@@ -63,6 +63,10 @@ public:
     // True on OK.  A cancel returns false and, with CancelError set, throws
     // corvana::CorvanaError(cdlCancel) instead.  FileName is kept on cancel.
     bool ShowOpen(QWidget* parent = nullptr);
+    // The Open dialog for a file that must be there: the chosen file when it
+    // still exists; empty on a cancel (also one that CancelError turns into
+    // an error) and for a file gone meanwhile.
+    QString OpenExistingFile(QWidget* parent = nullptr);
     bool ShowSave(QWidget* parent = nullptr);
 
     // The request the dialog would show now.

@@ -135,14 +135,8 @@ void frmMeasurement::AnalyseImport()
     dlg.DefaultExt.clear();
     dlg.Flags = 2660356;   // hide read-only, path and file must exist, explorer, long names
     dlg.CancelError = true;
-    try {
-        if (!dlg.ShowOpen(this))
-            return;
-    } catch (const corvana::CorvanaError&) {
-        return;   // cancelled
-    }
-    const QString fileName = dlg.FileName;
-    if (!modUtility::FileExists(fileName))
+    const QString fileName = dlg.OpenExistingFile(this);
+    if (fileName.isEmpty())
         return;
     const auto errors = mobjData->Errors();
     errors->Clear();

@@ -631,14 +631,8 @@ void frmScanSetup::Traces_ColButtonClick(int c)
     dialog.Filter = LoadResText(12832);
     dialog.Flags = 2660356;
     dialog.CancelError = true;
-    try {
-        if (!dialog.ShowOpen(this))
-            return;
-    } catch (...) {
-        return;
-    }
-    const QString f = dialog.FileName;
-    if (!modUtility::FileExists(f))
+    const QString f = dialog.OpenExistingFile(this);
+    if (f.isEmpty())
         return;
     m_gexTraces->Update();
     const long r = m_gexTraces->Row();

@@ -278,14 +278,8 @@ void frmScanSetup::btnAddFileTF_Click()
     dialog.FilterIndex = 1;
     dialog.Flags = 2660356;
     dialog.CancelError = true;
-    try {
-        if (!dialog.ShowOpen(this))
-            return;
-    } catch (...) {
-        return;
-    }
-    const QString file = dialog.FileName;
-    if (!modUtility::FileExists(file))
+    const QString file = dialog.OpenExistingFile(this);
+    if (file.isEmpty())
         return;
     cvdata::CvPtr<cvdata::ICvScanSetup> snapshot;
     try {

@@ -300,14 +300,8 @@ void TransSetGrid::FactorButton(int column)
     // result, and only existing files can be chosen.
     dialog.Flags = cdlOFNFileMustExist | cdlOFNHideReadOnly;
     dialog.CancelError = false;
-    try {
-        if (!dialog.ShowOpen())
-            return;
-    } catch (...) {
-        return;
-    }
-    const QString f = dialog.FileName;
-    if (!modUtility::FileExists(f))
+    const QString f = dialog.OpenExistingFile();
+    if (f.isEmpty())
         return;
     m_grid.Update();
     const long r = m_grid.Row();

@@ -101,6 +101,36 @@ TEST(CommonDialog, AnAcceptedEmptyNameCountsAsCancel)
     EXPECT_FALSE(dlg.ShowOpen());
 }
 
+// A file that must be there: a cancel (with CancelError too) and a file
+// gone meanwhile give no name; an existing file gives its path.
+TEST(CommonDialog, OpenExistingFileGivesOnlyAFileThatIsThere)
+{
+    QTemporaryDir dir;
+    const QString there = dir.filePath("there.lim");
+    QFile f(there);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    struct Case {
+        const char* name;
+        FileDialogAnswer answer;
+        bool cancelError;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"existing", ok(there), true, there},
+        {"gone", ok(dir.filePath("gone.lim")), false, QString()},
+        {"cancel", FileDialogAnswer{}, false, QString()},
+        {"cancel as error", FileDialogAnswer{}, true, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunnerScope scope([&](const FileDialogRequest&, QWidget*) { return c.answer; });
+        CommonDialog dlg;
+        dlg.CancelError = c.cancelError;
+        EXPECT_EQ(dlg.OpenExistingFile(), c.expected);
+    }
+}
+
 // Qt's own dialog as the program shows it, at the application font on a
 // screen of ordinary and of high resolution: the size, type and date of
 // every file are shown whole, not cut to "684…tes".

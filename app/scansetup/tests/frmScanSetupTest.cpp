@@ -3,22 +3,17 @@
 // through the grids, the row commands, scan parameters, save and reopen.
 #include "frmScanSetup.h"
 
-#include <EventLogWriter.h>
 #include <MainWindowDouble.h>
+#include <WindowTestFixture.h>
 
 #include <CommonDialog.h>
 #include <CvFactory.h>
 #include <CvForwarding.h>
 #include <GridWidget.h>
-#include <MessageBoxService.h>
-#include <Paths.h>
-#include <UserServices.h>
 #include <clsNlsSupport.h>
 #include <modDocTypes.h>
 #include <modEnumTexts.h>
-#include <modLanguage.h>
 #include <modRegistry.h>
-#include <modStartup.h>
 #include <modUtilityHelpers.h>
 
 #include <gtest/gtest.h>
@@ -35,25 +30,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-class ScanSetupTest : public ::testing::Test {
+class ScanSetupTest : public docwindow::testing::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("ProgramData", dir.path().toUtf8());
-        qputenv("PUBLIC", dir.path().toUtf8());
-        previousBoxes = corvana::setMessageBoxService(boxes);
-        previousBeeps = corvana::setBeepService(beeps);
-        previousLog = docwindow::setEventLog(log);
-        QString err;
-        ASSERT_EQ(modUtility::SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0) << err.toStdString();
-        modUtility::SetTextDisplayMode(1);
-        clsNlsSupport::ClearMissingTextIds();
+        WindowTest::SetUp();
         CommonDialog::SetRunnerForTests([this](const FileDialogRequest& r, QWidget*) {
             requests.push_back(r);
             FileDialogAnswer a;
@@ -67,13 +52,7 @@ protected:
     void TearDown() override
     {
         CommonDialog::SetRunnerForTests({});
-        EXPECT_TRUE(clsNlsSupport::MissingTextIds().empty()) << "text id " << clsNlsSupport::MissingTextIds().front();
-        modUtility::ReleaseUtilityGlobals();
-        docwindow::setEventLog(previousLog);
-        corvana::setBeepService(previousBeeps);
-        corvana::setMessageBoxService(previousBoxes);
-        qunsetenv("ProgramData");
-        qunsetenv("PUBLIC");
+        WindowTest::TearDown();
     }
     static QString demo(const QString& name)
     {
@@ -112,13 +91,6 @@ protected:
         grid.setEditMode(0);
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<corvana::RecordingMessageBoxService> boxes = std::make_shared<corvana::RecordingMessageBoxService>();
-    std::shared_ptr<corvana::RecordingBeepService> beeps = std::make_shared<corvana::RecordingBeepService>();
-    std::shared_ptr<docwindow::RecordingEventLog> log = std::make_shared<docwindow::RecordingEventLog>();
-    std::shared_ptr<corvana::IMessageBoxService> previousBoxes;
-    std::shared_ptr<corvana::IBeepService> previousBeeps;
-    std::shared_ptr<docwindow::IEventLogWriter> previousLog;
     std::vector<FileDialogRequest> requests;
     std::vector<FileDialogAnswer> answers;
     docwindow::MainWindowDouble main;

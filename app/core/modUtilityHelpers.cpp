@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -173,6 +174,25 @@ int32_t BrowseCallbackProc(QFileDialog* dialog, uint32_t message, intptr_t, intp
 void SetFolderDialogRunnerForTests(std::function<int(QFileDialog&)> runner)
 {
     folderDialogRunner() = std::move(runner);
+}
+
+QChar TypedCharacter(const QKeyEvent& key)
+{
+    switch (key.key()) {
+    case Qt::Key_Backspace:
+        return QChar(8);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QChar(13);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return QChar();
+    default:
+        break;
+    }
+    const QString text = key.text();
+    return text.size() == 1 ? text.at(0) : QChar();
 }
 
 bool FileExists(const QString& path)

@@ -12,6 +12,8 @@ class QComboBox;
 class QFileDialog;
 class QListWidget;
 class QWidget;
+class QKeyEvent;
+
 namespace corvana {
 class IGrid;
 }
@@ -52,6 +54,12 @@ double WindowsVersionNumber(int major, int minor);
 
 // Selects the whole text of an edit field; other controls are ignored.
 void SelectAllText(QWidget* textBox);
+
+// The character a key types into a box, as the boxes' key filters judge it:
+// Backspace is 8, Return and Enter 13, Escape 27, Ctrl with a letter its
+// control character.  Tab and Shift+Tab move the focus on and type nothing,
+// nor do Delete and the keys without text (arrows, Home ...): null.
+QChar TypedCharacter(const QKeyEvent& key);
 
 // 1 when enabled plus 2 when visible.
 int32_t GetButtonState(bool enabled, bool visible);

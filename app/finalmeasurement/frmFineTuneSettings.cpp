@@ -291,16 +291,12 @@ bool frmFineTuneSettings::eventFilter(QObject* watched, QEvent* event)
                 modUtility::SelectAllText(txtMeasurementTime);
                 return true;
             }
-            const QString text = key->text();
-            // Backspace edits; Tab and Shift+Tab move the focus on: none of
-            // them is a character the filter judges.
-            if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            // Keys that type nothing (Tab, arrows, Delete ...) move or edit
+            // as usual, and so does Backspace.
+            const QChar typed = modUtility::TypedCharacter(*key);
+            if (typed.isNull() || typed == QChar(8))
                 return false;
-            // Keys that type nothing (arrows, Delete, Home ...) are no
-            // characters and move or edit as usual.
-            if (text.isEmpty())
-                return false;
-            if (text.size() != 1 || !MeasurementTimeKeyPasses(txtMeasurementTime->text(), text.at(0)))
+            if (!MeasurementTimeKeyPasses(txtMeasurementTime->text(), typed))
                 return true;
         }
     }

@@ -163,11 +163,10 @@ bool frmYAxisScale::FilterKey(QLineEdit* box, QKeyEvent* key)
         modUtility::SelectAllText(box);
         return true;
     }
-    const QString text = key->text();
     // Keys that type nothing (arrows, Delete, Tab ...) are the box's own.
-    if (text.isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
-        || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (modUtility::TypedCharacter(*key).isNull() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
+    const QString text = key->text();
     bool accept;
     const QString d = modUtility::GetDecimalSeparator().left(1);
     if (text == QLatin1String("-") || text == d)

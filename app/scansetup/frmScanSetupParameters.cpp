@@ -402,15 +402,11 @@ bool frmScanSetup::eventFilter(QObject* watched, QEvent* event)
                 box->selectAll();
                 return key != Qt::Key_Tab && key != Qt::Key_Backtab;
             }
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
-            // Tab and Shift+Tab move the focus on; they are no characters
-            // typed into the box, so the filter never sees them.
-            const bool focusKey = key == Qt::Key_Tab || key == Qt::Key_Backtab;
-            if (!focusKey && key != Qt::Key_Delete && (key == Qt::Key_Return || key == Qt::Key_Enter || typed.size() == 1)) {
+            const QChar ch = modUtility::TypedCharacter(*static_cast<QKeyEvent*>(event));
+            if (!ch.isNull()) {
                 const scansetup::ValueBox kind = box == m_txtFinalMTime ? scansetup::ValueBox::FinalTime
                     : box == m_txtTestStandard                           ? scansetup::ValueBox::TestStandard
                                                                          : scansetup::ValueBox::YLimit;
-                const QChar ch = key == Qt::Key_Return || key == Qt::Key_Enter ? QChar(u'\r') : typed.at(0);
                 const QChar separator = modUtility::GetDecimalSeparator().isEmpty()
                     ? QChar(u'.')
                     : modUtility::GetDecimalSeparator().at(0);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -273,3 +274,33 @@ TEST_F(Helpers, SaveGridSettingsShowsOnlyThisCallsFailure)
 }
 
 } // namespace
+
+// What a key types as the boxes' filters see it: focus and editing keys type
+// nothing, so a filter that refuses unknown characters never swallows Tab.
+TEST(TypedCharacter, KeysAndWhatTheyType)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        QChar typed;
+    };
+    const Case cases[] = {
+        {Qt::Key_5, Qt::NoModifier, "5", u'5'},
+        {Qt::Key_Comma, Qt::NoModifier, ",", u','},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", QChar(8)},
+        {Qt::Key_Return, Qt::NoModifier, "\r", QChar(13)},
+        {Qt::Key_Enter, Qt::KeypadModifier, "\r", QChar(13)},
+        {Qt::Key_Escape, Qt::NoModifier, "\x1b", QChar(27)},
+        {Qt::Key_C, Qt::ControlModifier, "\x03", QChar(3)},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", QChar()},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "\t", QChar()},
+        {Qt::Key_Delete, Qt::NoModifier, "\x7f", QChar()},
+        {Qt::Key_Left, Qt::NoModifier, "", QChar()},
+        {Qt::Key_A, Qt::NoModifier, "ab", QChar()},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.text);
+        EXPECT_EQ(modUtility::TypedCharacter(event), c.typed) << c.key;
+    }
+}

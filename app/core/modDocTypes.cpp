@@ -94,11 +94,13 @@ QString ToQtFileFilter(const QString& filter)
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& p : patterns)
             p = p.trimmed();
-        const QString list = patterns.join(QLatin1Char(' '));
-        if (name.endsWith(QLatin1Char(')')) && name.contains(QLatin1Char('(')))
-            out << name;  // the name already shows its patterns
-        else
-            out << QStringLiteral("%1 (%2)").arg(name, list);
+        // Qt takes the patterns from the parenthesis at the end of the name,
+        // separated by blanks: a name that shows its own, as in "Transducer
+        // Files (*.tdf;*.tds)", shows them as Qt reads them.
+        QString shown = name;
+        if (shown.endsWith(QLatin1Char(')')) && shown.contains(QLatin1Char('(')))
+            shown = shown.left(shown.lastIndexOf(QLatin1Char('('))).trimmed();
+        out << QStringLiteral("%1 (%2)").arg(shown, patterns.join(QLatin1Char(' ')));
     }
     return out.join(QStringLiteral(";;"));
 }

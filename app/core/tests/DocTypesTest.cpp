@@ -53,6 +53,8 @@ TEST_F(DocTypes, NamesAndFiltersComeFromTheLanguage)
     };
     for (const F& f : {F{"Scan Setups (*.set)|*.set", "Scan Setups (*.set)"},
                        F{"Tables|*.lim;*.tdf|All files (*.*)|*.*", "Tables (*.lim *.tdf);;All files (*.*)"},
+                       // Qt reads the patterns of the name's parenthesis, by blanks.
+                       F{"Transducer Files (*.tdf;*.tds)|*.tdf;*.tds", "Transducer Files (*.tdf *.tds)"},
                        F{"", ""}, F{"Lonely", "Lonely"}})
         EXPECT_EQ(ToQtFileFilter(f.windows), f.qt);
 }

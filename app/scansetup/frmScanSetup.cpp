@@ -445,7 +445,7 @@ void frmScanSetup::LoadData()
         m_gexMeasurement->Refetch();
         m_gexMeasurement->setEditMode(0);
         // 5.-11.
-        m_txtFinalMTime->setText(Units()->FormatValue(setup->FinalMeasurementTime(), 0, QStringLiteral("s"), false));
+        m_txtFinalMTime->setText(FinalTimeText(setup->FinalMeasurementTime()));
         auto select = [](QComboBox* combo, int32_t value) {
             combo->setCurrentIndex(modUtility::GetComboIndexByItemData(combo, value));
         };

@@ -97,6 +97,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString FinalTimeText(double seconds) const;
     class Sink;
     void BuildControls();
     void BuildGrids();

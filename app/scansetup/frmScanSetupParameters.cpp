@@ -217,7 +217,14 @@ void frmScanSetup::txtFinalMTime_LostFocus()
     }
     if (Units()->ParseValue(text, QStringLiteral("s")) != mobjData->FinalMeasurementTime())
         corvana::Beep();
-    m_txtFinalMTime->setText(Units()->FormatValue(mobjData->FinalMeasurementTime(), 0, QStringLiteral("s"), false));
+    m_txtFinalMTime->setText(FinalTimeText(mobjData->FinalMeasurementTime()));
+}
+
+// The time with the decimals it has (2.5 s, 12.5 ms): shown rounded to whole
+// units, a 2.5 s time read "3 s", and leaving the box again stored those 3 s.
+QString frmScanSetup::FinalTimeText(double seconds) const
+{
+    return Units()->FormatValue(seconds, 3, QStringLiteral("s"), false);
 }
 
 void frmScanSetup::YLimitLostFocus(QLineEdit* box, bool maximum)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -353,7 +354,30 @@ TEST_F(ScanSetupTest, ParametersSavedAndReopened)
     w.setData(again);
     EXPECT_DOUBLE_EQ(again->FinalMeasurementTime(), 2.0);
     EXPECT_EQ(w.txtTestStandard()->text(), "EN 55032");
-    EXPECT_EQ(w.txtFinalMTime()->text(), w.Units()->FormatValue(2.0, 0, "s", false));
+    EXPECT_EQ(w.txtFinalMTime()->text(), "2 s");
+}
+
+// A final measurement time with decimals shows them, so leaving the box again
+// without an edit keeps the time instead of storing it rounded.
+TEST_F(ScanSetupTest, FinalTimeKeepsItsDecimals)
+{
+    frmScanSetupMDI w(main);
+    auto setup = open("Electric Field Strength.set");
+    w.setData(setup);
+    for (const auto& [typed, seconds, shown] : {std::tuple{"2.5", 2.5, "2.5 s"}, std::tuple{"12.5 ms", 0.0125, "12.5 ms"},
+                                                std::tuple{"1.25", 1.25, "1.25 s"}}) {
+        SCOPED_TRACE(typed);
+        w.txtFinalMTime()->setText(typed);
+        w.txtFinalMTime_LostFocus();
+        EXPECT_DOUBLE_EQ(setup->FinalMeasurementTime(), seconds);
+        EXPECT_EQ(w.txtFinalMTime()->text(), shown);
+        w.txtFinalMTime_LostFocus();   // left again, unedited
+        EXPECT_DOUBLE_EQ(setup->FinalMeasurementTime(), seconds);
+    }
+    // Bound afresh, the box shows the stored time whole too.
+    frmScanSetupMDI again(main);
+    again.setData(setup);
+    EXPECT_EQ(again.txtFinalMTime()->text(), "1.25 s");
 }
 
 // Tab and Shift+Tab leave a value box (and store its value) like any other

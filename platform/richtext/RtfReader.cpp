@@ -1340,7 +1340,6 @@ void Parser::build(Flow& f, QTextDocument& doc)
         }
         const RowDef& def = t.rows.front().def;
         QTextTableFormat tf;
-        tf.setBorderCollapse(true);
         tf.setBorder(0);
         tf.setCellSpacing(0);
         tf.setLeftMargin(px(std::max(0, def.left)));
@@ -1399,6 +1398,11 @@ void Parser::build(Flow& f, QTextDocument& doc)
         const int commonPadding =
             std::max_element(paddings.begin(), paddings.end(), [](auto& a, auto& b) { return a.second < b.second; })
                 ->first;
+        // Without merged cells the rules are already shared out between
+        // neighbours, so each cell draws only its own; Qt's collapsing of
+        // rules looks up the neighbours of every cell edge many times over
+        // and takes a third of the layout.
+        tf.setBorderCollapse(merged);
         tf.setCellPadding(px(commonPadding));
         QTextTable* table = cur.insertTable(rows, int(cols), tf);
         std::vector<int> vStart(cols, -1);

@@ -1,6 +1,7 @@
 #include "RichTextDocument.h"
 
 #include "RtfReader.h"
+#include "TableRows.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -125,12 +126,35 @@ int RichTextDocument::pageCount() const
     return std::max(1, m_body->pageCount());
 }
 
+QString RichTextDocument::bodyText() const
+{
+    const TableRows* rows = TableRows::of(*m_body);
+    QStringList lines;
+    for (QTextBlock b = m_body->begin(); b.isValid(); b = b.next()) {
+        if (rows && b.blockFormat().hasProperty(TableRowProperty)) {
+            QStringList cells;
+            for (const RowCell& cell : rows->row(b.blockFormat().intProperty(TableRowProperty)).cells)
+                cells << cell.text;
+            lines << cells.join(u'\t');
+        } else {
+            lines << b.text();
+        }
+    }
+    return lines.join(u'\n');
+}
+
 int RichTextDocument::find(const QString& text) const
 {
     if (text.isEmpty())
         return -1;
     const QTextCursor c = m_body->find(text, 0, QTextDocument::FindCaseSensitively);
-    return c.isNull() ? -1 : c.selectionStart();
+    int found = c.isNull() ? -1 : c.selectionStart();
+    if (const TableRows* rows = TableRows::of(*m_body)) {
+        const int inRow = rows->find(*m_body, text);
+        if (inRow >= 0 && (found < 0 || inRow < found))
+            found = inRow;
+    }
+    return found;
 }
 
 RichTextDocument::PagePosition RichTextDocument::positionOf(int position) const
@@ -141,7 +165,10 @@ RichTextDocument::PagePosition RichTextDocument::positionOf(int position) const
         return out;
     const QRectF rect = m_body->documentLayout()->blockBoundingRect(block);
     double y = rect.top();
-    if (const QTextLayout* layout = block.layout()) {
+    const TableRows* rows = TableRows::of(*m_body);
+    if (rows && block.blockFormat().hasProperty(TableRowProperty)) {
+        y = rows->lineTop(*m_body, block);
+    } else if (const QTextLayout* layout = block.layout()) {
         const QTextLine line = layout->lineForTextPosition(position - block.position());
         if (line.isValid())
             y += line.y();
@@ -203,6 +230,8 @@ void RichTextDocument::paintPage(QPainter& painter, int page, const QRectF& targ
     ctx.palette.setColor(QPalette::Text, Qt::black);
     m_body->documentLayout()->draw(&painter, ctx);
     drawParagraphBorders(painter, *m_body, clip);
+    if (const TableRows* rows = TableRows::of(*m_body))
+        rows->paint(painter, *m_body, clip);
     painter.restore();
 }
 

@@ -48,7 +48,11 @@ public:
 
     int pageCount() const;
 
-    // Character position of the first occurrence of `text` in the body, or -1.
+    // The body's text, a paragraph a line; the cells of a row the reader
+    // laid out itself stand in it separated by tabs.
+    QString bodyText() const;
+    // Character position of the first occurrence of `text` in the body, or -1
+    // (for text in a row the reader laid out itself: the row's position).
     int find(const QString& text) const;
     struct PagePosition {
         int page = -1;   // from 0

@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include "Cp1252.h"
+#include "TableRows.h"
 
 #include <QColor>
 #include <QHash>
@@ -136,11 +137,11 @@ int ruleWidth(const Border& b)
     return b.on ? std::max(b.width, 10) : 0;
 }
 
-// Two cells side by side both name the rule between them; the layout draws
-// the wider (of equal ones the upper cell's bottom rule, or the left cell's
-// right rule) and gives each cell half of it.  The other is left out of its cell: the layout copies a
-// cell's format many times over, and what it lays out and draws stays the
-// same.  Only for tables without merged cells, where every rule lies
+// Two cells side by side both name the rule between them; word processors
+// draw the wider (of equal ones the upper cell's bottom rule, or the left
+// cell's right rule) once.  The other is left out of its cell, so that each
+// cell draws its own rules inside its box and the row takes the rule's
+// width once.  Only for tables without merged cells, where every rule lies
 // between two cells.
 void shareRules(std::vector<CellFormatKey>& cells, int rows, size_t cols)
 {
@@ -227,7 +228,7 @@ struct Style {
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& in) : m_in(in) {}
+    Parser(const QByteArray& in, RowLayout rowLayout) : m_in(in), m_rowLayout(rowLayout) {}
     RtfContent run();
 
 private:
@@ -249,7 +250,10 @@ private:
     QImage placeholderImage(int w, int h);
 
     // building
-    void build(Flow& f, QTextDocument& doc);
+    // ownRows: rows of one-line cells may be laid out by the reader itself.
+    void build(Flow& f, QTextDocument& doc, bool ownRows);
+    std::vector<TableRow> ownRows(const Table& t, int firstRow, int rows, size_t cols,
+                                  const std::vector<CellFormatKey>& keys, const QTextDocument& doc) const;
     QTextCharFormat charFormat(const CharProps& c) const;
     // tablePadding: the padding of the cell's table, which the cell need not name.
     QTextTableCellFormat cellFormat(const CellFormatKey& key, int tablePadding) const;
@@ -302,6 +306,7 @@ private:
     mutable std::vector<std::pair<BlockFormatKey, QTextBlockFormat>> m_blockFormats; // built ones, for reuse
     std::vector<Field> m_fields;
     int m_skipChars = 0;
+    RowLayout m_rowLayout = RowLayout::Own;
     PageSetup m_page;
     bool m_headerTaken = false, m_footerTaken = false;
 };
@@ -503,7 +508,7 @@ RtfContent Parser::run()
         QTextOption option = doc->defaultTextOption();
         option.setTabStopDistance(px(m_defaultTab));
         doc->setDefaultTextOption(option);
-        build(f, *doc);
+        build(f, *doc, t == Body && m_rowLayout == RowLayout::Own);
         if (t == Body)
             out.body = std::move(doc);
         else if (t == Header)
@@ -1274,7 +1279,84 @@ int rowRule(const Row& row, size_t cols, bool top)
     return widest;
 }
 
-void Parser::build(Flow& f, QTextDocument& doc)
+std::vector<TableRow> Parser::ownRows(const Table& t, int firstRow, int rows, size_t cols,
+                                      const std::vector<CellFormatKey>& keys, const QTextDocument& doc) const
+{
+    // The column boxes as Qt's table places them: from the row's left edge,
+    // widths from the first row's cell edges, the table aligned in the body.
+    const RowDef& def = t.rows.front().def;
+    if (cols > def.cells.size())
+        return {};
+    std::vector<double> x(cols), w(cols);
+    double tableWidth = std::max(0, def.left);
+    int edge = def.left;
+    for (size_t c = 0; c < cols; ++c) {
+        x[c] = tableWidth;
+        w[c] = std::max(1, def.cells[c].right - edge);
+        edge = def.cells[c].right;
+        tableWidth += w[c];
+    }
+    const double bodyWidth = doc.pageSize().width();
+    if (tableWidth > bodyWidth)
+        return {}; // Qt breaks the words of a table too wide for the page anywhere
+    double shift = 0;
+    if (def.align == 2)
+        shift = bodyWidth - tableWidth;
+    else if (def.align == 1)
+        shift = std::floor((bodyWidth - tableWidth) / 2 * 64) / 64;
+
+    std::vector<TableRow> out(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        const Row& row = t.rows[size_t(firstRow + r)];
+        TableRow& laid = out[size_t(r)];
+        laid.cells.resize(cols);
+        for (size_t c = 0; c < cols; ++c) {
+            RowCell& cell = laid.cells[c];
+            // A cell without a paragraph stays empty, in the document's font.
+            const size_t paras = c < row.cells.size() ? row.cells[c].paras.size() : 0;
+            if (paras > 1)
+                return {};
+            if (paras == 1) {
+                const Para& p = row.cells[c].paras.front();
+                const ParaProps& props = p.props;
+                if (p.pageBreakBefore || props.pageBreakBefore || props.sb || props.sa || props.sl)
+                    return {};
+                for (const Border& b : props.borders)
+                    if (b.on)
+                        return {};
+                for (const Run& run : p.runs) {
+                    if (run.image >= 0)
+                        return {};
+                    if (run.text.isEmpty())
+                        continue;
+                    cell.formats.append({int(cell.text.size()), int(run.text.size()), charFormat(run.props)});
+                    cell.text += run.text;
+                }
+                if (cell.text.isRightToLeft())
+                    return {};
+                cell.paragraph = blockFormat(p);
+            }
+            const CellFormatKey& key = keys[size_t(r) * cols + c];
+            for (int side = 0; side < 4; ++side) {
+                cell.rule[side] = ruleWidth(key.border[side]);
+                if (cell.rule[side] > 0)
+                    cell.ruleColour[side] = color(key.border[side].color);
+                cell.pad[side] = key.pad[side] + cell.rule[side];
+            }
+            cell.shade = color(key.shade);
+            cell.valign = key.valign;
+            cell.left = shift + x[c];
+            cell.width = w[c];
+            if (!TableRows::measure(cell, doc))
+                return {};
+            laid.height = std::max(laid.height,
+                                   std::floor(cell.contentHeight + cell.pad[Top] + cell.pad[Bottom] + 0.5));
+        }
+    }
+    return out;
+}
+
+void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
 {
     doc.setUndoRedoEnabled(false);
     QTextCursor cur(&doc);
@@ -1283,6 +1365,7 @@ void Parser::build(Flow& f, QTextDocument& doc)
     QTextCursor editBlock(&doc);
     editBlock.beginEditBlock();
     bool freshBlock = true; // the cursor stands in an empty block nobody has used
+    bool afterTable = false; // the cursor stands in the empty block after a Qt table
     for (size_t bi = 0; bi < f.blocks.size(); ++bi) {
         const Block& b = f.blocks[bi];
         if (const Para* p = std::get_if<Para>(&b)) {
@@ -1327,17 +1410,6 @@ void Parser::build(Flow& f, QTextDocument& doc)
         // no height, which looks the same and pages the same.
         for (int firstRow = 0; firstRow < allRows; firstRow += kRowsPerPiece) {
         const int rows = std::min(kRowsPerPiece, allRows - firstRow);
-        if (!freshBlock) {
-            QTextBlockFormat joint;
-            if (firstRow > 0) {
-                joint.setLineHeight(0, QTextBlockFormat::FixedHeight);
-                QTextCharFormat tiny;
-                tiny.setFontPointSize(1);
-                cur.insertBlock(joint, tiny);
-            } else {
-                cur.insertBlock();
-            }
-        }
         const RowDef& def = t.rows.front().def;
         QTextTableFormat tf;
         tf.setBorder(0);
@@ -1390,6 +1462,30 @@ void Parser::build(Flow& f, QTextDocument& doc)
         }
         if (!merged)
             shareRules(keys, rows, cols);
+        if (ownRowsWanted && !merged) {
+            std::vector<TableRow> own = ownRows(t, firstRow, rows, cols, keys, doc);
+            if (!own.empty()) {
+                TableRows* store = TableRows::of(doc);
+                if (!store)
+                    store = new TableRows(&doc);
+                QTextCharFormat tiny;
+                tiny.setFontPointSize(1);
+                for (TableRow& row : own) {
+                    QTextBlockFormat format;
+                    format.setLineHeight(px(row.height), QTextBlockFormat::FixedHeight);
+                    format.setProperty(TableRowProperty, store->count());
+                    if (freshBlock || afterTable)
+                        cur.setBlockFormat(format);
+                    else
+                        cur.insertBlock(format);
+                    cur.setBlockCharFormat(tiny);
+                    freshBlock = afterTable = false;
+                    row.block = cur.block().blockNumber();
+                    store->append(std::move(row));
+                }
+                continue;
+            }
+        }
         // The padding most sides have is the table's; cells name only others.
         std::map<int, int> paddings;
         for (const CellFormatKey& key : keys)
@@ -1404,6 +1500,17 @@ void Parser::build(Flow& f, QTextDocument& doc)
         // and takes a third of the layout.
         tf.setBorderCollapse(merged);
         tf.setCellPadding(px(commonPadding));
+        if (!freshBlock) {
+            QTextBlockFormat joint;
+            if (firstRow > 0) {
+                joint.setLineHeight(0, QTextBlockFormat::FixedHeight);
+                QTextCharFormat tiny;
+                tiny.setFontPointSize(1);
+                cur.insertBlock(joint, tiny);
+            } else {
+                cur.insertBlock();
+            }
+        }
         QTextTable* table = cur.insertTable(rows, int(cols), tf);
         std::vector<int> vStart(cols, -1);
         // Cells of a column mostly repeat the one above: its format is taken
@@ -1450,8 +1557,12 @@ void Parser::build(Flow& f, QTextDocument& doc)
         cur = QTextCursor(&doc);
         cur.movePosition(QTextCursor::End);
         freshBlock = false;
+        afterTable = true;
         }
-        freshBlock = true;
+        // After a Qt table the cursor stands in the empty block that follows
+        // it; after rows of our own, in the last row's block.
+        freshBlock = afterTable;
+        afterTable = false;
     }
     editBlock.endEditBlock();
 }
@@ -1520,7 +1631,7 @@ void drawParagraphBorders(QPainter& painter, const QTextDocument& doc, const QRe
     }
 }
 
-RtfContent readRtf(const QByteArray& rtf)
+RtfContent readRtf(const QByteArray& rtf, RowLayout rowLayout)
 {
     if (!rtf.startsWith("{\\rtf")) {
         RtfContent out;
@@ -1531,7 +1642,7 @@ RtfContent readRtf(const QByteArray& rtf)
         out.body->setPlainText(QString::fromLatin1(rtf));
         return out;
     }
-    Parser parser(rtf);
+    Parser parser(rtf, rowLayout);
     return parser.run();
 }
 

@@ -43,9 +43,14 @@ struct RtfContent {
 // inch, so that one layout unit is one twip.
 QPaintDevice* twipDevice();
 
+// How the body's table rows are laid out: a row whose cells each hold one
+// line of text by the reader itself (see TableRows), the others by Qt's
+// table; or every row by Qt's table, to compare the two.
+enum class RowLayout { Own, QtTables };
+
 // Parses `rtf`; the documents it returns are laid out on twipDevice().  Text that is
 // not RTF at all (no "{\rtf" at its start) is read as plain text.
-RtfContent readRtf(const QByteArray& rtf);
+RtfContent readRtf(const QByteArray& rtf, RowLayout rowLayout = RowLayout::Own);
 
 // Draws the paragraph borders of `doc`, laid out on twipDevice(), into
 // `painter` in the document's coordinates; blocks outside `clip` (when it

@@ -10,6 +10,7 @@
 #include <MeasurementLibrary.h>
 #include <Paths.h>
 #include <RichTextDocument.h>
+#include <TableRows.h>
 #include <modEnumTexts.h>
 #include <modLanguage.h>
 
@@ -145,7 +146,7 @@ TEST(MergeLayout, ShippedTemplateMergesCompletely)
     richtext::RichTextDocument doc;
     mergeShippedTemplate(*m, doc);
 
-    QString all = doc.body()->toPlainText();
+    QString all = doc.bodyText();
     if (doc.header())
         all += doc.header()->toPlainText();
     if (doc.footer())
@@ -183,17 +184,25 @@ TEST(MergeLayout, ShippedTemplateKeepsEachFinalResultOnOneLine)
     richtext::RichTextDocument doc;
     mergeShippedTemplate(*m, doc);
     ASSERT_GE(doc.pageCount(), 2); // laid out
+    // A trace cell of the list: its number, then a final detector.
+    auto traceCell = [](const QString& text) {
+        return !text.isEmpty() && text.at(0).isDigit() &&
+               (text.contains(QStringLiteral(" CISPR-")) || text.contains(QStringLiteral(" Quasi-")));
+    };
     QTextDocument& body = *doc.body();
     int rows = 0;
+    if (const richtext::TableRows* own = richtext::TableRows::of(body)) {
+        // Rows the reader lays out itself hold one line a cell.
+        for (int i = 0; i < own->count(); ++i)
+            for (const richtext::RowCell& cell : own->row(i).cells)
+                rows += traceCell(cell.text);
+    }
     for (QTextBlock b = body.begin(); b.isValid(); b = b.next()) {
-        const QString text = b.text();
-        // A trace cell of the list: its number, then a final detector.
-        if (text.isEmpty() || !text.at(0).isDigit() ||
-            (!text.contains(QStringLiteral(" CISPR-")) && !text.contains(QStringLiteral(" Quasi-"))))
+        if (!traceCell(b.text()))
             continue;
         ++rows;
         ASSERT_NE(b.layout(), nullptr);
-        EXPECT_EQ(b.layout()->lineCount(), 1) << text.toStdString();
+        EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString();
     }
     EXPECT_GE(rows, 2);
 }

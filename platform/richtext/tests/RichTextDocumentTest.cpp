@@ -1,4 +1,5 @@
 #include "RichTextDocument.h"
+#include "TableRows.h"
 #include "RichTextView.h"
 
 #include <QApplication>
@@ -192,13 +193,15 @@ TEST(RichTextDocument, FormatLengthsLayOutInTwips)
     const double fixedTop = layout->blockBoundingRect(b).top();
     b = b.next();
     EXPECT_NEAR(layout->blockBoundingRect(b).top() - fixedTop, 720, 2);
-    while (b.isValid() && b.text() != "c1")
-        b = b.next();
-    ASSERT_TRUE(b.isValid());
     // The default row gap pads each cell's text by 108 twips left and right.
-    EXPECT_NEAR(layout->blockBoundingRect(b).left(), 108, 2);
-    EXPECT_NEAR(layout->blockBoundingRect(b).width(), 1440 - 2 * 108, 2);
-    EXPECT_NEAR(layout->blockBoundingRect(b.next()).left(), 1440 + 108, 2);
+    const TableRows* rows = TableRows::of(*doc.body());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->count(), 1);
+    const std::vector<RowCell>& cells = rows->row(0).cells;
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_NEAR(cells[0].left + cells[0].pad[1], 108, 2);
+    EXPECT_NEAR(cells[0].width - cells[0].pad[1] - cells[0].pad[3], 1440 - 2 * 108, 2);
+    EXPECT_NEAR(cells[1].left + cells[1].pad[1], 1440 + 108, 2);
 }
 
 TEST(ReportTemplate, EnglishTemplateIsAValidPagedDocument)
@@ -409,4 +412,55 @@ TEST(RichTextDocument, LongRuledTableLaysOutAsOneTableWithEachRuleOnce)
     const int middle = int((1440 + 3000) * scale);
     const std::vector<int> rules = darkRuns(row, QPoint(middle - 3, 0), QPoint(1, 0));
     EXPECT_EQ(rules.size(), 2u); // the middle rule and the right one
+}
+
+TEST(RichTextDocument, RowsOfOneLineCellsShowTheirTextShadeAndAlignment)
+{
+    // A row the reader lays out itself: found by its text, painted with its
+    // shading, its text where its alignment puts it, on the page it stands on.
+    QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;\\red255\\green200\\blue0;}"
+                     "\\paperw11906\\paperh16838\\margl1440\\margr1440\\margt1440\\margb1440\\f0\\fs20 ";
+    for (int i = 0; i < 80; ++i)
+        rtf += "\\pard Paragraph " + QByteArray::number(i) + "\\par ";
+    rtf += "\\trowd\\cellx3000\\clcbpat2\\cellx6000\\pard\\intbl left\\cell\\qr WWW\\cell\\row \\pard end\\par}";
+    RichTextDocument doc;
+    doc.loadRtf(rtf);
+    ASSERT_NE(TableRows::of(*doc.body()), nullptr);
+    const int at = doc.find("WWW");
+    ASSERT_GE(at, 0);
+    EXPECT_LT(at, doc.find("end"));
+    EXPECT_GT(at, doc.find("Paragraph 79"));
+    const RichTextDocument::PagePosition where = doc.positionOf(at), last = doc.positionOf(doc.find("Paragraph 79"));
+    if (where.page == last.page) {
+        EXPECT_GT(where.yTwips, last.yTwips);
+    } else {
+        EXPECT_EQ(where.page, last.page + 1);
+        EXPECT_EQ(where.yTwips, 1440);
+    }
+
+    // The page at 100 dots per inch; the row's band from its top.
+    const double scale = 100.0 / 1440;
+    QImage img(int(11906 * scale), int(16838 * scale), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        doc.paintPage(p, where.page, QRectF(0, 0, img.width(), img.height()));
+    }
+    const int y = int((where.yTwips + 60) * scale);
+    // The shaded cell spans from 3000 to 6000 twips right of the margin.
+    const QColor shade(255, 200, 0);
+    EXPECT_EQ(img.pixelColor(int((1440 + 3100) * scale), y), shade);
+    EXPECT_EQ(img.pixelColor(int((1440 + 5950) * scale), int((where.yTwips + 10) * scale)), shade);
+    EXPECT_EQ(img.pixelColor(int((1440 + 6100) * scale), y), QColor(Qt::white));
+    // Its text stands at its right end, the other cell's at its left.
+    auto darkIn = [&](double fromTwips, double toTwips) {
+        int dark = 0;
+        for (int x = int(fromTwips * scale); x < int(toTwips * scale); ++x)
+            for (int dy = -4; dy <= 4; ++dy)
+                dark += qGray(img.pixel(x, y + dy)) < 100;
+        return dark;
+    };
+    EXPECT_GT(darkIn(1440 + 5000, 1440 + 6000), 10);
+    EXPECT_EQ(darkIn(1440 + 3000, 1440 + 4500), 0);
+    EXPECT_GT(darkIn(1440, 1440 + 800), 10);
 }

@@ -1,4 +1,5 @@
 #include "RtfReader.h"
+#include "TableRows.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -195,7 +196,7 @@ TEST(RtfReader, ConsecutiveRowsAreOneTable)
     for (int i = 0; i < 5; ++i)
         rtf += "\\trowd\\cellx1000\\cellx2000\\intbl r" + QByteArray::number(i) + "\\cell x\\cell\\row ";
     rtf += "\\pard end\\par}";
-    RtfContent out = readRtf(rtf);
+    RtfContent out = readRtf(rtf, RowLayout::QtTables);
     int tables = 0;
     for (QTextFrame* f : out.body->rootFrame()->childFrames())
         tables += qobject_cast<QTextTable*>(f) != nullptr;
@@ -268,17 +269,18 @@ TEST(RtfReader, OpensWhatAWordProcessorWrote)
     EXPECT_TRUE(out.footer->toPlainText().contains("Page"));
     EXPECT_EQ(formatAt(*out.footer, "1").intProperty(FieldProperty), PageField);
 
-    QTextTable* t = firstTable(*out.body);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->rows(), 3);
-    EXPECT_EQ(t->columns(), 3);
-    EXPECT_EQ(t->cellAt(0, 0).firstCursorPosition().block().text(), "Frequency");
-    EXPECT_EQ(t->cellAt(2, 2).firstCursorPosition().block().text(), "40.0 dBuV/m");
-    EXPECT_EQ(t->cellAt(0, 1).format().background().color(), QColor(0xdd, 0xdd, 0xdd));
+    // Its table rows hold one line a cell: the reader lays them out.
+    const TableRows* rows = TableRows::of(*out.body);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->count(), 3);
+    ASSERT_EQ(rows->row(0).cells.size(), 3u);
+    EXPECT_EQ(rows->row(0).cells[0].text, "Frequency");
+    EXPECT_EQ(rows->row(2).cells[2].text, "40.0 dBuV/m");
+    EXPECT_EQ(rows->row(0).cells[1].shade, QColor(0xdd, 0xdd, 0xdd));
     // The rule between two rows is kept by one of the two cells.
-    EXPECT_GT(std::max(t->cellAt(0, 1).format().toTableCellFormat().bottomBorder(),
-                       t->cellAt(1, 1).format().toTableCellFormat().topBorder()),
-              0);
+    const double above = rows->row(0).cells[1].rule[2], below = rows->row(1).cells[1].rule[0];
+    EXPECT_GT(std::max(above, below), 0);
+    EXPECT_EQ(std::min(above, below), 0);
 
     EXPECT_EQ(out.pictureCount, 1); // the metafile copy for old readers is skipped
     QTextImageFormat image;
@@ -334,7 +336,7 @@ TEST(RtfReader, CellPaddingAsRtfDefinesIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RtfContent out = readRtf("{\\rtf1 " + c.row + "\\intbl x\\cell\\row\\pard\\par}");
+        const RtfContent out = readRtf("{\\rtf1 " + c.row + "\\intbl x\\cell\\row\\pard\\par}", RowLayout::QtTables);
         EXPECT_DOUBLE_EQ(cellPadding(out, QTextFormat::TableCellTopPadding), c.top);
         EXPECT_DOUBLE_EQ(cellPadding(out, QTextFormat::TableCellLeftPadding), c.left);
         EXPECT_DOUBLE_EQ(cellPadding(out, QTextFormat::TableCellBottomPadding), c.bottom);
@@ -471,7 +473,8 @@ TEST(RtfReader, SpaceAroundATableIsKept)
 {
     // The space after the paragraph above a table and before the one below.
     const RtfContent out = readRtf("{\\rtf1\\pard\\sa600 before\\par\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row"
-                                   "\\pard\\sb300 after\\par}");
+                                   "\\pard\\sb300 after\\par}",
+                                   RowLayout::QtTables);
     QAbstractTextDocumentLayout* layout = out.body->documentLayout();
     auto rect = [&](const QString& text) {
         for (QTextBlock b = out.body->begin(); b.isValid(); b = b.next())
@@ -528,46 +531,54 @@ TEST(RtfReader, ARuleBetweenTwoCellsIsTheWiderOfTheTwo)
 {
     // Rows one above the other name the rule between them each: a thin red
     // one and a thick blue one; then two of equal width, green above and blue
-    // below.  A collapsed table draws the wider (of equal ones the upper
-    // cell's bottom rule) and gives the rows its width.
+    // below.  The table draws the wider (of equal ones the upper cell's
+    // bottom rule) once, and gives the rows its width.
     const QByteArray rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green160\\blue0;}"
                            "\\trowd\\clbrdrb\\brdrs\\brdrw15\\brdrcf1\\cellx3000\\pard\\intbl a\\cell\\row "
                            "\\trowd\\clbrdrt\\brdrs\\brdrw90\\brdrcf2\\clbrdrb\\brdrs\\brdrw45\\brdrcf3\\cellx3000"
                            "\\pard\\intbl b\\cell\\row "
                            "\\trowd\\clbrdrt\\brdrs\\brdrw45\\brdrcf2\\cellx3000\\pard\\intbl c\\cell\\row \\pard end\\par}";
-    const RtfContent out = readRtf(rtf);
-    QImage img(40, 200, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.scale(1 / 15.0, 1 / 15.0);
-    QAbstractTextDocumentLayout::PaintContext ctx;
-    out.body->documentLayout()->draw(&p, ctx);
-    p.end();
-    // Coloured runs down a line through the cells, away from the text: the
-    // colour of each and its width in pixels (edge pixels count by how much
-    // of them it covers).
-    struct Run { char colour; double width; };
-    std::vector<Run> runs;
-    int last = -2;
-    for (int y = 0; y < img.height(); ++y) {
-        const QColor c = img.pixelColor(30, y);
-        if (c == QColor(Qt::white))
-            continue;
-        const char colour = c.red() > c.blue() + 40 && c.red() > c.green() + 40 ? 'r'
-                            : c.blue() > c.green() + 40                         ? 'b'
-                            : c.green() > c.blue() + 40                         ? 'g'
-                                                                                : '?';
-        if (runs.empty() || runs.back().colour != colour || last != y - 1)
-            runs.push_back({colour, 0});
-        runs.back().width += (255 - std::min({c.red(), c.green(), c.blue()})) / 255.0;
-        last = y;
-    }
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].colour, 'b');
-    EXPECT_NEAR(runs[0].width, 6, 0.5); // 90 twips
-    EXPECT_EQ(runs[1].colour, 'g');
-    EXPECT_NEAR(runs[1].width, 3, 0.5); // 45 twips
+    for (const RowLayout layout : {RowLayout::QtTables, RowLayout::Own}) {
+        SCOPED_TRACE(layout == RowLayout::Own ? "own rows" : "Qt table");
+        const RtfContent out = readRtf(rtf, layout);
+        QImage img(40, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(1 / 15.0, 1 / 15.0);
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        out.body->documentLayout()->draw(&p, ctx);
+        if (const TableRows* rows = TableRows::of(*out.body))
+            rows->paint(p, *out.body);
+        EXPECT_EQ(TableRows::of(*out.body) != nullptr, layout == RowLayout::Own);
+        p.end();
+        // Coloured runs down a line through the cells, away from the text: the
+        // colour of each and its width in pixels (edge pixels count by how much
+        // of them it covers).
+        struct Run { char colour; double width; };
+        std::vector<Run> runs;
+        int last = -2;
+        for (int y = 0; y < img.height(); ++y) {
+            const QColor c = img.pixelColor(30, y);
+            if (c == QColor(Qt::white))
+                continue;
+            const char colour = c.red() > c.blue() + 40 && c.red() > c.green() + 40 ? 'r'
+                                : c.blue() > c.green() + 40                         ? 'b'
+                                : c.green() > c.blue() + 40                         ? 'g'
+                                                                                    : '?';
+            if (runs.empty() || runs.back().colour != colour || last != y - 1)
+                runs.push_back({colour, 0});
+            runs.back().width += (255 - std::min({c.red(), c.green(), c.blue()})) / 255.0;
+            last = y;
+        }
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].colour, 'b');
+        EXPECT_NEAR(runs[0].width, 6, 0.5); // 90 twips
+        EXPECT_EQ(runs[1].colour, 'g');
+        EXPECT_NEAR(runs[1].width, 3, 0.5); // 45 twips
 
+    }
+
+    const RtfContent out = readRtf(rtf, RowLayout::QtTables);
     // The rows stand apart by their text and the rules' widths (each row
     // takes half of a rule, rounded).
     auto top = [&](const char* text) {
@@ -575,4 +586,95 @@ TEST(RtfReader, ARuleBetweenTwoCellsIsTheWiderOfTheTwo)
     };
     const double line = top("c") - top("b") - 45;
     EXPECT_NEAR(top("b") - top("a"), line + 90, 1);
+}
+
+namespace {
+
+// The top of the row whose first cell reads `text`, whichever lays it out.
+double rowTopOf(const QTextDocument& doc, const QString& text, double cellTop)
+{
+    if (const TableRows* rows = TableRows::of(doc)) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->row(i).cells.front().text == text)
+                return rows->rowTop(doc, doc.findBlockByNumber(rows->row(i).block));
+        ADD_FAILURE() << text.toStdString();
+        return -1;
+    }
+    const QTextCursor c = doc.find(text);
+    EXPECT_FALSE(c.isNull()) << text.toStdString();
+    return doc.documentLayout()->blockBoundingRect(c.block()).top() - cellTop;
+}
+
+} // namespace
+
+TEST(RtfReader, OwnRowsStandWhereQtsTablePutsThem)
+{
+    // Rows of one-line cells, laid out by the reader, stand where Qt's table
+    // puts them: same heights (paddings, rules of several widths, fonts of
+    // several sizes, vertical alignment, tabs, empty and missing cells, a
+    // centred table), the same
+    // rows moved to the next page, the paragraph after at the same place.
+    // (Qt lets a row whose text still fits hang over the page's end with its
+    // bottom padding and rule, and splits it when one cell's line fits and
+    // another's does not; the reader moves such a row to the next page whole,
+    // so here the rows end with their text and their cells start alike.)
+    QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\paperh3600\\margt0\\margb0 \\pard\\f0\\fs20 before\\par ";
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray n = QByteArray::number(i), size = QByteArray::number(16 + i % 5 * 4);
+        const QByteArray rule = "\\clbrdrt\\brdrs\\brdrw" + QByteArray::number(10 + i % 4 * 15);
+        rtf += "\\trowd\\trgaph70\\trqc\\trpaddft3\\trpaddt" + QByteArray::number(i % 3 * 20) + rule +
+               "\\cellx2500" + rule + "\\clvertalc\\cellx5000" + rule + "\\clvertalb\\cellx6000"
+               "\\pard\\intbl\\fs" + size + " r" + n + "\\cell " + (i % 7 == 3 ? "" : "x\\tab " + n) + "\\cell" +
+               (i % 11 == 5 ? "" : "\\qr " + n + " dB\\cell") + "\\row ";
+    }
+    rtf += "\\pard\\f0\\fs20 after\\par}";
+    const RtfContent qt = readRtf(rtf, RowLayout::QtTables);
+    const RtfContent own = readRtf(rtf, RowLayout::Own);
+    ASSERT_NE(TableRows::of(*own.body), nullptr);
+    EXPECT_EQ(TableRows::of(*own.body)->count(), 60);
+    EXPECT_EQ(TableRows::of(*qt.body), nullptr);
+    EXPECT_EQ(own.body->pageCount(), qt.body->pageCount());
+    EXPECT_GT(own.body->pageCount(), 3);
+    const double page = own.body->pageSize().height();
+    int moved = 0;
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        const QString text = QStringLiteral("r%1").arg(i);
+        // Qt's first cell text stands below the row's top by its padding and its top rule.
+        const double qtTop = rowTopOf(*qt.body, text, i % 3 * 20 + 10 + i % 4 * 15);
+        const double ownTop = rowTopOf(*own.body, text, 0);
+        EXPECT_NEAR(ownTop, qtTop, 1);
+        moved += std::fmod(ownTop, page) == 0 && ownTop > 0;
+    }
+    EXPECT_GT(moved, 2); // rows did move to the next page
+    auto afterTop = [](const QTextDocument& doc) {
+        return doc.documentLayout()->blockBoundingRect(doc.find("after").block()).top();
+    };
+    EXPECT_NEAR(afterTop(*own.body), afterTop(*qt.body), 1);
+}
+
+TEST(RtfReader, RowsThatNeedQtsTableStayTables)
+{
+    struct Case { const char* name; QByteArray row; bool own; };
+    const std::vector<Case> cases = {
+        {"one-line cells", "\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\cell b\\cell\\row ", true},
+        {"a cell of two lines", "\\trowd\\cellx1000\\cellx6000\\pard\\intbl many words wrap in a narrow cell\\cell "
+                                "b\\cell\\row ", false},
+        {"a line break", "\\trowd\\cellx3000\\pard\\intbl a\\line b\\cell\\row ", false},
+        {"two paragraphs", "\\trowd\\cellx3000\\pard\\intbl a\\par b\\cell\\row ", false},
+        {"an empty cell", "\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\cell\\cell\\row ", true},
+        {"a missing cell", "\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\cell\\row ", true},
+        {"merged cells", "\\trowd\\clmgf\\cellx3000\\clmrg\\cellx6000\\pard\\intbl a\\cell\\cell\\row ", false},
+        {"a picture", "\\trowd\\cellx3000\\pard\\intbl {\\pict\\pngblip\\picwgoal200\\pichgoal200 " + pngHex(4, 4) +
+                          "}\\cell\\row ", false},
+        {"a word wider than its cell", "\\trowd\\cellx400\\pard\\intbl unbreakablewordthatiswide\\cell\\row ", false},
+        {"space before a cell's text", "\\trowd\\cellx3000\\pard\\intbl\\sb100 a\\cell\\row ", false},
+        {"a table wider than the page", "\\trowd\\cellx30000\\pard\\intbl a\\cell\\row ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RtfContent out = readRtf("{\\rtf1 " + c.row + "\\pard after\\par}");
+        EXPECT_EQ(TableRows::of(*out.body) != nullptr, c.own);
+        EXPECT_EQ(firstTable(*out.body) != nullptr, !c.own);
+    }
 }

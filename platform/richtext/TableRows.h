@@ -4,10 +4,11 @@
 // copied and its neighbours looked up many times over); a long measurement
 // table in a report made it the bulk of reading the report.  A row whose
 // cells each hold one line of text is therefore a block of its own, as high
-// as the row, which the page layout moves to the next page as a whole, as Qt
-// moves such a row; its cells are measured here once and painted by
-// TableRows::paint().  The heights are those Qt's table would give the row,
-// so the pages break at the same rows.
+// as the row, which the page layout moves to the next page whole when it
+// does not fit, as word processors do; its cells are measured here once and
+// painted by TableRows::paint().  The heights are those Qt's table gives the
+// row, so the pages break at the same rows (except where Qt would let a row
+// hang over the page's end with its padding, or split a one-line row).
 #include <QColor>
 #include <QList>
 #include <QObject>

@@ -31,6 +31,10 @@ protected:
         previousBeeps = corvana::setBeepService(beeps);
         previousInputs = corvana::setInputBoxService(inputs);
         previousLog = docwindow::setEventLog(log);
+        // Texts and settings read by an earlier test are read again.
+        clsNlsSupport::SetLibraryForTests(nullptr);
+        clsNlsSupport::ResetSharedStateForTests();
+        modUtility::ReleaseUtilityGlobals();
         QString err;
         ASSERT_EQ(modUtility::SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0) << err.toStdString();
         modUtility::SetTextDisplayMode(1);
@@ -40,6 +44,8 @@ protected:
     {
         EXPECT_TRUE(clsNlsSupport::MissingTextIds().empty()) << "text id " << clsNlsSupport::MissingTextIds().front();
         modUtility::ReleaseUtilityGlobals();
+        clsNlsSupport::ResetSharedStateForTests();
+        modUtility::SetTextDisplayMode(0);
         docwindow::setEventLog(previousLog);
         corvana::setInputBoxService(previousInputs);
         corvana::setBeepService(previousBeeps);

@@ -1,47 +1,18 @@
 #pragma once
-// Pieces the tests of the document-window frame share: a temporary settings
-// folder with English loaded, and a small document window built on the frame.
+// Pieces the tests of the document-window frame share: the window tests'
+// fixture, and a small document window built on the frame.
 #include "DocumentWindowBase.h"
 #include "MainWindowDouble.h"
+#include "WindowTestFixture.h"
 
 #include <CvFactory.h>
-#include <MessageBoxService.h>
-#include <Paths.h>
-#include <clsNlsSupport.h>
-#include <modLanguage.h>
-#include <modRegistry.h>
-#include <modStartup.h>
-
-#include <gtest/gtest.h>
 
 #include <QMenu>
-#include <QTemporaryDir>
 
 namespace docwindow::testing {
 
-class SettingsFolder : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("ProgramData", dir.path().toUtf8());
-        qputenv("PUBLIC", dir.path().toUtf8());
-        previousBoxes = corvana::setMessageBoxService(boxes);
-        QString err;
-        ASSERT_EQ(modUtility::SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0) << err.toStdString();
-        modUtility::SetTextDisplayMode(1);
-    }
-    void TearDown() override
-    {
-        modUtility::ReleaseUtilityGlobals();
-        corvana::setMessageBoxService(previousBoxes);
-        qunsetenv("ProgramData");
-        qunsetenv("PUBLIC");
-    }
-    QTemporaryDir dir;
-    std::shared_ptr<corvana::RecordingMessageBoxService> boxes = std::make_shared<corvana::RecordingMessageBoxService>();
-    std::shared_ptr<corvana::IMessageBoxService> previousBoxes;
-};
+// A temporary settings folder with English loaded, and recording services.
+using SettingsFolder = WindowTest;
 
 // A limit-line-like editor with the frame's menus.
 class FixtureWindow : public DocumentWindowBase {

@@ -10,17 +10,10 @@
 #include <CvFactory.h>
 #include <CvForwarding.h>
 #include <CvMeasurement.h>
-#include <EventLogWriter.h>
-#include <MainWindowDouble.h>
 #include <MeasurementLibrary.h>
-#include <MessageBoxService.h>
-#include <Paths.h>
 #include <RecordingGrid.h>
-#include <UserServices.h>
-#include <clsNlsSupport.h>
-#include <modLanguage.h>
+#include <WindowTestFixture.h>
 #include <modRegistry.h>
-#include <modStartup.h>
 
 #include <GridWidget.h>
 #include <WizardControls.h>
@@ -72,23 +65,14 @@ inline void spendWallTime(int ms)
     loop.exec();
 }
 
-class WizardFixture : public ::testing::Test {
+class WizardFixture : public docwindow::testing::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        qputenv("ProgramData", folder.path().toUtf8());
-        qputenv("PUBLIC", folder.path().toUtf8());
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         qputenv("CORVANA_SIM_SPEED", "0");
-        previousBoxes = corvana::setMessageBoxService(boxes);
-        previousBeeps = corvana::setBeepService(beeps);
-        previousLog = docwindow::setEventLog(log);
-        clsNlsSupport::SetLibraryForTests(nullptr);
-        clsNlsSupport::ResetSharedStateForTests();
-        modUtility::ReleaseUtilityGlobals();
-        QString err;
-        ASSERT_EQ(modUtility::SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0) << err.toStdString();
-        modUtility::SetTextDisplayMode(1);
         // The wizard's pauses (0.1 s and 1 s per entry) pass ten times faster.
         clock.start();
         modUtility::SetTimerClockForTests([this] { return 1000.0 + clock.elapsed() / 100.0; });
@@ -104,14 +88,7 @@ protected:
         measurement.reset();
         main.reset();
         modUtility::SetTimerClockForTests(nullptr);
-        modUtility::ReleaseUtilityGlobals();
-        clsNlsSupport::ResetSharedStateForTests();
-        modUtility::SetTextDisplayMode(0);
-        corvana::setMessageBoxService(previousBoxes);
-        corvana::setBeepService(previousBeeps);
-        docwindow::setEventLog(previousLog);
-        qunsetenv("ProgramData");
-        qunsetenv("PUBLIC");
+        WindowTest::TearDown();
     }
 
     // A measurement of a demo setup after prescan and peak search, keeping
@@ -242,14 +219,7 @@ protected:
         return modRegistry::ReadSetting(finalmeasurement::kWizardSection, QString::fromLatin1(key), QStringLiteral("<none>"));
     }
 
-    QTemporaryDir folder;
     QElapsedTimer clock;
-    std::shared_ptr<corvana::RecordingMessageBoxService> boxes = std::make_shared<corvana::RecordingMessageBoxService>();
-    std::shared_ptr<corvana::RecordingBeepService> beeps = std::make_shared<corvana::RecordingBeepService>();
-    std::shared_ptr<docwindow::RecordingEventLog> log = std::make_shared<docwindow::RecordingEventLog>();
-    std::shared_ptr<corvana::IMessageBoxService> previousBoxes;
-    std::shared_ptr<corvana::IBeepService> previousBeeps;
-    std::shared_ptr<docwindow::IEventLogWriter> previousLog;
     std::unique_ptr<docwindow::MainWindowDouble> main;
     std::shared_ptr<HookedMeasurement> measurement;
     corvana::RecordingGrid peakList;

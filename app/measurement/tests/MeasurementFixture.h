@@ -2,14 +2,8 @@
 // The ground every measurement-window test starts from: settings and data
 // folder in a fresh temporary folder, the shipped English catalogue, boxes,
 // beeps and the event log recorded, and clocks the test sets.
-#include "EventLogWriter.h"
 #include "MeasurementLogic.h"
-#include "MessageBoxService.h"
-#include "Paths.h"
-#include "UserServices.h"
-#include "clsNlsSupport.h"
-#include "modLanguage.h"
-#include "modStartup.h"
+#include "WindowTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,38 +18,21 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 QT_END_NAMESPACE
 
-class MeasurementFixture : public ::testing::Test {
+class MeasurementFixture : public docwindow::testing::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        qputenv("ProgramData", folder.path().toUtf8());
-        qputenv("PUBLIC", folder.path().toUtf8());
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         qputenv("CORVANA_SIM_SPEED", "0");
-        previousBoxes = corvana::setMessageBoxService(boxes);
-        previousBeeps = corvana::setBeepService(beeps);
-        previousLog = docwindow::setEventLog(log);
-        clsNlsSupport::SetLibraryForTests(nullptr);
-        clsNlsSupport::ResetSharedStateForTests();
-        modUtility::ReleaseUtilityGlobals();
-        QString err;
-        ASSERT_EQ(modUtility::SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0)
-            << err.toStdString();
-        modUtility::SetTextDisplayMode(1);
         measurement::measurementClocks().monotonicSeconds = [this] { return monotonic; };
         measurement::measurementClocks().now = [this] { return wallClock; };
     }
     void TearDown() override
     {
         measurement::ResetMeasurementClocks();
-        modUtility::ReleaseUtilityGlobals();
-        clsNlsSupport::ResetSharedStateForTests();
-        modUtility::SetTextDisplayMode(0);
-        corvana::setMessageBoxService(previousBoxes);
-        corvana::setBeepService(previousBeeps);
-        docwindow::setEventLog(previousLog);
-        qunsetenv("ProgramData");
-        qunsetenv("PUBLIC");
+        WindowTest::TearDown();
     }
     // The descriptions logged so far, "source|description" each.
     QStringList logLines() const
@@ -66,14 +43,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir folder;
     double monotonic = 100.0;
     QDateTime wallClock{QDate(2024, 1, 15), QTime(9, 30, 10)};
-    std::shared_ptr<corvana::RecordingMessageBoxService> boxes =
-        std::make_shared<corvana::RecordingMessageBoxService>();
-    std::shared_ptr<corvana::RecordingBeepService> beeps = std::make_shared<corvana::RecordingBeepService>();
-    std::shared_ptr<docwindow::RecordingEventLog> log = std::make_shared<docwindow::RecordingEventLog>();
-    std::shared_ptr<corvana::IMessageBoxService> previousBoxes;
-    std::shared_ptr<corvana::IBeepService> previousBeeps;
-    std::shared_ptr<docwindow::IEventLogWriter> previousLog;
 };

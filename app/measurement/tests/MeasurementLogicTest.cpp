@@ -105,16 +105,15 @@ TEST_F(Logic, CaptionFromFileName)
 
 TEST_F(Logic, RescueNamesCountUpWithinAMinute)
 {
-    QDir dir(folder.path());
     const QDateTime when(QDate(2024, 1, 15), QTime(9, 30, 59));
     auto exists = [](const QString& f) { return QFile::exists(f); };
-    const QString first = RescueFileName(folder.path(), when, exists);
-    EXPECT_EQ(first, folder.path() + "/FR_20240115-0930.dat");
+    const QString first = RescueFileName(dir.path(), when, exists);
+    EXPECT_EQ(first, dir.path() + "/FR_20240115-0930.dat");
     QFile(first).open(QIODevice::WriteOnly);
-    const QString second = RescueFileName(folder.path() + "/", when, exists);
-    EXPECT_EQ(second, folder.path() + "/FR_20240115-0930_2.dat");
+    const QString second = RescueFileName(dir.path() + "/", when, exists);
+    EXPECT_EQ(second, dir.path() + "/FR_20240115-0930_2.dat");
     QFile(second).open(QIODevice::WriteOnly);
-    EXPECT_EQ(RescueFileName(folder.path(), when, exists), folder.path() + "/FR_20240115-0930_3.dat");
+    EXPECT_EQ(RescueFileName(dir.path(), when, exists), dir.path() + "/FR_20240115-0930_3.dat");
 }
 
 } // namespace

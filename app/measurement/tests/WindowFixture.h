@@ -27,7 +27,7 @@ protected:
         MeasurementFixture::SetUp();
         cvdata::installMeasurementLibrary();
         cvmeas::setSimulationSpeed(0);
-        log->logFilePath = folder.path() + "/Log/";
+        log->logFilePath = dir.path() + "/Log/";
         QDir().mkpath(log->logFilePath);
         main = std::make_unique<docwindow::MainWindowDouble>();
     }

@@ -186,7 +186,7 @@ TEST_F(Analyse, ExportAndImportErrorBoxes)
     auto m = scanned();
     const std::vector<cvdata::testing::ErrorItem> three = {
         {cvdata::err::FileWrite, "a.pkl"}, {cvdata::err::FileAccess, "b.pkl"}, {cvdata::err::InvalidArgument, "c"}};
-    main->fileSaveAsName = folder.path() + "/out.pkl";
+    main->fileSaveAsName = dir.path() + "/out.pkl";
     m->setAnswer("ExportPeakList", false, three);
     item("mnuAnalyseExport")->trigger();
     ASSERT_EQ(boxes->shown.size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(Analyse, ExportAndImportErrorBoxes)
     EXPECT_EQ(boxes->shown[0].style, corvana::vbOKOnly | corvana::vbExclamation);
 
     // Import with errors: the box, and the grid is not refreshed.
-    QFile file(folder.path() + "/in.pkl");
+    QFile file(dir.path() + "/in.pkl");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     CommonDialog::SetRunnerForTests([&](const FileDialogRequest& r, QWidget*) {
@@ -234,7 +234,7 @@ TEST_F(Analyse, ExportThenImportGivesTheSameEntries)
     auto m = scanned();
     const auto before = frequencies();
     ASSERT_FALSE(before.empty());
-    const QString file = folder.path() + "/peaks.pkl";
+    const QString file = dir.path() + "/peaks.pkl";
     main->fileSaveAsName = file;
     item("mnuAnalyseExport")->trigger();
     ASSERT_TRUE(QFile::exists(file));
@@ -472,7 +472,7 @@ TEST_F(Analyse, MdiVariantSourcesAndTheIdentityInPanelThree)
     window->AnalyseFinalMeasurement();
     EXPECT_EQ(wizards, 1);
 
-    const QString file = folder.path() + "/mdi.pkl";
+    const QString file = dir.path() + "/mdi.pkl";
     main->fileSaveAsName = file;
     item("mnuAnalyseExport")->trigger();
     EXPECT_EQ(log->entries.back().source, "XCvGui.frmMeasurementMDI.mnuAnalyseExport");

@@ -204,7 +204,7 @@ TEST_F(Scan, AFailedRescueSaveShowsTheErrorsInsteadOfTheNotice)
     auto m = newMeasurement();
     open(m);
     // A log folder below a plain file: the save fails, even as root.
-    QFile blocker(folder.path() + "/blocker");
+    QFile blocker(dir.path() + "/blocker");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     log->logFilePath = blocker.fileName() + "/Log/";
@@ -347,7 +347,7 @@ TEST_F(Scan, SavingMidRunAndThePointersAtTheFirstBlock)
     hook.m = m.get();
     bool saved = false;
     bool busyPointerSeen = false, arrowAfterData = false;
-    main->fileSaveAsName = folder.path() + "/midrun.dat";
+    main->fileSaveAsName = dir.path() + "/midrun.dat";
     int growth = 0, lastPoints = 0;
     hook.onProgress = [&](double value) {
         if (value == 0)
@@ -370,7 +370,7 @@ TEST_F(Scan, SavingMidRunAndThePointersAtTheFirstBlock)
     EXPECT_TRUE(busyPointerSeen);
     EXPECT_TRUE(arrowAfterData);
     EXPECT_GT(growth, 2);   // the curves grow block by block
-    EXPECT_TRUE(QFileInfo::exists(folder.path() + "/midrun.dat"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/midrun.dat"));
     EXPECT_TRUE(m->PrescanCompleted());
 }
 

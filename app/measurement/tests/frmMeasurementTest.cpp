@@ -136,7 +136,7 @@ TEST_F(Window, CloseMatrix)
         boxes->shown.clear();
         if (c.answer)
             boxes->queueAnswer(corvana::MsgBoxResult(c.answer));
-        main->fileSaveAsName = folder.path() + "/closing.dat";
+        main->fileSaveAsName = dir.path() + "/closing.dat";
         const QString caption = window->windowTitle();
         const bool closed = window->close();
         EXPECT_EQ(closed, c.closes);
@@ -184,7 +184,7 @@ TEST_F(Window, SavingNamedAndUnnamed)
 {
     auto m = newMeasurement();
     open(m);
-    const QString file = folder.path() + "/run 7.dat";
+    const QString file = dir.path() + "/run 7.dat";
     main->fileSaveAsName = file;
     // Unnamed: the dialog, no question; the sort state without a key is 2 / 1.
     grid().SortKeys().Clear();
@@ -230,7 +230,7 @@ TEST_F(Window, AFailedSaveShowsTheMeasurementsErrors)
 {
     auto m = newMeasurement();
     open(m);
-    QFile blocker(folder.path() + "/blocker");
+    QFile blocker(dir.path() + "/blocker");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     main->fileSaveAsName = blocker.fileName() + "/x.dat";

@@ -2,23 +2,18 @@
 // The ground of the scan graph's tests: a measurement on the simulated
 // receiver, a host double in place of the measurement window (recording
 // grid, recording main window, toolbar states), the recording chart, the
-// English catalogue and recorded boxes.
+// English catalogue and recorded services.
 #include "ScanGraph.h"
 
 #include <CvMeasurement.h>
 #include <MainWindowDouble.h>
 #include <MeasurementLibrary.h>
-#include <MessageBoxService.h>
-#include <Paths.h>
 #include <RecordingChart.h>
 #include <RecordingGrid.h>
-#include <clsNlsSupport.h>
-#include <modLanguage.h>
-#include <modStartup.h>
+#include <WindowTestFixture.h>
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <functional>
@@ -134,23 +129,16 @@ public:
     std::function<void()> onInitialise;
 };
 
-class ScanGraphFixture : public ::testing::Test {
+class ScanGraphFixture : public docwindow::testing::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        qputenv("ProgramData", folder.path().toUtf8());
-        qputenv("PUBLIC", folder.path().toUtf8());
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         qputenv("CORVANA_SIM_SPEED", "0");
         cvmeas::setSimulationSpeed(0.0);
         cvdata::installMeasurementLibrary();
-        previousBoxes = corvana::setMessageBoxService(boxes);
-        clsNlsSupport::SetLibraryForTests(nullptr);
-        clsNlsSupport::ResetSharedStateForTests();
-        modUtility::ReleaseUtilityGlobals();
-        QString err;
-        ASSERT_EQ(modUtility::SetLanguageOptions(2057, corvana::Paths::programFolder(), err), 0) << err.toStdString();
-        modUtility::SetTextDisplayMode(1);
         form.resize(900, 700);
         MakeGraph(RadiatedPlan());
     }
@@ -161,12 +149,7 @@ protected:
         if (host.measurement)
             host.measurement->setCallBack(nullptr);
         graph.reset();
-        modUtility::ReleaseUtilityGlobals();
-        clsNlsSupport::ResetSharedStateForTests();
-        modUtility::SetTextDisplayMode(0);
-        corvana::setMessageBoxService(previousBoxes);
-        qunsetenv("ProgramData");
-        qunsetenv("PUBLIC");
+        WindowTest::TearDown();
     }
 
     // A new measurement of the plan and a new scan graph over it (unbound).
@@ -236,9 +219,6 @@ protected:
     corvana::chart::ChartObject& Table(const char* id) { return rec->Objects().Item(QString::fromLatin1(id)); }
     ScanGraphState& S() { return graph->State(); }
 
-    QTemporaryDir folder;
-    std::shared_ptr<corvana::RecordingMessageBoxService> boxes = std::make_shared<corvana::RecordingMessageBoxService>();
-    std::shared_ptr<corvana::IMessageBoxService> previousBoxes;
     QWidget form;
     TestHost host;
     std::shared_ptr<cvmeas::CvMeasurement> cvm;

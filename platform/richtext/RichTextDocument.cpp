@@ -131,9 +131,9 @@ QString RichTextDocument::bodyText() const
     const TableRows* rows = TableRows::of(*m_body);
     QStringList lines;
     for (QTextBlock b = m_body->begin(); b.isValid(); b = b.next()) {
-        if (rows && b.blockFormat().hasProperty(TableRowProperty)) {
+        if (const TableRow* row = rows ? rows->rowOf(b) : nullptr) {
             QStringList cells;
-            for (const RowCell& cell : rows->row(b.blockFormat().intProperty(TableRowProperty)).cells)
+            for (const RowCell& cell : row->cells)
                 cells << cell.text;
             lines << cells.join(u'\t');
         } else {
@@ -166,7 +166,7 @@ RichTextDocument::PagePosition RichTextDocument::positionOf(int position) const
     const QRectF rect = m_body->documentLayout()->blockBoundingRect(block);
     double y = rect.top();
     const TableRows* rows = TableRows::of(*m_body);
-    if (rows && block.blockFormat().hasProperty(TableRowProperty)) {
+    if (rows && rows->rowOf(block)) {
         y = rows->lineTop(*m_body, block);
     } else if (const QTextLayout* layout = block.layout()) {
         const QTextLine line = layout->lineForTextPosition(position - block.position());

@@ -1366,6 +1366,9 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
     editBlock.beginEditBlock();
     bool freshBlock = true; // the cursor stands in an empty block nobody has used
     bool afterTable = false; // the cursor stands in the empty block after a Qt table
+    // Blocks whose height is set, not taken from their text: a row's, a joint's.
+    QTextCharFormat tiny;
+    tiny.setFontPointSize(1);
     for (size_t bi = 0; bi < f.blocks.size(); ++bi) {
         const Block& b = f.blocks[bi];
         if (const Para* p = std::get_if<Para>(&b)) {
@@ -1468,8 +1471,6 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
                 TableRows* store = TableRows::of(doc);
                 if (!store)
                     store = new TableRows(&doc);
-                QTextCharFormat tiny;
-                tiny.setFontPointSize(1);
                 for (TableRow& row : own) {
                     QTextBlockFormat format;
                     format.setLineHeight(px(row.height), QTextBlockFormat::FixedHeight);
@@ -1504,8 +1505,6 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
             QTextBlockFormat joint;
             if (firstRow > 0) {
                 joint.setLineHeight(0, QTextBlockFormat::FixedHeight);
-                QTextCharFormat tiny;
-                tiny.setFontPointSize(1);
                 cur.insertBlock(joint, tiny);
             } else {
                 cur.insertBlock();

@@ -97,17 +97,26 @@ int TableRows::append(TableRow row)
     return int(m_rows.size()) - 1;
 }
 
+const TableRow* TableRows::rowOf(const QTextBlock& block) const
+{
+    const QTextBlockFormat format = block.blockFormat();
+    if (!format.hasProperty(TableRowProperty))
+        return nullptr;
+    const int index = format.intProperty(TableRowProperty);
+    return index >= 0 && index < count() ? &m_rows[size_t(index)] : nullptr;
+}
+
 double TableRows::rowTop(const QTextDocument& doc, const QTextBlock& block) const
 {
     const QTextLayout* tl = block.layout();
     const double y = tl ? tl->position().y() : 0;
-    const int index = block.blockFormat().intProperty(TableRowProperty);
-    if (index < 0 || index >= count())
+    const TableRow* row = rowOf(block);
+    if (!row)
         return y;
     // The block starts where the row would; a row that does not fit on the
     // rest of the page (and fits on a page) starts on the next one.
     const double page = doc.pageSize().height();
-    const double height = m_rows[size_t(index)].height;
+    const double height = row->height;
     if (page > 0 && height <= page) {
         const double pageBottom = (std::floor(y / page) + 1) * page;
         if (fixed(y + height) > fixed(pageBottom))
@@ -119,11 +128,8 @@ double TableRows::rowTop(const QTextDocument& doc, const QTextBlock& block) cons
 double TableRows::lineTop(const QTextDocument& doc, const QTextBlock& block) const
 {
     const double top = rowTop(doc, block);
-    const int index = block.blockFormat().intProperty(TableRowProperty);
-    if (index < 0 || index >= count() || m_rows[size_t(index)].cells.empty())
-        return top;
-    const TableRow& row = m_rows[size_t(index)];
-    return top + textOffset(row, row.cells.front());
+    const TableRow* row = rowOf(block);
+    return row && !row->cells.empty() ? top + textOffset(*row, row->cells.front()) : top;
 }
 
 double TableRows::topOf(const QTextDocument& doc, int index) const

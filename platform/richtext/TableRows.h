@@ -62,10 +62,12 @@ public:
     int append(TableRow row);
     const TableRow& row(int index) const { return m_rows[size_t(index)]; }
     int count() const { return int(m_rows.size()); }
+    // The row `block` stands for; null for any other block.
+    const TableRow* rowOf(const QTextBlock& block) const;
 
-    // Where the row of `block` stands, in document coordinates.
+    // Where the row of `block` (a row's block) stands, in document coordinates.
     double rowTop(const QTextDocument& doc, const QTextBlock& block) const;
-    // Where the text line of the row's first cell stands.
+    // Where the text line of that row's first cell stands.
     double lineTop(const QTextDocument& doc, const QTextBlock& block) const;
     // Paints the rows that reach into `clip` (all when it is invalid).
     void paint(QPainter& painter, const QTextDocument& doc, const QRectF& clip = {}) const;

@@ -4,10 +4,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <cmath>
 #include <cstring>
 
 #include "CvFactory.h"
+#include "CvFileRules.h"
 #include "CvMeasurement.h"
 #include "CvMeasurementParts.h"
 #include "ICvFrequencyList.h"
@@ -53,8 +55,8 @@ public:
             case '\r': m_out += "\\r"; break;
             case '\t': m_out += "\\t"; break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20)
-                    m_out += ' ';
+                if (filerule::IsRawControl(static_cast<unsigned char>(c)))
+                    m_out += ' ';   // the readers refuse raw control characters
                 else
                     m_out += c;
             }
@@ -149,7 +151,9 @@ bool base64Decode(QByteArrayView in, unsigned char* out, size_t n)
     return o == n;
 }
 
-uint64_t checksum(uint64_t h, const void* data, size_t n)
+} // namespace
+
+uint64_t DatCodec::checksum(uint64_t h, const void* data, size_t n)
 {
     // FNV-1a over 8-byte words, then the tail: fast enough for tens of MB.
     const auto* p = static_cast<const unsigned char*>(data);
@@ -165,9 +169,11 @@ uint64_t checksum(uint64_t h, const void* data, size_t n)
     return h;
 }
 
+namespace {
+
 Writer& Writer::bytes(const void* data, size_t n, uint64_t& sum)
 {
-    sum = checksum(sum, data, n);
+    sum = DatCodec::checksum(sum, data, n);
     m_out += " \"";
     flush();
     const auto* in = static_cast<const unsigned char*>(data);
@@ -187,7 +193,15 @@ Writer& Writer::bytes(const void* data, size_t n, uint64_t& sum)
 struct Problem {
     int line;
     QString what;
+    int32_t number = err::FileFormat;
 };
+
+// The name of value i of a record in an error: "peak value 3 (-inf)".
+Problem refused(int line, const QByteArray& keyword, size_t i, const QString& value)
+{
+    return Problem{line, QStringLiteral("%1 value %2 (%3)").arg(QString::fromLatin1(keyword)).arg(i + 1).arg(value),
+                   err::FileValueRange};
+}
 
 struct Token {
     bool quoted = false;
@@ -200,8 +214,9 @@ std::vector<Token> tokenize(QByteArrayView line, int lineNo)
     std::vector<Token> out;
     qsizetype i = 0;
     const qsizetype n = line.size();
+    auto blank = [&](qsizetype k) { return line[k] == ' ' || line[k] == '\t'; };
     while (i < n) {
-        while (i < n && line[i] == ' ')
+        while (i < n && blank(i))
             ++i;
         if (i >= n)
             break;
@@ -212,6 +227,8 @@ std::vector<Token> tokenize(QByteArrayView line, int lineNo)
             const qsizetype start = i;
             bool escaped = false;
             while (i < n && line[i] != '"') {
+                if (line[i] == '\t')
+                    throw Problem{lineNo, QStringLiteral("control character in a text")};
                 if (line[i] == '\\') {
                     escaped = true;
                     ++i;
@@ -245,7 +262,7 @@ std::vector<Token> tokenize(QByteArrayView line, int lineNo)
             ++i;
         } else {
             const qsizetype start = i;
-            while (i < n && line[i] != ' ')
+            while (i < n && !blank(i))
                 ++i;
             t.text = line.sliced(start, i - start).toByteArray();
         }
@@ -269,24 +286,39 @@ public:
     {
         need(i + 1);
         const Token& t = m_t[i + 1];
-        bool ok = false;
-        const double v = t.quoted ? 0.0 : t.text.toDouble(&ok);
-        if (!ok || std::isnan(v))
-            throw Problem{m_line, QStringLiteral("not a number")};
-        return v >= kUndefinedValue ? kUndefinedValue : v;
+        double v = 0;
+        if (t.quoted || !filerule::ParseNumber(t.text, &v))
+            throw Problem{m_line, QStringLiteral("not a number: ") + QString::fromUtf8(t.text.left(40)).replace(QLatin1Char(','), QChar(0x201A))};
+        return IsUndefined(v) ? kUndefinedValue : v;
     }
+    [[noreturn]] void refuse(size_t i) const { throw refused(m_line, keyword(), i, filerule::ValueText(num(i))); }
     long long integer(size_t i, long long lo, long long hi) const
     {
         const double v = num(i);
         if (v != std::floor(v) || v < double(lo) || v > double(hi))
-            throw Problem{m_line, QStringLiteral("value out of range")};
+            refuse(i);
         return (long long)v;
     }
     double range(size_t i, double lo, double hi) const
     {
         const double v = num(i);
         if (!(v >= lo && v <= hi))
-            throw Problem{m_line, QStringLiteral("value out of range")};
+            refuse(i);
+        return v;
+    }
+    // The one rule for levels and frequencies of every reader (CvFileRules.h).
+    double level(size_t i) const
+    {
+        double v = num(i);
+        if (!filerule::ReadLevel(v, &v))
+            refuse(i);
+        return v;
+    }
+    double frequency(size_t i, bool mayBeUndefined) const
+    {
+        double v = num(i);
+        if (!filerule::ReadFrequency(v, mayBeUndefined, &v))
+            refuse(i);
         return v;
     }
     QString text(size_t i) const
@@ -294,7 +326,11 @@ public:
         need(i + 1);
         if (!m_t[i + 1].quoted)
             throw Problem{m_line, QStringLiteral("text expected")};
-        return QString::fromUtf8(m_t[i + 1].text);
+        // The line was checked to be UTF-8 before it was split.
+        QString s = QString::fromUtf8(m_t[i + 1].text);
+        if (s.size() > kMaxTextLength)
+            throw refused(m_line, keyword(), i, QStringLiteral("%1 characters; at most %2").arg(s.size()).arg(kMaxTextLength));
+        return s;
     }
     const QByteArray& rawText(size_t i) const
     {
@@ -318,8 +354,42 @@ std::vector<double> decodeDoubles(QByteArrayView text, int line, size_t expected
     std::vector<double> v(expected);
     if (!base64Decode(text, reinterpret_cast<unsigned char*>(v.data()), expected * sizeof(double)))
         throw Problem{line, QStringLiteral("damaged data")};
-    sum = checksum(sum, v.data(), expected * sizeof(double));
+    sum = DatCodec::checksum(sum, v.data(), expected * sizeof(double));
     return v;
+}
+
+// Every value of a level column by the level rule, the no-value mark made
+// one (after the checksum, which covers the bytes as written).
+void checkLevels(std::vector<double>& v, const QByteArray& name, long trace, int line)
+{
+    for (size_t i = 0; i < v.size(); ++i)
+        if (!filerule::ReadLevel(v[i], &v[i]))
+            throw Problem{line,
+                          QStringLiteral("%1 of trace %2 at point %3 (%4)")
+                              .arg(name == "ref" ? QStringLiteral("reference") : QStringLiteral("level"))
+                              .arg(trace)
+                              .arg(i + 1)
+                              .arg(filerule::ValueText(v[i])),
+                          err::FileValueRange};
+}
+
+// A line other than a column record: UTF-8 text without raw control
+// characters (a tab between values aside), as every reader asks.
+void checkTextLine(QByteArrayView line, int lineNo)
+{
+    bool ascii = true;
+    for (char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u != '\t' && filerule::IsRawControl(u))
+            throw Problem{lineNo, QStringLiteral("control character %1").arg(int(u))};
+        ascii = ascii && u < 0x80;
+    }
+    if (!ascii) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(line);
+        if (decoder.hasError())
+            throw Problem{lineNo, QStringLiteral("not UTF-8 text")};
+    }
 }
 
 // A column record read in place: `column "<name>" <trace> "<base64>"`.
@@ -438,7 +508,7 @@ bool DatCodec::write(const CvMeasurement& m, QIODevice& device)
     const size_t measured = m.m_pointCount;
     const size_t refs = m.m_refCount;
     w.rec("points").integer(long(n)).integer(long(measured)).integer(long(refs));
-    uint64_t sum = 0xCBF29CE484222325ULL;
+    uint64_t sum = kChecksumSeed;
     w.rec("column").text(QStringLiteral("freq")).integer(0).bytes(m.m_freq.data(), n * sizeof(double), sum);
     for (int t = 0; t < p.traceCount(); ++t) {
         w.rec("column").text(QStringLiteral("level")).integer(t + 1).bytes(m.m_levels[size_t(t)].data(), measured * sizeof(double), sum);
@@ -478,8 +548,9 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
         std::vector<std::vector<double>> levels, refCols;
         std::vector<std::vector<uint8_t>> phases;
         std::vector<bool> haveLevels, haveRefs, havePhases;
-        uint64_t sum = 0xCBF29CE484222325ULL;
+        uint64_t sum = kChecksumSeed;
         bool header = false;
+        qsizetype recordBytes = 0;
 
         qsizetype pos = 0;
         while (pos < all.size()) {
@@ -491,6 +562,13 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
             ++lineNo;
             if (line.endsWith('\r'))
                 line.chop(1);
+            if (!line.startsWith("column ")) {
+                checkTextLine(line, lineNo);
+                // The records beside the bulk data keep to the size of any file.
+                recordBytes += line.size() + 1;
+                if (recordBytes > kMaxFileSize)
+                    throw Problem{lineNo, QStringLiteral("records larger than %1 bytes").arg(kMaxFileSize)};
+            }
             if (line.trimmed().isEmpty() || line.startsWith('#'))
                 continue;
             if (sawEnd)
@@ -519,15 +597,21 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
                 const ColumnLine c = parseColumn(line, lineNo);
                 const long t = c.trace;
                 if (t < 0 || size_t(t) > p.traces.size())
-                    throw Problem{lineNo, QStringLiteral("value out of range")};
+                    throw refused(lineNo, "column", 1, QString::number(t));
                 if (c.name == "freq" && t == 0 && !haveFreq) {
                     freq = decodeDoubles(c.data, lineNo, n, sum);
-                    for (size_t i = 1; i < freq.size(); ++i)
-                        if (!(freq[i] > freq[i - 1]))
+                    for (size_t i = 0; i < freq.size(); ++i) {
+                        if (!filerule::ReadFrequency(freq[i], false, &freq[i]))
+                            throw Problem{lineNo,
+                                          QStringLiteral("frequency at point %1 (%2)").arg(i + 1).arg(filerule::ValueText(freq[i])),
+                                          err::FileValueRange};
+                        if (i > 0 && !(freq[i] > freq[i - 1]))
                             throw Problem{lineNo, QStringLiteral("frequency not ascending")};
+                    }
                     haveFreq = true;
                 } else if (c.name == "level" && t >= 1 && !haveLevels[size_t(t - 1)]) {
                     levels[size_t(t - 1)] = decodeDoubles(c.data, lineNo, measured, sum);
+                    checkLevels(levels[size_t(t - 1)], c.name, t, lineNo);
                     haveLevels[size_t(t - 1)] = true;
                 } else if (c.name == "phase" && t >= 1 && !havePhases[size_t(t - 1)]) {
                     if (size_t(c.data.size()) != (measured + 2) / 3 * 4)
@@ -535,13 +619,16 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
                     phases[size_t(t - 1)].resize(measured);
                     if (!base64Decode(c.data, phases[size_t(t - 1)].data(), measured))
                         throw Problem{lineNo, QStringLiteral("damaged data")};
-                    sum = checksum(sum, phases[size_t(t - 1)].data(), measured);
-                    for (uint8_t b : phases[size_t(t - 1)])
-                        if (b > 30)
-                            throw Problem{lineNo, QStringLiteral("value out of range")};
+                    sum = DatCodec::checksum(sum, phases[size_t(t - 1)].data(), measured);
+                    for (size_t i = 0; i < measured; ++i)
+                        if (phases[size_t(t - 1)][i] > 30)
+                            throw Problem{lineNo,
+                                          QStringLiteral("phase of trace %1 at point %2 (%3)").arg(t).arg(i + 1).arg(phases[size_t(t - 1)][i]),
+                                          err::FileValueRange};
                     havePhases[size_t(t - 1)] = true;
                 } else if (c.name == "ref" && t >= 1 && !haveRefs[size_t(t - 1)]) {
                     refCols[size_t(t - 1)] = decodeDoubles(c.data, lineNo, refs, sum);
+                    checkLevels(refCols[size_t(t - 1)], c.name, t, lineNo);
                     haveRefs[size_t(t - 1)] = true;
                 } else {
                     throw Problem{lineNo, QStringLiteral("unexpected column")};
@@ -561,6 +648,8 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
                 yMode = int(r.integer(0, 0, 2));
                 yMin = r.range(1, -1e6, 1e6);
                 yMax = r.range(2, -1e6, 1e6);
+                if (!(yMax > yMin))   // as SetYAxisRange refuses it
+                    r.refuse(2);
             } else if (k == "plan") {
                 p.measurementMode = int(r.integer(0, 0, 1));
                 p.logFrequencyAxis = r.integer(1, 0, 1) == 1;
@@ -607,7 +696,7 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
                 const double f = r.range(0, 0, 1e12);
                 if (!pts.empty() && f < pts.back().first)
                     throw Problem{lineNo, QStringLiteral("frequency not ascending")};
-                pts.emplace_back(f, r.range(1, -1000, 1000));
+                pts.emplace_back(f, r.level(1));
             } else if (k == "trace") {
                 if (havePoints)
                     throw Problem{lineNo, QStringLiteral("trace after the data")};
@@ -637,7 +726,7 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
                     texts[size_t(kind)] = s;
                 } else {
                     if (row < 1)
-                        throw Problem{lineNo, QStringLiteral("value out of range")};
+                        r.refuse(1);
                     auto& v = kind == 6 ? headings : tests;
                     if (v.size() < size_t(row))
                         v.resize(size_t(row));
@@ -657,17 +746,17 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
                 sortColumn = int(r.integer(1, 0, 7));
                 sortOrder = int(r.integer(2, -1, 1));
                 if (sortOrder == 0)
-                    throw Problem{lineNo, QStringLiteral("value out of range")};
+                    r.refuse(2);
             } else if (k == "peak") {
                 if (peaks.size() >= size_t(CvPeakList::kMaxEntries))
                     throw Problem{lineNo, QStringLiteral("too many peaks")};
                 Peak e;
                 e.trace = int(r.integer(0, 1, 3));
-                e.pf = r.num(1);
-                e.pl = r.num(2);
+                e.pf = r.frequency(1, true);
+                e.pl = r.level(2);
                 e.pp = int(r.integer(3, 0, 0x7FFFFFFF));
-                e.ff = r.num(4);
-                e.fl = r.num(5);
+                e.ff = r.frequency(4, true);
+                e.fl = r.level(5);
                 e.fp = int(r.integer(6, 0, 0x7FFFFFFF));
                 e.comment = r.text(7);
                 peaks.push_back(std::move(e));
@@ -709,7 +798,7 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
         for (const PlanTrace& t : p.traces)
             for (int i : t.limitLines)
                 if (i < 0 || size_t(i) >= p.limitLines.size())
-                    throw Problem{lineNo, QStringLiteral("value out of range")};
+                    throw Problem{lineNo, QStringLiteral("limit line %1 of a trace (of %2)").arg(i + 1).arg(p.limitLines.size()), err::FileValueRange};
 
         // Everything read: take it over.
         m.m_plan = std::move(p);
@@ -791,7 +880,7 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
         m.m_subrangesDirty = true;
         return true;
     } catch (const Problem& pr) {
-        addProblem(errors, err::FileFormat, fileName, pr.line, pr.what);
+        addProblem(errors, pr.number, fileName, pr.line, pr.what);
     } catch (const std::bad_alloc&) {
         addProblem(errors, err::FileFormat, fileName, lineNo, QStringLiteral("file too large"));
     }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 #include "CvCollections.h"
@@ -37,6 +38,12 @@ public:
         int trace;
         QString comment;
     };
+    // The checksum record's value: this, from the seed, over each column's
+    // bytes in file order (h = checksum(h, column)); for tools and tests
+    // that build a file by hand.
+    static constexpr uint64_t kChecksumSeed = 0xCBF29CE484222325ULL;
+    static uint64_t checksum(uint64_t h, const void* data, size_t n);
+
     static bool writePeakList(const CvMeasurement& m, const QString& fileName, cvdata::CvErrors& errors);
     static bool readPeakList(const QString& fileName, std::vector<ListPoint>& points, cvdata::CvErrors& errors);
 };

@@ -47,12 +47,9 @@ bool CvDocumentBase::Load(const QString& fileName) {
         addError(err::FileAccess, QStringLiteral("Load"), {shown});
         return false;
     }
-    // Read what the file holds, never more than the limit (+1 to see it exceeded).
+    // Read what the file holds, never more than the limit (+1 to see it
+    // exceeded; the parser refuses a file over it as it refuses any other).
     const QByteArray bytes = f.read(std::min<qint64>(f.size(), kMaxFileSize) + 1);
-    if (bytes.size() > kMaxFileSize) {
-        addError(err::FileFormat, QStringLiteral("Load"), {shown, QStringLiteral("0"), QStringLiteral("file too large")});
-        return false;
-    }
     if (!LoadBytes(bytes, shown, QFileInfo(fileName).absolutePath())) return false;
     m_fileName = QFileInfo(fileName).absoluteFilePath();
     return true;

@@ -466,6 +466,13 @@ protected:
         auto bad = [](const CvRecord& r, const char* what) {
             throw CvFileProblem{err::FileValueRange, r.line, QString::fromLatin1(what)};
         };
+        // A value that has no no-value mark: the mark is refused like any
+        // other value outside the range.
+        auto within = [](const CvRecord& r, double min, double max) {
+            const double v = r.number(0, min, max);
+            if (IsUndefined(v)) r.refuse(0);
+            return v;
+        };
         for (const auto& r : parsed.records) {
             const QString& k = r.keyword;
             if (k == u"measurementmode") { r.expectCount(1); m_mode = r.integer(0, 0, 1); }
@@ -476,9 +483,9 @@ protected:
             else if (k == u"triggermode") { r.expectCount(1); m_trigger = r.integer(0, 0, 2); }
             else if (k == u"xaxistype") { r.expectCount(1); m_xAxis = r.integer(0, 0, 1); }
             else if (k == u"yaxismode") { r.expectCount(1); m_yAxisMode = r.integer(0, 0, 2); }
-            else if (k == u"ymin") { r.expectCount(1); m_yMin = r.number(0); if (m_yMin < kMinY || m_yMin > kMaxY) bad(r, "y axis minimum out of range"); }
-            else if (k == u"ymax") { r.expectCount(1); m_yMax = r.number(0); if (m_yMax < kMinY || m_yMax > kMaxY) bad(r, "y axis maximum out of range"); }
-            else if (k == u"finaltime") { r.expectCount(1); m_finalTime = r.number(0); if (m_finalTime < kMinFinalTime || m_finalTime > kMaxFinalTime) bad(r, "final measurement time out of range"); }
+            else if (k == u"ymin") { r.expectCount(1); m_yMin = within(r, kMinY, kMaxY); }
+            else if (k == u"ymax") { r.expectCount(1); m_yMax = within(r, kMinY, kMaxY); }
+            else if (k == u"finaltime") { r.expectCount(1); m_finalTime = within(r, kMinFinalTime, kMaxFinalTime); }
             else if (k == u"teststandard") { r.expectCount(1); m_testStandard = r.text(0); }
             else if (k == u"unit") {
                 r.expectCount(1);

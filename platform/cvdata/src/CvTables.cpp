@@ -78,12 +78,14 @@ protected:
     void readPoint(const CvRecord& r) {
         r.expectCount(2);
         const double f = r.number(0, 0, kMaxFrequency);
-        const bool none = valueMayBeUndefined() && r.number(1) == kUndefinedValue;
+        const bool none = valueMayBeUndefined() && IsUndefined(r.number(1));
+        // A level or factor follows the one rule of every reader (CvFileRules.h).
         const double v = none ? kUndefinedValue
                          : integralValues() ? double(r.integer(1, int64_t(minValue()), int64_t(maxValue())))
-                                            : r.number(1, minValue(), maxValue());
+                                            : r.level(1);
         if (m_points->Count() >= m_points->MaxCount())
-            throw CvFileProblem{err::FileValueRange, r.line, QStringLiteral("more points than a table takes")};
+            throw CvFileProblem{err::FileValueRange, r.line,
+                                QStringLiteral("point %1 (at most %2)").arg(m_points->Count() + 1).arg(m_points->MaxCount())};
         m_points->Add(f, v);
     }
 

@@ -8,8 +8,8 @@
 namespace cvdata::detail {
 
 inline constexpr int32_t kMaxTablePoints = 2000;
-inline constexpr double kMaxFrequency = 1e12;
-inline constexpr double kMaxLevel = 1000;   // |level| or |factor| in dB
+// Frequencies and levels (|level| or |factor| in dB) keep to kMaxFrequency
+// and kMaxLevel of CvFileRules.h.
 
 // Interpolated value of a sorted point table at f (undefined outside it).
 // logFrequency: linear in log10(f); otherwise linear in f.  At a step (two

@@ -16,34 +16,7 @@ namespace {
 bool isKeywordStart(QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); }
 bool isKeywordChar(QChar c) { return isKeywordStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); }
 
-// A number as the writer writes it: [-]digits[.digits][e[+-]digits].
-bool parseNumber(const QString& s, double* out) {
-    int i = 0;
-    const int n = int(s.size());
-    auto digit = [&](int k) { return k < n && s[k] >= QLatin1Char('0') && s[k] <= QLatin1Char('9'); };
-    if (i < n && s[i] == QLatin1Char('-')) ++i;
-    if (!digit(i)) return false;
-    while (digit(i)) ++i;
-    if (i < n && s[i] == QLatin1Char('.')) {
-        ++i;
-        if (!digit(i)) return false;
-        while (digit(i)) ++i;
-    }
-    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
-        ++i;
-        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
-        if (!digit(i)) return false;
-        while (digit(i)) ++i;
-    }
-    if (i != n) return false;
-    bool ok = false;
-    const double v = s.toLatin1().toDouble(&ok);   // C locale, exact
-    if (!ok || !std::isfinite(v)) return false;
-    *out = v;
-    return true;
-}
-
-std::vector<CvToken> tokenize(const QString& rest, int line) {
+std::vector<CvToken> tokenize(const QString& keyword, const QString& rest, int line) {
     std::vector<CvToken> out;
     int i = 0;
     const int n = int(rest.size());
@@ -59,7 +32,7 @@ std::vector<CvToken> tokenize(const QString& rest, int line) {
             while (i < n) {
                 const QChar d = rest[i];
                 if (d == QLatin1Char('"')) { closed = true; ++i; break; }
-                if (d.unicode() < 0x20 || d.unicode() == 0x7F) fail(line, QStringLiteral("control character in a text"));
+                if (filerule::IsRawControl(d.unicode())) fail(line, QStringLiteral("control character in a text"));
                 if (d == QLatin1Char('\\')) {
                     if (i + 1 >= n) fail(line, QStringLiteral("text ends in an escape"));
                     const QChar e = rest[i + 1];
@@ -78,6 +51,10 @@ std::vector<CvToken> tokenize(const QString& rest, int line) {
                 ++i;
             }
             if (!closed) fail(line, QStringLiteral("text without closing quote"));
+            if (t.text.size() > kMaxTextLength)
+                fail(line, QStringLiteral("%1 value %2 (%3 characters; at most %4)")
+                               .arg(keyword).arg(out.size() + 1).arg(t.text.size()).arg(kMaxTextLength),
+                     err::FileValueRange);
             if (i < n && rest[i] != QLatin1Char(' ') && rest[i] != QLatin1Char('\t'))
                 fail(line, QStringLiteral("unescaped quote in a text"));
         } else {
@@ -85,7 +62,7 @@ std::vector<CvToken> tokenize(const QString& rest, int line) {
             while (j < n && rest[j] != QLatin1Char(' ') && rest[j] != QLatin1Char('\t')) ++j;
             const QString word = rest.mid(i, j - i);
             if (word.contains(QLatin1Char('"'))) fail(line, QStringLiteral("unescaped quote in a text"));
-            if (!parseNumber(word, &t.number)) fail(line, QStringLiteral("not a number: ") + Piece(word.left(40)));
+            if (!filerule::ParseNumber(word.toUtf8(), &t.number)) fail(line, QStringLiteral("not a number: ") + Piece(word.left(40)));
             i = j;
         }
         out.push_back(std::move(t));
@@ -107,17 +84,24 @@ double CvRecord::number(size_t i) const {
     if (args[i].isText) fail(line, QStringLiteral("%1 value %2 is not a number").arg(keyword).arg(i + 1));
     return args[i].number;
 }
+void CvRecord::refuse(size_t i) const {
+    fail(line, QStringLiteral("%1 value %2 (%3)").arg(keyword).arg(i + 1).arg(filerule::ValueText(number(i))),
+         err::FileValueRange);
+}
 double CvRecord::number(size_t i, double min, double max) const {
     const double v = number(i);
-    if (v == kUndefinedValue) return v;
-    if (v < min || v > max)
-        fail(line, QStringLiteral("%1 value %2 out of range").arg(keyword).arg(i + 1), err::FileValueRange);
+    if (IsUndefined(v)) return kUndefinedValue;
+    if (v < min || v > max) refuse(i);
+    return v;
+}
+double CvRecord::level(size_t i) const {
+    double v = number(i);
+    if (!filerule::ReadLevel(v, &v)) refuse(i);
     return v;
 }
 int32_t CvRecord::integer(size_t i, int64_t min, int64_t max) const {
     const double v = number(i);
-    if (v != std::floor(v) || v < double(min) || v > double(max))
-        fail(line, QStringLiteral("%1 value %2 out of range").arg(keyword).arg(i + 1), err::FileValueRange);
+    if (v != std::floor(v) || v < double(min) || v > double(max)) refuse(i);
     return int32_t(v);
 }
 QString CvRecord::text(size_t i) const {
@@ -127,7 +111,7 @@ QString CvRecord::text(size_t i) const {
 }
 
 CvParsed ParseCvText(const QByteArray& bytesIn, const QString& expectedKind) {
-    if (bytesIn.size() > kMaxFileSize) fail(0, QStringLiteral("file too large"));
+    if (bytesIn.size() > kMaxFileSize) fail(0, QStringLiteral("file larger than %1 bytes").arg(kMaxFileSize));
     QByteArray bytes = bytesIn;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     if (bytes.contains('\0')) fail(0, QStringLiteral("not a text file"));
@@ -142,6 +126,9 @@ CvParsed ParseCvText(const QByteArray& bytesIn, const QString& expectedKind) {
         const int line = idx + 1;
         QString l = lines[idx];
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        for (QChar c : l)
+            if (c != QLatin1Char('\t') && filerule::IsRawControl(c.unicode()))
+                fail(line, QStringLiteral("control character %1").arg(int(c.unicode())));
         const QString trimmed = l.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) continue;
         if (ended) fail(line, QStringLiteral("text after the end line"));
@@ -169,13 +156,15 @@ CvParsed ParseCvText(const QByteArray& bytesIn, const QString& expectedKind) {
         CvRecord r;
         r.keyword = l.mid(k, j - k);
         r.line = line;
-        r.args = tokenize(l.mid(j), line);
+        r.args = tokenize(r.keyword, l.mid(j), line);
         if (r.keyword == u"end") {
             if (!r.args.empty()) fail(line, QStringLiteral("end takes no values"));
             ended = true;
             continue;
         }
-        if (parsed.records.size() >= kMaxRecords) fail(line, QStringLiteral("too many records"), err::FileValueRange);
+        if (parsed.records.size() >= kMaxRecords)
+            fail(line, QStringLiteral("record %1 (at most %2)").arg(parsed.records.size() + 1).arg(kMaxRecords),
+                 err::FileValueRange);
         parsed.records.push_back(std::move(r));
     }
     if (!header) fail(0, QStringLiteral("empty file"));
@@ -261,3 +250,59 @@ QString ResolvePath(const QString& stored, const QString& baseDir) {
 }
 
 } // namespace cvdata::detail
+
+namespace cvdata::filerule {
+
+bool ReadLevel(double v, double* out) {
+    if (IsUndefined(v)) {
+        *out = kUndefinedValue;
+        return true;
+    }
+    if (!(v >= -kMaxLevel && v <= kMaxLevel)) return false;   // NaN and -inf too
+    *out = v;
+    return true;
+}
+
+bool ReadFrequency(double v, bool mayBeUndefined, double* out) {
+    if (mayBeUndefined && IsUndefined(v)) {
+        *out = kUndefinedValue;
+        return true;
+    }
+    if (!(v >= 0 && v <= kMaxFrequency)) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseNumber(QByteArrayView s, double* out) {
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    auto digit = [&](qsizetype k) { return k < n && s[k] >= '0' && s[k] <= '9'; };
+    if (i < n && s[i] == '-') ++i;
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+    if (i < n && s[i] == '.') {
+        ++i;
+        if (!digit(i)) return false;
+        while (digit(i)) ++i;
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+        if (!digit(i)) return false;
+        while (digit(i)) ++i;
+    }
+    if (i != n) return false;
+    bool ok = false;
+    const double v = s.toByteArray().toDouble(&ok);   // C locale, exact
+    if (!ok || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+QString ValueText(double v) {
+    if (std::isnan(v)) return QStringLiteral("nan");
+    if (std::isinf(v)) return v < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    return QString::number(v, 'g', 17);
+}
+
+} // namespace cvdata::filerule

@@ -7,16 +7,14 @@
 #include <QStringList>
 #include <vector>
 
+#include "CvFileRules.h"
 #include "CvTypes.h"
 
 namespace cvdata::detail {
 
 inline constexpr int kFormatVersion = 1;
-// Bounds that keep a hostile file from taking the memory: far above what any
-// document holds (2000 points, 10 ranges), far below what would hurt.
-inline constexpr qsizetype kMaxFileSize = 16 * 1024 * 1024;
-inline constexpr size_t kMaxRecords = 20000;
-inline constexpr size_t kMaxValues = 32;   // per record
+// The bounds every reader keeps (kMaxFileSize, kMaxRecords, kMaxValues,
+// kMaxTextLength, the level rule) are in CvFileRules.h.
 
 struct CvToken {
     bool isText = false;
@@ -34,6 +32,8 @@ struct CvRecord {
     void expectAtLeast(size_t n) const;
     double number(size_t i) const;                       // finite number
     double number(size_t i, double min, double max) const;  // or the no-value mark
+    double level(size_t i) const;   // the level rule of CvFileRules.h
+    [[noreturn]] void refuse(size_t i) const;   // value i out of range, named
     int32_t integer(size_t i, int64_t min, int64_t max) const;
     QString text(size_t i) const;
 };

@@ -14,7 +14,31 @@ AxisMap AxisMap::Make(double min, double max, bool log, double pixelOfMin, doubl
     m.u1 = m.Units(max);
     m.p0 = pixelOfMin;
     m.p1 = pixelOfMax;
+    // Halves: the span of two finite ends never overflows that way.
+    // An empty span, or a one-pixel axis, has no scale: every value takes
+    // the way of FarPixel then.
+    const double half = m.u1 / 2 - m.u0 / 2;
+    m.scale = half == 0 || !std::isfinite(half) || m.p1 == m.p0 ? std::numeric_limits<double>::quiet_NaN()
+                                                                : (m.p1 - m.p0) / 2 / half;
     return m;
+}
+
+double AxisMap::FarPixel(double u) const
+{
+    if (std::isnan(u))
+        return u;
+    const double half = u1 / 2 - u0 / 2;
+    if (half == 0 || !std::isfinite(half))
+        return (p0 + p1) / 2;
+    // Where u lies along the axis, 0 at the minimum and 1 at the maximum,
+    // computed in halves so that no step overflows for finite ends.
+    const double t = (u / 2 - u0 / 2) / half;
+    if (p1 == p0) // a one-pixel axis: a value off it has no pixel
+        return t >= 0 && t <= 1 ? p0 : std::numeric_limits<double>::quiet_NaN();
+    const double px = p0 + t * (p1 - p0);
+    if (std::isnan(px))
+        return px;
+    return std::clamp(px, -kFarPixel, kFarPixel);
 }
 
 double AxisMap::Units(double value) const
@@ -74,9 +98,14 @@ std::vector<Tick> LinearTicks(double min, double max, double step, double pixels
     const double target = std::max(2.0, pixels / std::max(1.0, pixelsPerMajor));
     if (!(step > 0) || span / step > 500)
         step = NiceStep(span, target);
+    // Ends too far from 0 for the step to count its ticks in whole numbers
+    // (only where the span is below the doubles' resolution there): none.
+    if (!std::isfinite(step) || !(std::max(std::abs(min), std::abs(max)) / step < 1e15))
+        return ticks;
     const double eps = step * 1e-9;
-    const long long k0 = static_cast<long long>(std::ceil((min - eps) / step));
-    const long long k1 = static_cast<long long>(std::floor((max + eps) / step));
+    // In steps: min - eps could overflow at the ends of the doubles.
+    const long long k0 = static_cast<long long>(std::ceil(min / step - 1e-9));
+    const long long k1 = static_cast<long long>(std::floor(max / step + 1e-9));
     const int div = minor ? MinorDivisions(step) : 0;
     for (long long k = k0 - (div ? 1 : 0); k <= k1; ++k) {
         const double v = double(k) * step;

@@ -6,22 +6,36 @@
 
 namespace corvana::chart::axis {
 
+// Pixel positions are held within this distance of the origin: far beyond
+// any drawing, yet small enough for every int and every line walk.  A value
+// a file or a receiver hands over (+-1.8e308, an infinity) lands there and
+// is clipped away like any value off the plot.
+inline constexpr double kFarPixel = 1e6;
+
 // Maps axis values to pixels: `first` pixel shows the minimum, `last` the
-// maximum (for Y, first is the bottom row and last the top row).
+// maximum (for Y, first is the bottom row and last the top row).  Pixels
+// are never beyond +-kFarPixel; NaN only for NaN, or for a value off a
+// one-pixel axis.
 struct AxisMap {
     double u0 = 0, u1 = 1; // range in axis units (log10 on a log axis)
     double p0 = 0, p1 = 1; // pixels of the minimum and the maximum
     bool log = false;
+    double scale = 1;      // pixels per axis unit; NaN for an empty span or a one-pixel axis
 
     static AxisMap Make(double min, double max, bool log, double pixelOfMin, double pixelOfMax);
     double Units(double value) const; // log10 on a log axis (<= 0 gives -inf)
     double UnitsToPixel(double u) const
     {
-        const double span = u1 - u0;
-        return span == 0 ? (p0 + p1) / 2 : p0 + (u - u0) * ((p1 - p0) / span);
+        const double px = p0 + (u - u0) * scale;
+        if (px >= -kFarPixel && px <= kFarPixel)
+            return px;
+        return FarPixel(u);
     }
     double ToPixel(double value) const { return UnitsToPixel(Units(value)); }
     double FromPixel(double pixel) const;
+
+private:
+    double FarPixel(double u) const; // the overflowing cases of UnitsToPixel
 };
 
 struct Tick {

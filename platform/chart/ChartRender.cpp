@@ -71,6 +71,12 @@ bool ClipSegment(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1)
     return true;
 }
 
+inline bool Finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+// The value a fraction t of the way from a to b: finite ends give a finite
+// value or, at the very ends of the doubles, an infinity, never NaN.
+inline double Between(double a, double b, double t) { return a * (1 - t) + b * t; }
+
 // Lines are drawn without antialiasing: whole pixel positions put every
 // point on the pixel that the hit test and the grid use.
 inline QPointF Snap(QPointF p) { return QPointF(std::round(p.x()), std::round(p.y())); }
@@ -158,6 +164,11 @@ void MapSeries(ChartFrameCache& cache, const ChartSeries& s, const QRectF& clip,
             continue;
         }
         const QPointF px(xm.UnitsToPixel(pu.x()), ym.UnitsToPixel(pu.y()));
+        if (!Finite(px)) { // only off a one-pixel axis: nothing to draw there
+            runs.Close();
+            havePrev = false;
+            continue;
+        }
         if (!havePrev) {
             runs.Start(px);
         } else if (!subdivide) {
@@ -171,9 +182,10 @@ void MapSeries(ChartFrameCache& cache, const ChartSeries& s, const QRectF& clip,
             QPointF from = prev;
             for (int k = 1; k <= n; ++k) {
                 const double t = double(k) / n;
-                const QPointF to = k == n ? px
-                                          : QPointF(xm.ToPixel(a.x() + (b.x() - a.x()) * t),
-                                                    ym.ToPixel(a.y() + (b.y() - a.y()) * t));
+                const QPointF to = k == n ? px : QPointF(xm.ToPixel(Between(a.x(), b.x(), t)),
+                                                         ym.ToPixel(Between(a.y(), b.y(), t)));
+                if (!Finite(to))
+                    continue;
                 runs.LineTo(from, to);
                 from = to;
             }
@@ -228,7 +240,12 @@ void ChartControl::PrepareFrame() const
         it->seen = false;
 
     const QRectF plotClip = QRectF(plot).adjusted(-1, -1, 0, 0);
-    const QRectF wideClip(-1e5, -1e5, 2e5, 2e5);
+    // A curve drawn beyond the plot still ends at the control's edge: a
+    // run clipped there walks no pixel that could never show.
+    const QSize control = ControlSize();
+    const QRectF wideClip = control.isEmpty() ? QRectF(-axis::kFarPixel, -axis::kFarPixel, 2 * axis::kFarPixel,
+                                                       2 * axis::kFarPixel)
+                                              : QRectF(QPointF(-2, -2), QSizeF(control) + QSizeF(4, 4));
     auto mapList = [&](const ChartSeriesList& list, std::vector<MappedSeries>& out) {
         out.resize(size_t(list.Count()));
         size_t i = 0;
@@ -247,10 +264,12 @@ void ChartControl::PrepareFrame() const
             if (!m->Visible() || IsMarkerStyle(m->Style()) != (pass == 1) || IsNoValue(m->Y()))
                 continue;
             const QPointF p(cache.xmap.ToPixel(m->X()), cache.ymap.ToPixel(m->Y()));
-            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            if (!Finite(p))
                 continue;
             if (m->Clip() && !plotClip.contains(p))
                 continue;
+            if (!wideClip.adjusted(-40, -40, 40, 40).contains(p))
+                continue; // not a pixel of it could show
             cache.symbols.push_back({m.get(), Snap(p)});
         }
     }
@@ -267,13 +286,15 @@ struct PaintContext {
     QFont font;
 };
 
-std::vector<axis::Tick> TicksOf(const ChartAxis& a, double pixels, bool isX)
+// The ticks of an axis that have a pixel on its map.
+std::vector<axis::Tick> TicksOf(const ChartAxis& a, const axis::AxisMap& map, double pixels, bool isX)
 {
     const double lo = std::min(a.Minimum(), a.Maximum());
     const double hi = std::max(a.Minimum(), a.Maximum());
-    if (a.Logarithmic())
-        return axis::LogTicks(lo, hi, pixels, true);
-    return axis::LinearTicks(lo, hi, a.GridStep(), pixels, isX ? 100 : 40, true);
+    std::vector<axis::Tick> ticks = a.Logarithmic() ? axis::LogTicks(lo, hi, pixels, true)
+                                                    : axis::LinearTicks(lo, hi, a.GridStep(), pixels, isX ? 100 : 40, true);
+    std::erase_if(ticks, [&](const axis::Tick& t) { return !std::isfinite(map.ToPixel(t.value)); });
+    return ticks;
 }
 
 QString LabelOf(const ChartAxis& a, const axis::Tick& t)
@@ -346,8 +367,8 @@ void PaintGrid(PaintContext& c)
     const QRect plot = c.cache.plot;
     const ChartAxis& xa = c.chart.Plot().XAxis();
     const ChartAxis& ya = c.chart.Plot().YAxis();
-    const auto xt = TicksOf(xa, plot.width(), true);
-    const auto yt = TicksOf(ya, plot.height(), false);
+    const auto xt = TicksOf(xa, c.cache.xmap, plot.width(), true);
+    const auto yt = TicksOf(ya, c.cache.ymap, plot.height(), false);
     QVector<QLineF> minor, majorX, majorY, minorY;
     for (const auto& t : xt) {
         const double x = std::round(c.cache.xmap.ToPixel(t.value));
@@ -387,7 +408,7 @@ void PaintAxes(PaintContext& c)
     c.p.setFont(c.font);
 
     // Frequency axis: ticks below the plot (or inside), labels below it.
-    const auto xt = TicksOf(xa, plot.width(), true);
+    const auto xt = TicksOf(xa, c.cache.xmap, plot.width(), true);
     QVector<QLineF> ticks;
     const int xdir = xa.Ticks().Inside() ? -1 : 1;
     for (const auto& t : xt) {
@@ -398,7 +419,7 @@ void PaintAxes(PaintContext& c)
         ticks << QLineF(x, plot.bottom() + xdir, x, plot.bottom() + xdir * len);
     }
     // Level axis: ticks inside from the left edge (or outside).
-    const auto yt = TicksOf(ya, plot.height(), false);
+    const auto yt = TicksOf(ya, c.cache.ymap, plot.height(), false);
     const int ydir = ya.Ticks().Inside() ? 1 : -1;
     for (const auto& t : yt) {
         if (ya.Ticks().Style() == 0 || (!t.major && ya.Ticks().Style() < 4))
@@ -719,8 +740,8 @@ bool BuildDirectScene(const ChartControl& chart, const ChartFrameCache& cache, c
     scene.area = control;
     scene.background = Opaque(chart.BackColor());
     // Grid in Qt's order: minor X, minor Y, major X, major Y.
-    const auto xt = TicksOf(xa, plot.width(), true);
-    const auto yt = TicksOf(ya, plot.height(), false);
+    const auto xt = TicksOf(xa, cache.xmap, plot.width(), true);
+    const auto yt = TicksOf(ya, cache.ymap, plot.height(), false);
     auto addX = [&](bool major, const ChartPen& pen) {
         for (const auto& t : xt)
             if (t.major == major)

@@ -5,6 +5,8 @@
 #include <CorvanaError.h>
 
 #include <QImage>
+#include <cmath>
+#include <limits>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -432,4 +434,94 @@ TEST_F(RenderFixture, PeakSymbolIsTheSameCrossOnEveryPath)
     EXPECT_EQ(banded[9], ".x.......x.");
     chart.Plot().AddSeries("9").Pen().SetStyle(2); // layered drawing
     EXPECT_EQ(cross(Render()), banded);
+}
+
+// No double, from any source, may overflow the drawing or hang the paint:
+// every curve, limit line, symbol and line with values a file or a receiver
+// could hand over, on both drawing paths, on linear and log axes, on a plot
+// of normal size and one of a single pixel.  A finite level far below the
+// axis draws its curve down to the plot's edge; infinities and NaN break it.
+TEST_F(RenderFixture, ExtremeValuesFromEverySourceStayInsideTheDrawing)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double values[] = {-kMax, kMax, -kInf, kInf, std::numeric_limits<double>::quiet_NaN(), -1e300, 1e300,
+                             -1e20, 1e20, -0.0, 9e99, 1e-300};
+    struct Plot {
+        QSize size;
+        bool log;
+    };
+    const Plot plots[] = {{{320, 240}, false}, {{320, 240}, true}, {{1, 1}, false}};
+    for (const Plot& plot : plots) {
+        for (double v : values) {
+            SCOPED_TRACE(testing::Message() << "value " << v << " plot " << plot.size.width() << " log " << plot.log);
+            RecordingChart c;
+            c.resize(400, 300);
+            c.Layout().PlotRect().Position().Set(40, 20);
+            c.Layout().PlotRect().Size().Set(plot.size.width(), plot.size.height());
+            c.Plot().Axes().Item(1).SetRange(plot.log ? 1 : 0, 100, plot.log);
+            c.Plot().Axes().Item(2).SetRange(plot.log ? 1 : 0, 100, plot.log);
+            c.AxisPair().XAxis().SetShowGrid(true);
+            c.AxisPair().YAxis().SetShowGrid(true);
+            ChartSeries& trace = c.Plot().AddSeries("1");
+            trace.Pen().SetColor(kBlue);
+            trace.SetData(std::vector<QPointF>{{10, 50}, {50, v}, {90, 50}});
+            ChartSeries& reference = c.Plot().AddSeries("4");
+            reference.SetClip(false);
+            reference.SetData(std::vector<QPointF>{{v, 20}, {60, 30}, {70, v}});
+            ChartSeries& limit = c.Plot().AddLimitSeries("1");
+            limit.SetInterpolation(1);
+            limit.SetData(std::vector<QPointF>{{v, v}, {50, 80}, {90, v}});
+            ChartMarker& marker = c.Plot().AddMarker("P1");
+            marker.MoveTo(50, v);
+            ChartMarker& unclipped = c.Plot().AddMarker("P2");
+            unclipped.SetClip(false);
+            unclipped.MoveTo(v, v);
+            ChartMarker& peak = c.Plot().AddMarker("M0");
+            peak.SetStyle(6);
+            peak.SetClip(false);
+            peak.MoveTo(v, 40);
+            ChartLine& line = c.Plot().AddLine("1");
+            line.SetX(v);
+            c.Plot().AddLine("2").SetX(-v);
+            for (auto format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+                QImage img(400, 300, format);
+                img.fill(Qt::black);
+                QPainter p(&img);
+                c.DrawTo(p, img.size());
+                p.end();
+                ASSERT_EQ(img.pixelColor(2, 2), QColor(Qt::white));
+                if (plot.size.width() > 1 && !plot.log && std::isfinite(v) && v < -1e19) {
+                    // The curve falls from 10/50 straight to the bottom edge.
+                    const QPoint from = c.PixelOf(10, 50);
+                    int x = -1;
+                    for (int dx = 0; dx <= 2 && x < 0; ++dx)
+                        if (IsColor(img, {from.x() + dx, 20 + 239 - 1}, kBlue))
+                            x = from.x() + dx;
+                    EXPECT_GE(x, 0) << "no trace pixel at the bottom edge";
+                }
+                for (int y = 0; y < 300; ++y)
+                    for (int x = 0; x < 400; ++x) {
+                        if (!QRect(40, 20, plot.size.width(), plot.size.height()).contains(x, y)) {
+                            ASSERT_FALSE(IsColor(img, {x, y}, kBlue)) << x << "," << y;
+                        }
+                    }
+            }
+            c.HitTest(QPoint(200, 150));
+        }
+    }
+    // The axes themselves at the ends of the doubles.
+    for (auto range : {std::pair{-kMax, kMax}, std::pair{-kMax, 0.0}, std::pair{0.0, 1e-300}, std::pair{1e300, kMax}}) {
+        SCOPED_TRACE(testing::Message() << "range " << range.first << " .. " << range.second);
+        chart.Plot().Axes().Item(2).SetRange(range.first, range.second, false);
+        chart.Plot().Axes().Item(1).SetRange(range.first, range.second, false);
+        chart.AxisPair().XAxis().SetShowGrid(true);
+        chart.AxisPair().YAxis().SetShowGrid(true);
+        chart.AxisPair().XAxis().Ticks().SetShowLabels(1);
+        chart.AxisPair().YAxis().Ticks().SetShowLabels(1);
+        if (!chart.Plot().Series().Find("1"))
+            Trace("1", {{0, 50}, {1, -1e308}, {2, 1e308}});
+        for (auto format : {QImage::Format_RGB32, QImage::Format_RGB888})
+            Render({400, 300}, format);
+    }
 }

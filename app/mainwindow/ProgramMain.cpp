@@ -11,14 +11,34 @@
 
 #include <MeasurementLibrary.h>
 
+#include <AppFont.h>
+
 #include <QApplication>
 #include <QFile>
 
-int RunProgram(const ProgramOptions& options)
+void SetUpApplication(QApplication& app, const QString& version)
+{
+    QApplication::setApplicationName(QStringLiteral("Corvana"));
+    QApplication::setOrganizationName(QStringLiteral("Brenmark"));
+    QApplication::setApplicationVersion(version);
+    modUtility::ApplyApplicationFont(app);
+}
+
+ProgramInstance::ProgramInstance() = default;
+
+ProgramInstance::~ProgramInstance()
+{
+    // The link goes before the window it serves, the lock last.
+    m_link.reset();
+    m_main.reset();
+    m_instance.reset();
+}
+
+int ProgramInstance::Start(const ProgramOptions& options)
 {
     // The lock comes before anything else, so two close starts cannot both run.
-    SingleInstance instance;
-    if (!instance.TryLock()) {
+    m_instance = std::make_unique<SingleInstance>();
+    if (!m_instance->TryLock()) {
         SingleInstance::HandOver(modUtility::AppTitle(), options.commandLine, options.handOverTimeoutMs);
         return 0;
     }
@@ -29,15 +49,22 @@ int RunProgram(const ProgramOptions& options)
     cvdata::installMeasurementLibrary();
     corvana::gridBeeper() = [] { corvana::Beep(); };
 
-    mdiScan main;
-    clsInstanceLink link;
-    link.SetMainWindow(&main);
-    link.SetExecuteHandler([&main](const QString& request) { main.ExecuteRequest(request); });
+    m_main = std::make_unique<mdiScan>();
+    m_link = std::make_unique<clsInstanceLink>();
+    m_link->SetMainWindow(m_main.get());
+    mdiScan& main = *m_main;
+    m_link->SetExecuteHandler([&main](const QString& request) { main.ExecuteRequest(request); });
     if (options.prepare)
         options.prepare(main);
-    link.Listen();
+    m_link->Listen();
 
-    const int status = main.Startup(options.commandLine);
+    return main.Startup(options.commandLine);
+}
+
+int RunProgram(const ProgramOptions& options)
+{
+    ProgramInstance program;
+    const int status = program.Start(options);
     if (status >= 0)
         return status;
     return QApplication::exec();

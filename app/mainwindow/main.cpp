@@ -1,8 +1,6 @@
 // The Corvana program.
 #include "ProgramMain.h"
 
-#include <AppFont.h>
-
 #include <QApplication>
 
 namespace docwindow {
@@ -12,10 +10,7 @@ void registerAllWindows();
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvana"));
-    QApplication::setOrganizationName(QStringLiteral("Brenmark"));
-    QApplication::setApplicationVersion(QStringLiteral(CORVANA_VERSION));
-    modUtility::ApplyApplicationFont(app);
+    SetUpApplication(app, QStringLiteral(CORVANA_VERSION));
     docwindow::registerAllWindows();
 
     ProgramOptions options;

@@ -152,6 +152,16 @@ QString storedValue(const QString& raw)
     return value;
 }
 
+// Key names lose every line break, CR LF, CR and LF alike: a key must stand
+// on its key line.
+QString storedKey(const QString& raw)
+{
+    QString key = raw;
+    key.remove(QChar('\r'));
+    key.remove(QChar('\n'));
+    return key;
+}
+
 // The temporary a write fills before renaming it over the file: the file's
 // name, six random letters or digits, ".new".
 const char kTempSuffix[] = ".new";
@@ -313,8 +323,7 @@ void MyGetProfileString(const QString& file, const QString& section, const QStri
 {
     const QString def = value;
     value.clear();
-    QString key = rawKey;
-    key.remove(kCrLf);
+    const QString key = storedKey(rawKey);
 
     QString text;
     if (readText(file, text) == ReadResult::Failed)
@@ -341,8 +350,7 @@ void MyGetProfileString(const QString& file, const QString& section, const QStri
 void MyWriteProfileString(const QString& file, const QString& section, const QString& rawKey, const QString& rawValue)
 {
     const QString value = storedValue(rawValue);
-    QString key = rawKey;
-    key.remove(kCrLf);
+    const QString key = storedKey(rawKey);
 
     QString old;
     const ReadResult read = readText(file, old);

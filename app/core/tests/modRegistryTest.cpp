@@ -302,6 +302,31 @@ TEST_F(SettingsStore, EveryLineBreakOfAValueIsStoredAsOneCharacter)
     }
 }
 
+// Key names lose every line break, CR LF, CR and LF alike: a key that kept
+// one would stand over two lines, and an INI reader then refuses the file.
+TEST_F(SettingsStore, EveryLineBreakOfAKeyIsDropped)
+{
+    for (const char* br : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(br).toHex().toStdString());
+        setIni(withData(""));
+        QFile::remove(changeLog());
+        WriteSetting("Report", QString("Test Info") + br + "Name #1", "Operator");
+        for (const char* other : {"\r\n", "\n", "\r", ""})
+            EXPECT_EQ(ReadSetting("Report", QString("Test Info") + other + "Name #1", ""), "Operator") << other;
+        for (const QString& file : {ini(), changeLog()}) {
+            const QString text = readUtf16(file);
+            EXPECT_EQ(text.count('\n'), text.count("\r\n")) << file.toStdString();
+            EXPECT_EQ(text.count('\r'), text.count("\r\n")) << file.toStdString();
+            QProcess py;
+            py.start("python3", {QString(qgetenv("CORVANA_SOURCE_DIR")) + "/app/core/tests/read_settings.py", file});
+            ASSERT_TRUE(py.waitForFinished(20000));
+            ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+            EXPECT_TRUE(QString::fromUtf8(py.readAllStandardOutput()).contains("Report\tTest InfoName #1\tOperator\n"))
+                << file.toStdString();
+        }
+    }
+}
+
 // A write killed between creating its temporary and renaming it leaves the
 // temporary behind; the next write removes it, but not a temporary that a
 // running writer still holds, nor a file of the user's that merely looks

@@ -185,8 +185,20 @@ void loadHistoryItems(QSettings& settings, QComboBox* box, const QString& key)
 
 void saveHistory(QSettings& settings, const QComboBox* box, const QString& key)
 {
-    for (int i = 0; i < box->count(); ++i)
+    const int count = box->count();
+    for (int i = 0; i < count; ++i)
         settings.setValue(key + QStringLiteral("-%1").arg(i), box->itemText(i));
+    // Keys beyond the list (a profile saved with an empty entry loads into
+    // a shorter list) would read back as entries the list holds already.
+    const QString prefix = key + QLatin1Char('-');
+    for (const QString& k : settings.allKeys()) {
+        if (!k.startsWith(prefix))
+            continue;
+        bool number = false;
+        const int n = QStringView(k).mid(prefix.size()).toInt(&number);
+        if (number && n >= count)
+            settings.remove(k);
+    }
     settings.setValue(key, limitText(box->currentText(), kTextBuffer - 1));
 }
 

@@ -3,6 +3,7 @@
 #include "QvibTestFixture.h"
 
 #include <QRadioButton>
+#include <QTest>
 
 using namespace qvibtest;
 using namespace qvibtest::testing;
@@ -87,6 +88,48 @@ TEST_F(MainViewTest, AnEmptyNameLosesNoHistory)
     }
     startProgram();
     EXPECT_EQ(items(), (QStringList{"meter-1", "meter-2"}));
+}
+
+// A profile an earlier version saved with an empty entry holds more keys
+// than the list it loads into: each save (here when F3 and F2 switch the
+// views) leaves no key beyond the list, so no name comes back twice.
+TEST_F(MainViewTest, HistoriesSavedOverAnEarlierProfileShowEachTextOnce)
+{
+    {
+        QSettings s = settings();
+        s.setValue("Main/Servername-0", QStringLiteral("meter-2"));
+        s.setValue("Main/Servername-1", QString());
+        s.setValue("Main/Servername-2", QStringLiteral("meter-1"));
+        s.setValue("Funct/ibwrt-0", QString());
+        s.setValue("Funct/ibwrt-1", QStringLiteral("*IDN?"));
+        s.setValue("Funct/ibwrt-2", QStringLiteral("ATT?"));
+        s.setValue("Funct/ilwrt-0", QStringLiteral("*IDN?"));
+        s.setValue("Funct/ilwrt-1", QString());
+        s.setValue("Funct/ilwrt-2", QStringLiteral("DET?"));
+    }
+    startProgram();
+    auto itemsOf = [](const QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(mainView());
+        EXPECT_EQ(items(), (QStringList{"meter-1", "meter-2"}));
+        QTest::keyClick(m_frame.get(), Qt::Key_F3);
+        ASSERT_TRUE(functView());
+        EXPECT_EQ(itemsOf(functView()->m_ctrlWrtText), (QStringList{"*IDN?", "ATT?"}));
+        EXPECT_EQ(itemsOf(functView()->m_ctrlIlwrtText), (QStringList{"*IDN?", "DET?"}));
+        QTest::keyClick(m_frame.get(), Qt::Key_F2);
+    }
+    endProgram();
+    QSettings s = settings();
+    EXPECT_FALSE(s.contains("Main/Servername-2"));
+    EXPECT_FALSE(s.contains("Funct/ibwrt-2"));
+    EXPECT_FALSE(s.contains("Funct/ilwrt-2"));
+    EXPECT_EQ(s.value("Funct/ilwrt-1").toString(), QStringLiteral("DET?"));
 }
 
 TEST_F(MainViewTest, RestoredSelectionByPrefixSearchesFromTheSecondEntryAndWraps)

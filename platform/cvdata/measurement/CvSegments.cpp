@@ -24,11 +24,20 @@ void CvSubrangeTrace::offer(int32_t point, double frequency, double level)
 namespace {
 
 // A representative being worked out: offer() with the state in locals.
+// taken tells that a point was taken, which may be the point already held
+// with a higher level than before (its level rose since it was fed).
 struct Hold {
     int32_t point;
     double level;
     bool levels;
+    bool taken = false;
 
+    void take(int32_t i, double l)
+    {
+        point = i;
+        level = l;
+        taken = true;
+    }
     void walk(const double* v, int32_t from, int32_t to)
     {
         for (int32_t i = from; i < to; ++i) {
@@ -36,10 +45,8 @@ struct Hold {
             if (level >= kUndefinedValue)
                 continue;
             levels = true;
-            if (point < 0 || level > this->level) {
-                point = i;
-                this->level = level;
-            }
+            if (point < 0 || level > this->level)
+                take(i, level);
         }
     }
 };
@@ -66,10 +73,8 @@ void CvSubrangeTrace::offerRange(const cvdata::CvScanColumn& levels, int32_t fro
             const CvBlockMax& m = levels.blocks[b];
             if (m.point >= 0) {
                 h.levels = true;
-                if (h.point < 0 || m.level > h.level) {
-                    h.point = m.point;
-                    h.level = m.level;
-                }
+                if (h.point < 0 || m.level > h.level)
+                    h.take(m.point, m.level);
             } else if (m.point == CvBlockMax::kUnordered) {
                 h.walk(v, b * B, (b + 1) * B);
             }
@@ -78,7 +83,7 @@ void CvSubrangeTrace::offerRange(const cvdata::CvScanColumn& levels, int32_t fro
     }
     h.walk(v, from, to);
     m_levels = h.levels;
-    if (h.point != m_point) {
+    if (h.taken) {
         m_point = h.point;
         m_level = h.level;
         m_frequencyDue = true;

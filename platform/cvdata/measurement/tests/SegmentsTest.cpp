@@ -387,3 +387,80 @@ TEST(Segments, BulkFeedEqualsThePerPointFeed)
             expectSameSegments(fresh, bulk);
     }
 }
+
+// Feeds again without a restart (a max-hold pass over data that changed
+// meanwhile, a block fed twice) and with one, over stretches of the scan
+// data, while levels rise and fall, held points' levels among them: the bulk
+// feed (with block maxima and without) keeps what offering each point to its
+// segment keeps, feed after feed.
+TEST(Segments, ReFeedsEqualThePerPointFeed)
+{
+    constexpr int32_t B = cvdata::kScanBlockPoints;
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t n = 100 + int32_t(u(rng) * 2500);
+        std::vector<double> freq(static_cast<size_t>(n));
+        double f = 1000.0;
+        for (int32_t i = 0; i < n; ++i)
+            freq[size_t(i)] = f += 1.0 + std::floor(u(rng) * 3.0);
+        const int curves = 1 + int(u(rng) * 3);
+        std::vector<std::vector<double>> levels(static_cast<size_t>(curves), std::vector<double>(size_t(n)));
+        std::vector<BlockMaxima> maxima(static_cast<size_t>(curves));
+        for (int c = 0; c < curves; ++c) {
+            for (double& l : levels[size_t(c)])
+                l = u(rng) < 0.1 ? cvdata::kUndefinedValue : std::floor(u(rng) * 50.0);
+            maxima[size_t(c)].assign(levels[size_t(c)].data(), size_t(n));
+        }
+        cvdata::CvScanColumns data, plain;
+        data.rows = plain.rows = n;
+        data.columns.push_back({freq.data(), n});
+        for (int c = 0; c < curves; ++c)
+            data.columns.push_back({levels[size_t(c)].data(), n, maxima[size_t(c)].data()});
+        plain.columns = data.columns;
+        for (auto& col : plain.columns)
+            col.blocks = nullptr;
+
+        CvSubrangeList bulk, bulkPlain;
+        GenericFeedList perPoint;
+        double s = freq.front() - 10.0;
+        const int segments = 1 + int(u(rng) * 200);
+        for (int k = 1; k <= segments; ++k) {
+            const double width = 1.0 + std::floor(u(rng) * (f - freq.front()) / segments * 2.0);
+            const bool includesStop = k == segments || u(rng) < 0.3;
+            for (cvdata::ICvSubrangeList* l : std::initializer_list<cvdata::ICvSubrangeList*>{&perPoint, &bulk, &bulkPlain})
+                l->Add(k, s, s + width, includesStop, int16_t(curves), QString());
+            s += width;
+        }
+
+        for (int feed = 0; feed < 12; ++feed) {
+            SCOPED_TRACE(feed);
+            const int32_t first = u(rng) < 0.3 ? 0 : int32_t(u(rng) * n);
+            const int32_t last = u(rng) < 0.3 ? -1 : first + int32_t(u(rng) * (n - first));
+            const bool restart = u(rng) < 0.3;
+            const int32_t held = bulk.FeedTraceData(data, first, last, restart);
+            bulkPlain.FeedTraceData(plain, first, last, restart);
+            EXPECT_EQ(held, perPoint.FeedTraceData(data, first, last, restart));
+            expectSameSegments(perPoint, bulk);
+            expectSameSegments(perPoint, bulkPlain);
+            if (HasFatalFailure())
+                return;
+
+            // Between feeds: the held points of some segments rise or fall,
+            // and a stretch of other points changes, as a new pass writes.
+            for (int c = 0; c < curves; ++c) {
+                std::vector<double>& col = levels[size_t(c)];
+                for (int32_t k = 1; k <= bulk.Count(); ++k) {
+                    const int32_t p = bulk.Item(k)->Traces()->Item(c + 1)->PointIndex();
+                    if (p >= 0 && u(rng) < 0.3)
+                        col[size_t(p)] += u(rng) < 0.7 ? 1.0 + std::floor(u(rng) * 10.0) : -5.0;
+                }
+                const size_t a = size_t(u(rng) * n), b = std::min(size_t(n), a + size_t(u(rng) * 2 * B));
+                for (size_t i = a; i < b; ++i)
+                    col[i] = u(rng) < 0.1 ? cvdata::kUndefinedValue : std::floor(u(rng) * 60.0);
+                maxima[size_t(c)].assign(col.data(), size_t(n));
+            }
+        }
+    }
+}

@@ -4,6 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
 
 #include <cfenv>
 #include <cmath>
@@ -140,6 +143,32 @@ QString StrippedCaption(const QString& caption)
     t.remove(QLatin1Char('.'));
     t.remove(QLatin1Char('&'));
     return t;
+}
+
+namespace {
+QHash<const void*, QPointer<QWidget>>& receiverHolds()
+{
+    static QHash<const void*, QPointer<QWidget>> holds;
+    return holds;
+}
+} // namespace
+
+QWidget* ReceiverHolder(const void* receiver)
+{
+    return receiver ? receiverHolds().value(receiver).data() : nullptr;
+}
+
+void TakeReceiver(const void* receiver, QWidget* window)
+{
+    if (receiver)
+        receiverHolds().insert(receiver, window);
+}
+
+void ReleaseReceiver(const QWidget* window)
+{
+    auto& holds = receiverHolds();
+    for (auto it = holds.begin(); it != holds.end();)
+        it = (it.value().isNull() || it.value() == window) ? holds.erase(it) : std::next(it);
 }
 
 namespace {

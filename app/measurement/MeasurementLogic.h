@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace measurement {
 
 // Toolbar state (1 enabled + 2 visible) a button gets at load, chosen by its
@@ -72,6 +74,15 @@ QString RescueFileName(const QString& folder, const QDateTime& when,
 
 // A menu caption as a box title: without "." and "&".
 QString StrippedCaption(const QString& caption);
+
+// The receiver measures for one window at a time.  A window that has
+// prepared the receiver (for a prescan, a tune or the final measurement)
+// holds it until it releases it, also when the receiver was lost meanwhile;
+// the other windows' starts are refused until then.  Holds are kept per
+// receiver object and end with their window.
+QWidget* ReceiverHolder(const void* receiver);
+void TakeReceiver(const void* receiver, QWidget* window);
+void ReleaseReceiver(const QWidget* window);
 
 // The clocks a run reads.  Tests replace them; the defaults are a monotonic
 // clock (seconds since some start) and the local wall clock.

@@ -69,6 +69,7 @@ frmMeasurementMDI::frmMeasurementMDI(docwindow::IMainWindow& main, QWidget* pare
 
 frmMeasurement::~frmMeasurement()
 {
+    measurement::ReleaseReceiver(this);
     // A window destroyed without closing (program end, tests) still leaves
     // the measurement without a pointer to it.
     if (mobjData) {

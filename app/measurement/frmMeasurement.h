@@ -170,6 +170,10 @@ private:
     void SetScanMode(int32_t mode);
 
     // Prescan.
+    // True when the receiver is free or held by this window; otherwise a box
+    // names the window it measures for.
+    bool ReceiverFree();
+    const void* ReceiverKey() const;
     void ReportCommunicationError();
     void LogScan(int32_t type, const QString& description,
                  const std::optional<QVariant>& value = std::nullopt);

@@ -155,10 +155,11 @@ void frmMeasurement::AnalyseImport()
 
 void frmMeasurement::AnalyseFinalMeasurement()
 {
-    if (!mobjData)
+    if (!mobjData || !ReceiverFree())
         return;
     // InitialiseFinalMeasurement
     if (mobjData->InitialiseFinalMeasurement() == 1) {
+        TakeReceiver(ReceiverKey(), this);
         Main().setStatusPanelPicture(2, false);
         QString identity = mobjData->Device()->Identity();
         const int hash = identity.indexOf(QLatin1Char('#'));
@@ -173,6 +174,7 @@ void frmMeasurement::AnalyseFinalMeasurement()
     if (const auto& wizard = docwindow::neighbourServices().finalMeasurementWizard)
         wizard(mobjData, *m_gexPeakList, Main(), this);
     // TerminateFinalMeasurement
+    ReleaseReceiver(this);
     const auto device = mobjData->Device();
     if (device->Connected()) {
         mobjData->TerminateFinalMeasurement();

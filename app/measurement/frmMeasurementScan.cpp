@@ -63,9 +63,28 @@ void frmMeasurement::LogScan(int32_t type, const QString& description, const std
     docwindow::eventLog().Append(type, kScanSource, description, value);
 }
 
+const void* frmMeasurement::ReceiverKey() const
+{
+    const auto device = mobjData ? mobjData->Device() : nullptr;
+    return device ? device->Receiver().get() : nullptr;
+}
+
+bool frmMeasurement::ReceiverFree()
+{
+    const QWidget* holder = ReceiverHolder(ReceiverKey());
+    if (!holder || holder == this)
+        return true;
+    corvana::MsgBox(ResText(12492, {holder->windowTitle()}), corvana::vbOKOnly | corvana::vbExclamation,
+                    modUtility::AppTitle(), this);
+    return false;
+}
+
 void frmMeasurement::ScanStart()
 {
     if (!mobjData)
+        return;
+    // A start while the receiver measures for another window changes nothing.
+    if (!ReceiverFree())
         return;
     step([this] {
         mblnScanRunning = true;
@@ -204,10 +223,13 @@ void frmMeasurement::ScanStop()
 
 bool frmMeasurement::InitialisePrescan()
 {
+    if (!ReceiverFree())
+        return false;
     const int32_t status = mobjData->InitialisePrescan();
     bool result = false;
     if (status == 1) {
         result = true;
+        TakeReceiver(ReceiverKey(), this);
         Main().setStatusPanelPicture(2, false);
         Main().setStatusPanelText(3, identityName(mobjData->Device()->Identity()));
         Main().setStatusPanelText(4, ResText(12722));
@@ -224,6 +246,9 @@ bool frmMeasurement::InitialisePrescan()
 
 void frmMeasurement::TerminatePrescan()
 {
+    // Done with the receiver, also when it was lost: the other windows may
+    // prepare it again.
+    ReleaseReceiver(this);
     const auto device = mobjData->Device();
     if (device->Connected()) {
         mobjData->TerminatePrescan();

@@ -7,6 +7,7 @@
 
 #include <CvForwarding.h>
 #include <ToolbarButtons.h>
+#include <WindowFactory.h>
 #include <modUtilityHelpers.h>
 
 #include <QDir>
@@ -54,6 +55,24 @@ protected:
     }
     QString lastSource() const { return log->entries.empty() ? QString() : log->entries.back().source; }
 };
+
+// A menu item of a window found by the texts a user reads ("Scan", "Start").
+QAction* menuItem(const frmMeasurement& w, const QString& menu, const QString& item)
+{
+    auto plain = [](QString t) { return t.remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0); };
+    for (QMenu* m : w.Menus()) {
+        if (plain(m->title()) != menu)
+            continue;
+        QList<QAction*> actions = m->actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            if (actions[i]->menu())
+                actions += actions[i]->menu()->actions();
+            else if (plain(actions[i]->text()) == item)
+                return actions[i];
+        }
+    }
+    return nullptr;
+}
 
 TEST_F(Scan, ACompletedRunLogsTimesFillsThePeakListAndRestoresTheWindow)
 {
@@ -433,6 +452,86 @@ TEST_F(Scan, TheMdiVariantRunsTheSamePrescan)
     EXPECT_EQ(lastSource(), "XCvGui.frmMeasurement.ScanStart");
     EXPECT_EQ(grid().RowCount(), m->PeakList()->Count());
     EXPECT_GT(grid().RowCount(), 0);
+}
+
+// One receiver, two measurement windows (MDI): while one window prescans,
+// the other's Scan > Start, Tune to Marker and Final Measurement are refused
+// with a box that names the measuring window, and start nothing; the run
+// ends with the receiver free, and the other window measures as before.
+TEST_F(Scan, TheReceiverMeasuresForOneWindowAtATime)
+{
+    auto mb = newMeasurement();
+    mb->AnalysisSettings()->setAutoPeakSearch(true);
+    frmMeasurementMDI other(*main, nullptr, std::make_unique<corvana::chart::RecordingChart>());
+    other.resize(900, 650);
+    other.setData(mb);
+    other.show();
+    ASSERT_NE(menuItem(other, "Scan", "Start"), nullptr);
+    menuItem(other, "Scan", "Start")->trigger();
+    ASSERT_TRUE(mb->PrescanCompleted());
+    ASSERT_GT(mb->PeakList()->Count(), 0);
+    other.Graph().State().mobjMarkers.Item(1).setEnabled(true);
+    other.Graph().UpdateMarkerMenu();
+    const int32_t otherPoints = mb->TracePointCount(1);
+    bool wizard = false;
+    docwindow::neighbourServices().finalMeasurementWizard =
+        [&](cvdata::CvPtr<cvdata::ICvMeasurement>, corvana::IGrid&, docwindow::IMainWindow&, QWidget*) { wizard = true; };
+
+    auto m = newMeasurement();
+    open(m, true);
+    window->setWindowTitle(QStringLiteral("Measurement - Radiated A"));
+    slowRun();
+    RunHook hook;
+    hook.m = m.get();
+    struct Refusal {
+        const char* menu;
+        const char* item;
+        QString box;
+        bool enabled = false;
+    };
+    std::vector<Refusal> refusals = {{"Scan", "Start", {}}, {"Marker", "Tune to Marker", {}},
+                                     {"Analyse", "Final Measurement...", {}}};
+    bool busyWhileRunning = false;
+    hook.onProgress = [&](double value) {
+        if (value < 20 || !refusals[0].box.isNull())
+            return;
+        busyWhileRunning = main->Receiver()->Busy();
+        for (Refusal& r : refusals) {
+            QAction* a = menuItem(other, r.menu, r.item);
+            ASSERT_NE(a, nullptr) << r.item;
+            r.enabled = a->isEnabled();
+            boxes->shown.clear();
+            a->trigger();
+            r.box = boxes->shown.empty() ? QString() : boxes->shown.front().text;
+        }
+    };
+    m->Advise(&hook);
+    log->entries.clear();
+    window->ScanStart();
+    m->Unadvise(&hook);
+    EXPECT_TRUE(busyWhileRunning);
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.item);
+        EXPECT_TRUE(r.enabled);
+        EXPECT_EQ(r.box, ResText(12492, {window->windowTitle()}));
+    }
+    EXPECT_FALSE(wizard);
+    EXPECT_EQ(mb->TracePointCount(1), otherPoints);
+    EXPECT_FALSE(other.ScanRunning());
+    EXPECT_TRUE(m->PrescanCompleted());
+    // Only this window's run reached the log.
+    EXPECT_EQ(scanLog().count("2 Prescan started"), 1);
+    EXPECT_EQ(main->StatusPanelText(4), ResText(12720));
+    EXPECT_FALSE(main->Receiver()->Busy());
+
+    // Free again: the other window measures.
+    boxes->queueAnswer(corvana::vbYes);
+    menuItem(other, "Scan", "Start")->trigger();
+    EXPECT_TRUE(mb->PrescanCompleted());
+    EXPECT_EQ(scanLog().count("2 Prescan started"), 2);
+    menuItem(other, "Analyse", "Final Measurement...")->trigger();
+    EXPECT_TRUE(wizard);
+    docwindow::neighbourServices() = {};
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QPushButton>
 
+#include <set>
+
 using namespace measurement;
 
 namespace {
@@ -238,6 +240,31 @@ TEST_F(Analyse, ExportThenImportGivesTheSameEntries)
     main->fileSaveAsName = file;
     item("mnuAnalyseExport")->trigger();
     ASSERT_TRUE(QFile::exists(file));
+    // Each entry carries its trace's final detector in the list's codes
+    // (0 Default, 1 Peak, 2 Quasi-Peak, 3 Average, 4 RMS, 5 CISPR-Average):
+    // this setup's traces end in quasi-peak and CISPR-average.
+    {
+        auto list = cvdata::NewFrequencyList();
+        ASSERT_TRUE(list->Load(file));
+        const auto points = list->Points();
+        ASSERT_EQ(points->Count(), m->PeakList()->Count());
+        const std::pair<int32_t, int> codes[] = {{cvdata::detector::Peak, 1}, {cvdata::detector::QuasiPeak, 2},
+                                                 {cvdata::detector::Average, 3}, {cvdata::detector::RMS, 4},
+                                                 {cvdata::detector::CISPRAverage, 5}};
+        std::set<int> seen;
+        for (int32_t i = 1; i <= points->Count(); ++i) {
+            const auto entry = m->PeakList()->Item(i);
+            const int32_t finalDetector = m->Traces()->Item(entry->Trace())->FinalDetector();
+            int expected = 0;
+            for (const auto& [bit, code] : codes)
+                if (expected == 0 && (finalDetector & bit))
+                    expected = code;
+            EXPECT_DOUBLE_EQ(points->Item(i)->Frequency(), entry->Frequency()) << i;
+            EXPECT_EQ(int(points->Item(i)->Value()), expected) << "entry " << i << " of trace " << entry->Trace();
+            seen.insert(int(points->Item(i)->Value()));
+        }
+        EXPECT_EQ(seen, (std::set<int>{2, 5}));
+    }
     EXPECT_EQ(log->entries.back().source, "XCvGui.frmMeasurement.mnuAnalyseExport");
     EXPECT_EQ(log->entries.back().description, "Frequency list exported");
     EXPECT_EQ(log->entries.back().value->toString(), file);

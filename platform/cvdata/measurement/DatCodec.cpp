@@ -932,16 +932,19 @@ bool DatCodec::writePeakList(const CvMeasurement& m, const QString& fileName, Cv
             const double f = e->Frequency();
             if (f >= kUndefinedValue)
                 continue;
-            // The detector code of the entry's trace: the index of its final
-            // detector's lowest bit, within the codes the list knows.
+            // The list's code of the entry's trace's final detector (0 Default,
+            // 1 Peak, 2 Quasi-Peak, 3 Average, 4 RMS, 5 CISPR-Average): the
+            // first of these the trace has; a detector the list has no code
+            // for is the default.
             int32_t bits = 0;
             if (e->Trace() >= 1 && e->Trace() <= m.m_plan.traceCount())
                 bits = m.m_plan.traces[size_t(e->Trace() - 1)].finalDetector;
+            static constexpr int32_t kListDetectors[] = {detector::Peak, detector::QuasiPeak, detector::Average,
+                                                         detector::RMS, detector::CISPRAverage};
             int code = 0;
-            while (bits && !(bits & 1)) {
-                bits >>= 1;
-                ++code;
-            }
+            for (int k = 0; k < int(std::size(kListDetectors)) && code == 0; ++k)
+                if (bits & kListDetectors[k])
+                    code = k + 1;
             points->Add(f, double(std::min<int>(code, maxCode)));
         }
         const bool ok = list->Save(fileName);

@@ -12,6 +12,7 @@
 #include <RichTextDocument.h>
 #include <TableRows.h>
 #include <modEnumTexts.h>
+#include <modValueText.h>
 #include <modLanguage.h>
 
 #include <QDir>
@@ -24,6 +25,8 @@
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace reports;
 using namespace reports::test;
@@ -205,4 +208,39 @@ TEST(MergeLayout, ShippedTemplateKeepsEachFinalResultOnOneLine)
         EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString();
     }
     EXPECT_GE(rows, 2);
+}
+
+// A peak tuned by hand to 178.894 kHz: its row in the report shows the
+// frequency as tuned (not "0.1789 MHz"), and the column of level minus limit
+// is headed as the peak list heads it, so that a positive value reads as
+// over the limit.
+TEST(MergeLayout, ShippedTemplateShowsTunedFrequencyAndDeltaLimit)
+{
+    auto receiver = cvdata::NewReceiver();
+    auto m = scannedDemo(*receiver);
+    ASSERT_GT(m->PeakList()->Count(), 0);
+    ASSERT_EQ(m->InitialiseFinalMeasurement(), 1);
+    m->FinalStepState(1, 178894.0);
+    for (int32_t row = 1; row <= m->FinalList()->Count(); ++row)
+        ASSERT_TRUE(m->MeasureFinalEntry(row, 1));
+    m->CommitFinalEntry(1);
+    m->TerminateFinalMeasurement();
+    ASSERT_DOUBLE_EQ(m->PeakList()->Item(1)->Frequency(), 178894.0);
+    richtext::RichTextDocument doc;
+    mergeShippedTemplate(*m, doc);
+
+    const QStringList lines = doc.bodyText().split(u'\n');
+    const auto heading = std::find_if(lines.begin(), lines.end(),
+                                      [](const QString& l) { return l.startsWith(QStringLiteral("Frequency\tLevel")); });
+    ASSERT_NE(heading, lines.end()) << doc.bodyText().toStdString();
+    EXPECT_EQ(heading->split(u'\t').value(3).toStdString(), "Delta Limit");
+    EXPECT_FALSE(doc.bodyText().contains(QStringLiteral("Margin")));
+    // The first peak's row: frequency as tuned, and level minus limit with its sign.
+    ASSERT_NE(heading + 1, lines.end());
+    const QStringList cells = heading[1].split(u'\t');
+    EXPECT_EQ(cells.value(0).toStdString(), "0.178894 MHz");
+    const auto e = m->PeakList()->Item(1);
+    EXPECT_EQ(cells.value(3).toStdString(), (modUtility::FormatNumber(e->Value() - e->Limit(), QStringLiteral("0.0")) + " dB").toStdString());
+    // Whole megahertz keep three decimals: 30 MHz reads "30.000 MHz".
+    EXPECT_TRUE(doc.bodyText().contains(QStringLiteral("\t30.000 MHz\t"))) << doc.bodyText().toStdString();
 }

@@ -1,6 +1,11 @@
 #pragma once
-// The key filter of the fine-tune dialog's measurement-time box.
+// The key filter of the fine-tune dialog's measurement-time box, and the
+// minimum time as that box shows it.
 #include <QString>
+
+namespace cvdata {
+class ICvUnits;
+}
 
 namespace finalmeasurement {
 
@@ -10,5 +15,11 @@ namespace finalmeasurement {
 // when the text does not hold that character yet (letter case aside);
 // nothing else.
 bool MeasurementTimeKeyPasses(const QString& text, QChar key);
+
+// The least time of at least `seconds` that the box's text, `decimals`
+// decimals in the prefix the formatter chooses, names exactly: `seconds`
+// rounded up in the text's last decimal.  Rounded to the nearest instead,
+// a minimum of 2.5045 s would read "2.5 s", and 2.5 s typed back is below it.
+double TimeNotBelowAsShown(const cvdata::ICvUnits& units, double seconds, int decimals);
 
 } // namespace finalmeasurement

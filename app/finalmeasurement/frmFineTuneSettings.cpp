@@ -264,8 +264,8 @@ double frmFineTuneSettings::MinMeasurementTime() const
 void frmFineTuneSettings::CommitMeasurementTime()
 {
     // An unedited box keeps the exact time behind it: read back, its two
-    // decimals would put a minimum of 2.5037 s at 2.5 s, below the minimum
-    // that OK then asks for again and again.
+    // decimals would put a time of 2.5037 s at 2.5 s, below a minimum of
+    // 2.5037 s that OK then asks for again and again.
     const QString shown = mobjUnits->FormatValue(mdblMeasurementTime, 2, QStringLiteral("s"), false);
     if (txtMeasurementTime->text() == shown)
         return;
@@ -312,12 +312,13 @@ void frmFineTuneSettings::cmdOK_Click()
     QString message;
     const double minimum = MinMeasurementTime();
     if (mdblMeasurementTime < minimum) {
-        mdblMeasurementTime = minimum;
+        // The minimum as the box then shows it, rounded up at its precision:
+        // the value the message names is one OK accepts when typed, and the
+        // time taken is the one the box shows.
+        mdblMeasurementTime = TimeNotBelowAsShown(*mobjUnits, minimum, 2);
         QString line = lblValueTooSmall->text();
         line.replace(QLatin1String("%1%"), lblMeasurementTime->text().remove(QLatin1Char('&')));
-        // The minimum as the box then shows it: with no decimals a minimum of
-        // 2.5 s would read "3 s" beside a box that holds 2.5 s.
-        const QString shown = mobjUnits->FormatValue(minimum, 2, QStringLiteral("s"), false);
+        const QString shown = mobjUnits->FormatValue(mdblMeasurementTime, 2, QStringLiteral("s"), false);
         line.replace(QLatin1String("%2%"), shown);
         message += line + QLatin1Char('\n');
         txtMeasurementTime->setText(shown);

@@ -219,3 +219,28 @@ TEST(FineTuneLogic, MeasurementTimeKeyFilter)
     for (const auto& c : cases)
         EXPECT_EQ(MeasurementTimeKeyPasses(c.text, c.key), c.passes) << c.text.toStdString() << " + " << int(c.key.unicode());
 }
+
+// The minimum as the time box shows it: rounded up in the last decimal of
+// the prefix the text is written in, and never below the time itself.
+TEST(FineTuneLogic, TimeNotBelowAsShown)
+{
+    auto units = cvdata::NewUnits();
+    const struct {
+        double seconds;
+        const char* shown;
+    } cases[] = {
+        {2.5044765648, "2.51 s"},   // rounded to the nearest it read 2.5 s
+        {2.5, "2.5 s"},             // named exactly: unchanged
+        {2.0000001, "2.01 s"},
+        {0.0025045, "2.51 ms"},     // in the prefix of the text
+        {0.000999991, "1 ms"},      // rounding up reaches the next prefix
+        {0.9999999, "1 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const double t = finalmeasurement::TimeNotBelowAsShown(*units, c.seconds, 2);
+        EXPECT_GE(t, c.seconds);
+        EXPECT_EQ(units->FormatValue(t, 2, QStringLiteral("s"), false).toStdString(), c.shown);
+        EXPECT_DOUBLE_EQ(units->ParseValue(QString::fromLatin1(c.shown), QStringLiteral("s")), t);
+    }
+}

@@ -137,9 +137,13 @@ TEST_F(FineTune, TimeBelowTheMinimumIsCorrectedOnce)
     ASSERT_GT(minimum, 1e-6);
     d->cmdOK->click();
     ASSERT_EQ(boxes->shown.size(), 1u);
-    // The message names the minimum the box then holds (the demo's quasi-peak
-    // minimum has a decimal: rounded to whole seconds it would read otherwise).
-    const QString shown = units()->FormatValue(minimum, 2, QStringLiteral("s"), false);
+    // The message names the minimum the box then holds, at the box's two
+    // decimals (the demo's quasi-peak minimum has decimals: rounded to whole
+    // seconds it would read otherwise), never less than the minimum.
+    const QString shown = d->txtMeasurementTime->text();
+    const double named = units()->ParseValue(shown, QStringLiteral("s"));
+    EXPECT_GE(named, minimum);
+    EXPECT_LT(named, minimum + 0.01);
     EXPECT_NE(shown, units()->FormatValue(minimum, 0, QStringLiteral("s"), false));
     const QString expected = modUtility::LoadResText(14426)
                                  .replace(QLatin1String("%1%"), d->lblMeasurementTime->text().remove(QLatin1Char('&')))
@@ -147,7 +151,6 @@ TEST_F(FineTune, TimeBelowTheMinimumIsCorrectedOnce)
     EXPECT_EQ(boxes->shown[0].text, expected + QLatin1Char('\n'));
     EXPECT_EQ(boxes->shown[0].style, corvana::vbExclamation);
     EXPECT_EQ(boxes->shown[0].title, d->windowTitle());
-    EXPECT_EQ(d->txtMeasurementTime->text(), shown);
     EXPECT_TRUE(d->Tag().isEmpty());
     EXPECT_TRUE(d->isVisible());
     // The box has the focus again when the user presses OK a second time:
@@ -159,5 +162,40 @@ TEST_F(FineTune, TimeBelowTheMinimumIsCorrectedOnce)
     EXPECT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(d->Tag(), QStringLiteral("OK"));
     EXPECT_FALSE(d->isVisible());
-    EXPECT_DOUBLE_EQ(d->MeasurementTime(), minimum);
+    EXPECT_DOUBLE_EQ(d->MeasurementTime(), named);
+}
+
+// The message names the minimum at the box's precision, rounded up: typing
+// the value it names (as a user reads it, blank and all) and pressing OK is
+// accepted, and the time taken is the one the box shows.
+TEST_F(FineTune, TheMinimumTheMessageNamesIsAccepted)
+{
+    prepare("Electric Field Strength.set", 1);
+    auto d = dialog(0);
+    d->setFinalDetector(true);
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    d->setMeasurementTime(1e-6);
+    const double minimum = d->MinMeasurementTime();
+    // The demo's quasi-peak minimum lies between two values of the box's
+    // precision: rounded to the nearest it would read below the minimum.
+    const QString nearest = units()->FormatValue(minimum, 2, QStringLiteral("s"), false);
+    ASSERT_LT(units()->ParseValue(nearest, QStringLiteral("s")), minimum) << nearest.toStdString();
+
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    const QString message = boxes->shown[0].text.trimmed();
+    const QString named = message.mid(message.lastIndexOf(QStringLiteral("is ")) + 3);
+    EXPECT_EQ(d->txtMeasurementTime->text().toStdString(), named.toStdString());
+    EXPECT_GE(units()->ParseValue(named, QStringLiteral("s")), minimum) << named.toStdString();
+
+    d->txtMeasurementTime->setFocus();
+    QApplication::processEvents();
+    d->txtMeasurementTime->selectAll();
+    QTest::keyClicks(d->txtMeasurementTime, named);
+    QTest::keyClick(d->txtMeasurementTime, Qt::Key_Return);
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(boxes->shown.size(), 1u) << boxes->shown.back().text.toStdString();
+    EXPECT_EQ(d->Tag(), QStringLiteral("OK"));
+    EXPECT_DOUBLE_EQ(d->MeasurementTime(), units()->ParseValue(named, QStringLiteral("s")));
 }

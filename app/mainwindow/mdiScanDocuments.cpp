@@ -319,7 +319,7 @@ bool mdiScan::OpenFile(const QString& fileName)
         return false;
     const int32_t kind = GetDocTypeFromExtension(GetFileExtension(fileName));
     if (kind == dtNone) {
-        corvana::MsgBox(LoadResText(11057, {}, true), corvana::vbExclamation, ProgramErrorTitle(), this);
+        corvana::MsgBox(LoadResText(11057, {fileName}, true), corvana::vbExclamation, ProgramErrorTitle(), this);
         return false;
     }
     if (sdiRuleGivesUp())

@@ -169,7 +169,7 @@ TEST_F(Main, LoadFailuresAndUnknownKindsOpenNothing)
     EXPECT_FALSE(main->OpenFile(dataFolder + "missing.lim"));
     ASSERT_EQ(boxes->shown.size(), 2u);  // the missing file says nothing
     EXPECT_TRUE(boxes->shown[0].text.contains("damaged.lim")) << boxes->shown[0].text.toStdString();
-    EXPECT_EQ(boxes->shown[1].text, LoadResText(11057, {}, true));
+    EXPECT_EQ(boxes->shown[1].text, LoadResText(11057, {dataFolder + "report.rtf"}, true));
     EXPECT_EQ(main->Forms().size(), windows);
     EXPECT_EQ(main->LastKind(), dtLimitLine);  // set before the load failed, not by the rtf
 }

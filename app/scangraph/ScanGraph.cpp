@@ -445,7 +445,7 @@ bool ScanGraph::eventFilter(QObject* watched, QEvent* event)
         if (type == QEvent::Resize) {
             Form_Resize();
         } else if (type == QEvent::KeyRelease) {
-            Form_KeyUp();
+            KeyReleaseSeen(*static_cast<QKeyEvent*>(event));
         } else if (type == QEvent::WindowStateChange && !m_form->isMinimized()) {
             Form_Resize();
         }
@@ -460,13 +460,14 @@ bool ScanGraph::eventFilter(QObject* watched, QEvent* event)
             ScanGraphPaneFocus(false);
         } else if (m_keyPreview && type == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
+            KeyPressSeen(*k);
             const int code = KeyCodeOf(*k);
             if (code != 0) {
                 Form_KeyDown(code, ShiftOf(*k));
                 return true;
             }
         } else if (type == QEvent::KeyRelease) {
-            Form_KeyUp();
+            KeyReleaseSeen(*static_cast<QKeyEvent*>(event));
         } else if (type == QEvent::Resize && watched == m_picPeakList) {
             // Algorithms 5 of the layout records the pane's size; the layout
             // records the sizes it sets itself (ArrangeNow).

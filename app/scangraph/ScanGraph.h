@@ -238,6 +238,12 @@ public:
     // shift bit 0 Shift, 1 Ctrl, 2 Alt.
     void Form_KeyDown(int keyCode, int shift);
     void Form_KeyUp();
+    // The key events behind them.  A held key arrives (under X) as a press,
+    // then a release and a press at every repeat, not always flagged as
+    // auto-repeat: a release ends the hold (Form_KeyUp) only when no press
+    // of the same key follows within the repeat interval.
+    void KeyPressSeen(const QKeyEvent& key);
+    void KeyReleaseSeen(const QKeyEvent& key);
 
     // Tune to marker.
     void TuneToMarker();
@@ -335,6 +341,12 @@ private:
     bool m_inSplitterMove = false;
     bool m_inSplitterKey = false;
     bool m_keyBusy = false;
+    struct PendingRelease {
+        bool pending = false;
+        int key = 0;
+        quint64 timestamp = 0;
+        QElapsedTimer clock;   // for events without a timestamp
+    } m_release;
     bool m_tuning = false;
     bool m_keyPreview = false;
     QLabel* m_lblScanGraph = nullptr;

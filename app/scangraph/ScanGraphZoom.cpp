@@ -11,6 +11,9 @@
 #include <modUtilityHelpers.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <cmath>
@@ -132,6 +135,30 @@ void ScanGraph::tmrPan_Timer()
 }
 
 void ScanGraph::Form_KeyUp() { m_s.mlngKeyRepeat = 0; }
+
+void ScanGraph::KeyReleaseSeen(const QKeyEvent& key)
+{
+    if (key.isAutoRepeat())
+        return;   // the press of the same repeat follows
+    m_release.pending = true;
+    m_release.key = key.key();
+    m_release.timestamp = key.timestamp();
+    m_release.clock.start();
+}
+
+void ScanGraph::KeyPressSeen(const QKeyEvent& key)
+{
+    if (!m_release.pending)
+        return;
+    m_release.pending = false;
+    // The gap between the release and this press: by the events' own times
+    // where the platform gives them, else as this program saw them.
+    const qint64 gap = key.timestamp() && m_release.timestamp ? qint64(key.timestamp() - m_release.timestamp)
+                                                              : m_release.clock.elapsed();
+    const int rate = std::max(1, QGuiApplication::styleHints()->keyboardAutoRepeatRate());
+    if (key.key() != m_release.key || gap < 0 || gap > 1000 / rate)
+        Form_KeyUp();
+}
 
 void ScanGraph::Form_KeyDown(int keyCode, int shift)
 {

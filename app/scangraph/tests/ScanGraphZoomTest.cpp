@@ -5,6 +5,8 @@
 #include <CvForwarding.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -174,6 +176,53 @@ TEST_F(ZoomTest, ArrowKeysStepTheMarkerFasterTheLongerTheyAreHeld)
     const double f = M(1).Frequency();
     graph->Form_KeyDown(39, 0);
     EXPECT_EQ(M(1).Frequency(), f);
+}
+
+// A held arrow key as X delivers it to the scan graph pane: a press, then a
+// release and a press of the same key at each repeat, the pair flagged as
+// auto-repeat or not.  The run counts as one hold (the 20th press steps 4
+// segments); a release that no press of the same key follows within the
+// repeat interval ends it.
+TEST_F(ZoomTest, AHeldArrowKeySpeedsTheMarkerUpUntilItIsReleased)
+{
+    Ready(false);
+    EnableMarker(1, fwd->ScanValue(3, 0));
+    QWidget* pane = graph->picPeakList();
+    QApplication::setActiveWindow(&form);
+    pane->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(graph->KeyPreview());
+    ulong time = 5000;
+    auto send = [&](QEvent::Type type, Qt::Key key, bool autoRepeat) {
+        QKeyEvent e(type, key, Qt::NoModifier, QString(), autoRepeat);
+        e.setTimestamp(time);
+        QApplication::sendEvent(pane, &e);
+    };
+    int32_t s = SegmentOfMarker();
+    send(QEvent::KeyPress, Qt::Key_Right, false);
+    EXPECT_EQ(SegmentOfMarker(), s + 1);
+    s = SegmentOfMarker();
+    for (int press = 2; press <= 20; ++press) {
+        time += 33;
+        send(QEvent::KeyRelease, Qt::Key_Right, press % 2 == 0);   // not always flagged
+        send(QEvent::KeyPress, Qt::Key_Right, press % 2 == 0);
+        EXPECT_EQ(SegmentOfMarker(), s + (press < 20 ? 1 : 4)) << press;
+        s = SegmentOfMarker();
+    }
+    EXPECT_EQ(S().mlngKeyRepeat, 20);
+    // Let go: the next press, half a second later, starts a new hold.
+    time += 33;
+    send(QEvent::KeyRelease, Qt::Key_Right, false);
+    time += 500;
+    send(QEvent::KeyPress, Qt::Key_Right, false);
+    EXPECT_EQ(SegmentOfMarker(), s + 1);
+    EXPECT_EQ(S().mlngKeyRepeat, 1);
+    // Another key released in between ends the hold as well.
+    send(QEvent::KeyRelease, Qt::Key_Right, false);
+    send(QEvent::KeyPress, Qt::Key_Shift, false);
+    send(QEvent::KeyRelease, Qt::Key_Shift, false);
+    send(QEvent::KeyPress, Qt::Key_Right, false);
+    EXPECT_EQ(S().mlngKeyRepeat, 1);
 }
 
 TEST_F(ZoomTest, AKeyDuringAStepIsNeitherHandledNorCounted)

@@ -7,10 +7,13 @@
 
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,12 +74,77 @@ void writeAll(int fd, const char* data, size_t size, const QByteArray& path)
     }
 }
 
-// Read as well: the end of the file is looked at before each entry.
+// How a CSV reader as other programs use it (RFC 4180 as Python's csv reads
+// it: a double quote opens a quoted field only at the field's start, a
+// doubled one inside it stands for a quote, a single one closes it, and a
+// line break outside a quoted field ends the record) stands after a text.
+class CsvReading {
+public:
+    void read(std::string_view text)
+    {
+        for (const char c : text)
+            step(c);
+    }
+    // Whether a line end now would go into a quoted field (and with it the
+    // next line).
+    bool inQuotedField() const { return m_state == InQuoted; }
+    // The fields of the record a line end now ends; 0 when it ends none.
+    int fieldsAtLineEnd() const
+    {
+        return m_state == FieldStart || m_state == InField || m_state == QuoteInQuoted ? m_ended + 1 : 0;
+    }
+
+private:
+    enum State { RecordStart, FieldStart, InField, InQuoted, QuoteInQuoted, LineEnd };
+    void step(char c)
+    {
+        const bool lineBreak = c == '\r' || c == '\n';
+        if (m_state == RecordStart || m_state == LineEnd) {
+            if (lineBreak) {
+                m_state = LineEnd;
+                return;
+            }
+            m_state = FieldStart;
+            m_ended = 0;
+        }
+        switch (m_state) {
+        case FieldStart:
+        case InField:
+        case QuoteInQuoted:
+            if (lineBreak) {
+                ++m_ended;
+                m_state = LineEnd;
+            } else if (c == ',') {
+                ++m_ended;
+                m_state = FieldStart;
+            } else if (c == '"' && m_state != InField) {
+                m_state = InQuoted; // opens the field, or a doubled quote inside it
+            } else {
+                m_state = InField;
+            }
+            break;
+        case InQuoted:
+            if (c == '"')
+                m_state = QuoteInQuoted;
+            break;
+        default:
+            break;
+        }
+    }
+
+    State m_state = RecordStart;
+    int m_ended = 0;
+};
+
+// Read as well: the end of the file is looked at before an entry.
 // What ends the torn last line of a file: CR LF, so that the next entry
-// stands on a line of its own, after at most three characters that keep the
-// torn line from splitting into the six fields of an entry (a comma adds a
-// field; one or two double quotes close a quoted field the line was cut in),
-// so that no reader takes what is left of it for a whole entry.
+// stands on a line of its own, after a few double quotes and commas that
+// keep the torn line from reading as an entry, both to the viewer (it
+// does not split into the six fields of an entry) and to a CSV reader (a
+// quoted field the line was cut in is closed, so the line end and the next
+// entry do not go into it, and the record it ends has not six fields).
+// Three characters do for any line the writer writes; texts that hold
+// double quotes of their own can need a few more.
 QByteArray tornLineEnd(int fd)
 {
     struct stat st {};
@@ -101,14 +169,32 @@ QByteArray tornLineEnd(int fd)
     }
     if (start > 0)
         tail.remove(0, start);
+    CsvReading tailRead;
+    tailRead.read(std::string_view(tail.constData(), size_t(tail.size())));
     std::vector<std::string_view> fields;
-    for (const char* end : {"", ",", "\"", "\",", "\"\"", "\"\","}) {
-        const QByteArray candidate = tail + end;
-        detail::mySplit(std::string_view(candidate.constData(), size_t(candidate.size())), ',', fields);
-        if (fields.size() != 6)
-            return QByteArray(end) + "\r\n";
+    QByteArray viewerOnly; // an end that closes the line for the viewer alone
+    bool viewerOnlyFound = false;
+    constexpr int kLongestEnd = 6;
+    for (int length = 0; length <= kLongestEnd; ++length) {
+        for (unsigned bits = 0; bits < (1u << length); ++bits) {
+            char end[kLongestEnd];
+            for (int i = 0; i < length; ++i)
+                end[i] = (bits >> (length - 1 - i)) & 1u ? '"' : ',';
+            const QByteArray candidate = tail + QByteArray(end, length);
+            detail::mySplit(std::string_view(candidate.constData(), size_t(candidate.size())), ',', fields);
+            if (fields.size() == 6)
+                continue;
+            CsvReading csv = tailRead;
+            csv.read(std::string_view(end, size_t(length)));
+            if (!csv.inQuotedField() && csv.fieldsAtLineEnd() != 6)
+                return QByteArray(end, length) + "\r\n";
+            if (!viewerOnlyFound) {
+                viewerOnly = QByteArray(end, length);
+                viewerOnlyFound = true;
+            }
+        }
     }
-    return QByteArrayLiteral("\r\n"); // not reached: one of the ends above closes the line and adds a field
+    return viewerOnly + "\r\n";
 }
 
 constexpr int kOpenAppend = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
@@ -200,9 +286,61 @@ QByteArray filePath(const QString& folder, const QByteArray& name)
     return enc(joinPath(folder, name));
 }
 
-qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& header, const QByteArray& line,
-                  bool wantOffset, bool checkEnd, bool* created)
+WriterMarks::~WriterMarks()
 {
+    detach();
+}
+
+void WriterMarks::detach()
+{
+    if (m_map)
+        ::munmap(m_map, sizeof(quint64));
+    m_map = nullptr;
+    m_stepped = false;
+    m_folder.clear();
+}
+
+void WriterMarks::attach(const QString& folder)
+{
+    if (m_map && folder == m_folder)
+        return;
+    detach();
+    const QByteArray path = enc(joinPath(folder, QByteArrayLiteral(".quillet-writers")));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return;
+    Fd f(fd);
+    struct stat st {};
+    if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (st.st_size < qint64(sizeof(quint64)) && ::ftruncate(f.get(), sizeof(quint64)) != 0)
+        return;
+    void* map = ::mmap(nullptr, sizeof(quint64), PROT_READ | PROT_WRITE, MAP_SHARED, f.get(), 0);
+    if (map == MAP_FAILED)
+        return;
+    m_map = map;
+    m_folder = folder;
+}
+
+std::optional<bool> WriterMarks::step()
+{
+    if (!m_map)
+        return std::nullopt;
+    // A whole, aligned word of a shared page: stepped atomically by every
+    // process that maps it.
+    std::atomic_ref<quint64> counter(*static_cast<quint64*>(m_map));
+    const quint64 before = counter.fetch_add(1, std::memory_order_acq_rel);
+    const bool others = !m_stepped || before != m_last;
+    m_last = before + 1;
+    m_stepped = true;
+    return others;
+}
+
+qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& header, const QByteArray& line,
+                  bool wantOffset, qint64& knownEnd, std::optional<bool> othersWrote, bool* created)
+{
+    const qint64 leftAt = knownEnd;
+    knownEnd = -1;
     if (created)
         *created = false;
     int fd = ::open(p.constData(), kOpenAppend);
@@ -222,9 +360,11 @@ qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& 
     //
     // Every entry ends with CR LF, so a file that does not end so holds the
     // torn line of a writer that died: the entry goes onto a line of its own,
-    // or it would be glued to that line.
+    // or it would be glued to that line.  Only a file that changed since
+    // this writer's last line can end so.
     bool repair = false;
-    if (checkEnd) {
+    const bool look = leftAt < 0 || (othersWrote ? *othersWrote : ::lseek(f.get(), 0, SEEK_END) != off_t(leftAt));
+    if (look) {
         // An end without CR LF may also be a line another writer is still
         // writing (its size grows meanwhile): only an end that stays so is torn.
         qint64 size = -1;
@@ -255,10 +395,15 @@ qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& 
     } else {
         writeAll(f.get(), line.constData(), size_t(line.size()), p);
     }
-    const off_t end = wantOffset ? ::lseek(f.get(), 0, SEEK_CUR) : off_t(-1);
+    // With O_APPEND the offset is now just after the line.  Where nobody
+    // else wrote since, it is known without asking.
+    const off_t end = wantOffset || look ? ::lseek(f.get(), 0, SEEK_CUR) : off_t(leftAt + line.size());
     if (::close(f.release()) != 0)
         throwErrno(errno, QFile::decodeName(p), {});
-    return end < 0 ? 0 : qint64(end) - line.size() + 1;
+    if (end < 0)
+        return 0;
+    knownEnd = qint64(end);
+    return wantOffset ? qint64(end) - line.size() + 1 : 0;
 }
 
 QByteArray readWholeFile(const QString& path)

@@ -388,17 +388,17 @@ void clsRealEventLog::Append(int32_t eEvent, const QString& vSource, const QStri
         m_fileCache.name = detail::buildFilename(now.date, hour);
         m_fileCache.resolved = logFolder();
         m_fileCache.path = files::filePath(m_fileCache.resolved, m_fileCache.name);
-        m_fileCache.endChecked = false;
+        m_fileCache.knownEnd = -1;
     }
     const QByteArray file = m_fileCache.name;
     bool created = false;
-    // The end of the file is looked at when this engine starts on it (it may
-    // end with the torn line of a writer that died) and after a failed write.
-    const bool checkEnd = !m_fileCache.endChecked;
-    m_fileCache.endChecked = false;
-    const qint64 offset =
-        files::appendLine(m_fileCache.resolved, m_fileCache.path, kHeader, line, m_endOfLog, checkEnd, &created);
-    m_fileCache.endChecked = true;
+    // The end of the file is looked at when this engine starts on it, after
+    // a failed write, and whenever another writer has written since this
+    // engine's last line: it may end with the torn line of a writer that died.
+    const qint64 offset = files::appendLine(m_fileCache.resolved, m_fileCache.path, kHeader, line, m_endOfLog,
+                                            m_fileCache.knownEnd, m_writerMarks.step(), &created);
+    // The folder's writers' counter, once the folder is there.
+    m_writerMarks.attach(m_fileCache.resolved);
     if (created)
         m_listing.reset();
 

@@ -4,6 +4,7 @@
 // every EventLog object of the thread forwards to it.
 #include "EventLogTypes.h"
 #include "LineIndex.h"
+#include "LogFiles.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -189,8 +190,9 @@ private:
         QString folder, resolved; // as stored, and with the default applied
         qint64 hour = -1;
         QByteArray name, path;
-        bool endChecked = false; // its end was found whole since the last failure
+        qint64 knownEnd = -1; // its size after this engine's last line; -1 unknown
     } m_fileCache;
+    files::WriterMarks m_writerMarks; // of the folder of m_fileCache
 
     // view settings
     LimitModes m_dateMode = lmAny, m_timeMode = lmAny, m_valueMode = lmAny;

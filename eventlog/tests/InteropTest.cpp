@@ -23,6 +23,156 @@ QString programDir()
 
 class InteropTest : public LogFixture {};
 
+// The records of a CSV text as Python's csv module reads them (RFC 4180,
+// not strict): a double quote at a field's start opens a quoted field, in
+// which a doubled quote is a quote and line breaks are text; a single quote
+// closes it; CR, LF or CR LF outside a quoted field ends the record.
+std::vector<QList<QByteArray>> csvRecords(const QByteArray& text)
+{
+    enum { RecordStart, FieldStart, InField, InQuoted, QuoteInQuoted } state = RecordStart;
+    std::vector<QList<QByteArray>> records;
+    QList<QByteArray> record;
+    QByteArray field;
+    auto endField = [&] {
+        record.append(field);
+        field.clear();
+    };
+    auto endRecord = [&] {
+        endField();
+        records.push_back(record);
+        record.clear();
+        state = RecordStart;
+    };
+    for (const char c : text) {
+        const bool lineBreak = c == '\r' || c == '\n';
+        if (state == RecordStart) {
+            if (lineBreak)
+                continue;
+            state = FieldStart;
+        }
+        switch (state) {
+        case FieldStart:
+        case InField:
+        case QuoteInQuoted:
+            if (lineBreak)
+                endRecord();
+            else if (c == ',') {
+                endField();
+                state = FieldStart;
+            } else if (c == '"' && state == FieldStart)
+                state = InQuoted;
+            else if (c == '"' && state == QuoteInQuoted) {
+                field.append('"');
+                state = InQuoted;
+            } else {
+                field.append(c);
+                state = InField;
+            }
+            break;
+        case InQuoted:
+            if (c == '"')
+                state = QuoteInQuoted;
+            else
+                field.append(c);
+            break;
+        default:
+            break;
+        }
+    }
+    if (state != RecordStart)
+        endRecord();
+    return records;
+}
+
+// What a CSV reader reads of an hour's file that ends with an entry after
+// a line torn from `torn`: the rows before it and that entry each whole; of
+// the torn line no row of six fields, unless all of its six came (only its
+// line end was cut).
+void expectReadAfterTornLine(const QByteArray& text, const QList<QByteArray>& before, const QList<QByteArray>& entry,
+                             const QByteArray& torn)
+{
+    const auto records = csvRecords(text);
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(records.front(), QByteArray("Date,Time,Event,Source,Description,Value").split(','));
+    EXPECT_EQ(records[1], before);
+    EXPECT_EQ(records.back(), entry) << "the entry after the torn line";
+    const QList<QByteArray> whole = csvRecords(torn).front();
+    for (size_t r = 2; r + 1 < records.size(); ++r) {
+        if (records[r] != entry && records[r] != whole) {
+            EXPECT_NE(records[r].size(), 6) << "what is left of a torn line reads as an entry";
+        }
+    }
+}
+
+// A writer killed in the middle of an entry leaves its line torn, wherever
+// the cut lies: in a quoted Source, Description or Value, between fields,
+// in its CR LF.  The next entry closes that line so that a CSV reader reads
+// the entry whole on its own (and the viewer too).
+TEST_F(InteropTest, ACsvReaderReadsTheEntryAfterATornLine)
+{
+    const QByteArray head = "Date,Time,Event,Source,Description,Value\r\n"
+                            "05/11/2026,14:00:00.00,Info,s,before,1\r\n";
+    const QList<QByteArray> before = QByteArray("05/11/2026,14:00:00.00,Info,s,before,1").split(',');
+    const QList<QByteArray> entry = {"05/11/2026", "14:07:33.25", "Info", "s", "after", "2"};
+    const QByteArray torn[] = {
+        "05/11/2026,14:00:01.00,Warning,\"XCvGui.frmMeasurement,ScanStart\",\"Overload, 3 dB\",\"1,5\"\r\n",
+        "05/11/2026,14:00:01.00,Info,\"a,b\",say \"hi\",380\r\n",
+        "05/11/2026,14:00:01.00,Error,x,\"line one\rline, two\",\"\"quoted\", value\r\n",
+    };
+    for (const QByteArray& line : torn) {
+        for (qsizetype cut = 1; cut < line.size(); ++cut) {
+            SCOPED_TRACE(line.left(cut).toStdString());
+            restartOnFile("EVENT-20261105-14.CSV", head + line.left(cut));
+            eng->Append(etInfo, "s", "after", QVariant(2));
+            const QByteArray text = readAll(file("EVENT-20261105-14.CSV"));
+            ASSERT_TRUE(text.startsWith(head + line.left(cut)));
+            expectReadAfterTornLine(text, before, entry, line);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// Two writers on one hour's file: one dies in the middle of an entry after
+// the other has started on the file.  The surviving writer closes the torn
+// line before its next entry, which a CSV reader and the viewer then read
+// whole.
+TEST_F(InteropTest, ASurvivingWriterClosesTheLineAnotherWriterTore)
+{
+    configure();
+    now = stampAt(2026, 11, 5, 14, 0, 0);
+    eng->Append(etInfo, "s", "before", QVariant(1));
+    const QList<QByteArray> before = QByteArray("05/11/2026,14:00:00.00,Info,s,before,1").split(',');
+    const QByteArray torn = "05/11/2026,14:00:01.00,Info,other,\"cut, here\",\"1,5\"\r\n";
+    const QList<QByteArray> entry = {"05/11/2026", "14:07:33.25", "Info", "s", "after", "2"};
+    int entries = 1;
+    for (qsizetype cut : {qsizetype(1), qsizetype(40), qsizetype(44), torn.size() - 1}) {
+        SCOPED_TRACE(torn.left(cut).toStdString());
+        // What the other writer had done when it died: announced its line
+        // to the folder's writers and written part of it.
+        {
+            files::WriterMarks other;
+            other.attach(folder);
+            ASSERT_TRUE(other.step().has_value());
+            QFile f(file("EVENT-20261105-14.CSV"));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(torn.left(cut));
+        }
+        now = stampAt(2026, 11, 5, 14, 7, 33, 250);
+        eng->Append(etInfo, "s", "after", QVariant(2));
+        ++entries;
+        const QByteArray text = readAll(file("EVENT-20261105-14.CSV"));
+        expectReadAfterTornLine(text, before, entry, torn);
+        eng->DisplayRows(50);
+        eng->Refresh(false);
+        EXPECT_EQ(eng->DisplayData(dcDescription, 1).toString(), "after");
+        EXPECT_EQ(eng->DisplayData(dcValue, 1).toString(), "2");
+        EXPECT_EQ(eng->DisplayNextRow() - 1, entries) << "torn lines are not shown";
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST_F(InteropTest, PythonCsvReaderReadsWhatWeWrite)
 {
     configure();
@@ -107,7 +257,15 @@ TEST_F(InteropTest, WritersKilledMidEntryLoseOnlyThatEntry)
     std::map<QString, int> done; // writer -> its last entry written
     // Checks one entry as a reader saw it: a whole entry of a writer, and
     // either finished or the one that writer was writing when it died.
+    int survivors = 0; // entries of this process, written after each kill
     auto check = [&](const QString& who, const QString& desc, const QString& value, std::set<QString>& seen) {
+        if (who == "S") {
+            const int i = desc.mid(9).toInt();
+            EXPECT_EQ(desc, QStringLiteral("survivor %1").arg(i));
+            EXPECT_EQ(value, QString::number(i)) << "torn";
+            EXPECT_TRUE(seen.insert(desc).second) << "twice: " << desc.toStdString();
+            return;
+        }
         const auto it = done.find(who);
         if (it == done.end()) {
             ADD_FAILURE() << "unknown writer " << who.toStdString();
@@ -123,6 +281,8 @@ TEST_F(InteropTest, WritersKilledMidEntryLoseOnlyThatEntry)
         for (const auto& [who, last] : done)
             for (int i = 0; i <= last; ++i)
                 EXPECT_TRUE(seen.count(QStringLiteral("%1 entry %2").arg(who).arg(i))) << who.toStdString() << " " << i;
+        for (int i = 0; i < survivors; ++i)
+            EXPECT_TRUE(seen.count(QStringLiteral("survivor %1").arg(i))) << "survivor " << i;
     };
 
     for (int round = 0; round < 20; ++round) {
@@ -143,6 +303,10 @@ TEST_F(InteropTest, WritersKilledMidEntryLoseOnlyThatEntry)
         ASSERT_GE(acks.size(), 2) << w.readAllStandardError().toStdString();
         done[who] = acks.last().toInt();
         SCOPED_TRACE(QStringLiteral("after %1 kills").arg(round + 1).toStdString());
+        // This process writes on beside the writers that die: its entry
+        // stands on a line of its own after the torn one.
+        eng->Append(etInfo, "S", QStringLiteral("survivor %1").arg(survivors), QVariant(survivors));
+        ++survivors;
 
         // The viewer, paging through the whole log from its newest end.
         {

@@ -79,6 +79,20 @@ protected:
         eng->FilterChoicesFile(folder + "filter.txt");
         eng->LogFilePath(folder);
     }
+    // A fresh engine, as a writer that starts now, on a log folder that
+    // holds only the named hour's file with the given contents.
+    void restartOnFile(const char* name, const QByteArray& contents)
+    {
+        modEventLog::Unload();
+        eng = modEventLog::SharedEngine();
+        eng->SetClock([this] { return now; });
+        eng->SetMessagePump({});
+        QDir(folder).removeRecursively();
+        configure();
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+    }
     QString file(const char* name) const { return folder + name; }
     QList<QByteArray> lines(const char* name) const
     {

@@ -378,17 +378,7 @@ TEST_F(ViewerTest, TornLastLineIsNotShownAndTheNextEntryStandsAlone)
     const QByteArray torn = "21/03/2026,11:00:01.00,Info,\"s,x\",cut,\"1,5\"\r\n";
     for (qsizetype cut = 1; cut < torn.size(); ++cut) {
         SCOPED_TRACE(torn.left(cut).toStdString());
-        modEventLog::Unload();
-        eng = modEventLog::SharedEngine();
-        eng->SetClock([this] { return now; });
-        eng->SetMessagePump({});
-        QDir(folder).removeRecursively();
-        configure();
-        {
-            QFile f(file("EVENT-20260321-11.CSV"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(head + torn.left(cut));
-        }
+        restartOnFile("EVENT-20260321-11.CSV", head + torn.left(cut));
         eng->DisplayRows(3);
         eng->Refresh(false);
         EXPECT_EQ(shown(), QStringList({"before"}));

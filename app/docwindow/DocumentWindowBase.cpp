@@ -167,7 +167,14 @@ void DocumentWindowBase::WireFrameMenus(const QList<QMenu*>& menus, const FrameM
     on(items.mnuFileOpen, [main] { main->FileOpen(QVariant(), 0, false); });
     on(items.mnuFileExit, [main] { main->mnuFileExit_Click(); });
     on(items.mnuViewOptions, [main] { main->ViewOptions(); });
-    on(items.mnuViewToolbar, [main] { main->UpdateToolbarButtons(!main->mnuViewToolbar()->isChecked()); });
+    on(items.mnuViewToolbar, [this] { mnuViewToolbar_Click(); });
+    if (items.mnuViewToolbar) {
+        // The item shows the main window's check, whoever changes it.
+        if (QAction* shown = m_main.mnuViewToolbar()) {
+            items.mnuViewToolbar->setChecked(shown->isChecked());
+            connect(shown, &QAction::toggled, items.mnuViewToolbar, &QAction::setChecked);
+        }
+    }
     on(items.mnuHelpContents, [main] { main->mnuHelpContents_Click(); });
     on(items.mnuHelpIndex, [main] { main->mnuHelpIndex_Click(); });
     on(items.mnuHelpSearch, [main] { main->mnuHelpSearch_Click(); });
@@ -196,6 +203,20 @@ void DocumentWindowBase::WireFrameMenus(const QList<QMenu*>& menus, const FrameM
         m_mruSeparator->setVisible(false);
         items.mnuFile->insertAction(m_mruAnchor, m_mruSeparator);
     }
+}
+
+void DocumentWindowBase::mnuViewToolbar_Click()
+{
+    QAction* shown = m_main.mnuViewToolbar();
+    if (!shown)
+        return;
+    // The measurement window applies its states again with the toolbar as it
+    // is; the editors show or hide it.
+    const bool visible = m_role == FrameRole::Measurement ? shown->isChecked() : !shown->isChecked();
+    m_main.UpdateToolbarButtons(visible);
+    // The click flipped the item's own check: it shows the main window's again.
+    if (m_items.mnuViewToolbar)
+        m_items.mnuViewToolbar->setChecked(shown->isChecked());
 }
 
 void DocumentWindowBase::UpdateMRUMenu(const QStringList& entries)

@@ -121,6 +121,8 @@ protected:
 
 private:
     void captionHelpAbout();
+    // View > Toolbar (the measurement window's re-applies, the others toggle).
+    void mnuViewToolbar_Click();
 
     IMainWindow& m_main;
     int32_t m_docType;

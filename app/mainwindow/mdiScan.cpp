@@ -109,6 +109,8 @@ void mdiScan::buildUi()
         const QString key = modUtility::GetButtonKey(button);
         if (!button->isSeparator())
             button->setIcon(ToolbarIcon(key));
+        // Greyed until start-up lets the user in (ToolbarEnabled).
+        button->setEnabled(false);
         connect(button, &QAction::triggered, this, [this, button] { docwindow::ForwardToolbarClick(*this, button); });
         if (button->menu())
             for (QAction* item : button->menu()->actions())
@@ -220,11 +222,23 @@ void mdiScan::changeEvent(QEvent* event)
     // The tab strip follows the windows' captions whenever the frame comes to the front.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         RefreshMdiTab();
-    // A maximised child adds " - [caption]" to the frame's title; only the
-    // MDI style keeps that, the others show the program title alone.
-    if (event->type() == QEvent::WindowTitleChange && m_style != modUtility::GuiStyle::MDI
-        && windowTitle() != modUtility::AppTitle())
-        setWindowTitle(modUtility::AppTitle());
+    if (event->type() == QEvent::WindowTitleChange)
+        RefreshTitle();
+}
+
+void mdiScan::RefreshTitle()
+{
+    // A maximised child adds " - [caption]" to the frame's title in the MDI
+    // style by itself.  SDI has no other place that names its one document:
+    // it always reads so; the tabs of TMDI name the documents themselves.
+    if (m_style == modUtility::GuiStyle::MDI || !m_mdiArea)
+        return;
+    QString title = modUtility::AppTitle();
+    if (m_style == modUtility::GuiStyle::SDI)
+        if (docwindow::IDocumentWindow* active = ActiveForm())
+            title += QStringLiteral(" - [") + active->Caption() + QLatin1Char(']');
+    if (windowTitle() != title)
+        setWindowTitle(title);
 }
 
 // ---- windows -----------------------------------------------------------
@@ -270,6 +284,7 @@ void mdiScan::onSubWindowActivated(QMdiSubWindow* window)
     if (!window && m_mdiArea->currentSubWindow())
         return;  // the program lost the focus; its current window stays
     refreshMenuBar();
+    RefreshTitle();
     auto* form = window ? dynamic_cast<docwindow::DocumentWindowBase*>(window->widget()) : nullptr;
     if (form)
         form->Activated();

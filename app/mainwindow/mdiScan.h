@@ -60,6 +60,8 @@ public:
     void setHelpSidebarVisible(bool visible) override;
 
     void RefreshMdiTab() override;
+    // The title: the program's, and in SDI the document's caption in brackets.
+    void RefreshTitle();
 
     bool FileNew(bool first, bool includeMeasurement, int32_t kind) override;
     bool FileOpen(const QVariant& index = {}, int32_t kind = 0, bool excludeMeasurement = false) override;

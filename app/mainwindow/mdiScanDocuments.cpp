@@ -88,13 +88,22 @@ docwindow::IDocumentWindow* mdiScan::createWindow(int32_t kind)
     if (!form)
         throw corvana::CorvanaError(429, QStringLiteral("No window is available for documents of the kind \"%1\".")
                                              .arg(GetDocTypeName(kind)));
-    QMdiSubWindow* sub = m_mdiArea->addSubWindow(form->Widget());
+    QWidget* widget = form->Widget();
+    // The size the window gave itself when it loaded: the sub-window is made
+    // to fit it, since adding it sizes the frame from the size hint alone.
+    const QSize own = widget->testAttribute(Qt::WA_Resized) ? widget->size() : QSize();
+    QMdiSubWindow* sub = m_mdiArea->addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(DocTypeIcon(GetDocTypeExtension(kind == dtReport ? dtReport : kind))));
-    if (MDIFlag())
+    // Its caption goes into the tabs and, in SDI, the main window's title.
+    widget->installEventFilter(this);
+    if (MDIFlag()) {
         sub->show();
-    else
+        if (own.isValid())
+            sub->resize(sub->size() + own - widget->size());
+    } else {
         sub->showMaximized();
+    }
     return form;
 }
 

@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -231,7 +232,14 @@ bool mdiScan::eventFilter(QObject* watched, QEvent* event)
             layoutAssistant();
         return QMainWindow::eventFilter(watched, event);
     }
-    if (event->type() == QEvent::MouseButtonPress)
+    if (event->type() == QEvent::WindowTitleChange && watched->isWidgetType()
+        && qobject_cast<QMdiSubWindow*>(static_cast<QWidget*>(watched)->parentWidget())) {
+        // A document window's caption changed (a save under a new name).
+        RefreshTitle();
+        RefreshMdiTab();
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonPress && (watched == statusBar() || watched->parent() == statusBar()))
         setStatusPanelPicture(2, false);
     return QMainWindow::eventFilter(watched, event);
 }

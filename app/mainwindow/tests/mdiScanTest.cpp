@@ -414,6 +414,8 @@ TEST_F(Main, EachStyleShowsItsWindowsWithTheirCaptions)
             EXPECT_EQ(main->windowTitle(), AppTitle() + " - [" + main->ActiveForm()->Caption() + "]");
             main->MdiArea()->currentSubWindow()->showNormal();
             main->Arrange(1);
+        } else if (QLatin1String(style) == QLatin1String("SDI")) {
+            EXPECT_EQ(main->windowTitle(), AppTitle() + " - [" + main->ActiveForm()->Caption() + "]");
         } else {
             EXPECT_EQ(main->windowTitle(), AppTitle());
         }

@@ -140,7 +140,13 @@ void frmMarkerSettings::SetUpGrid()
         m.setCoupled(truth(5));
         m.setLocked(values.Value(6).toInt() != 0 || (values.Value(6).typeId() == QMetaType::Bool && values.Value(6).toBool()));
     };
-    ev.BeforeColEdit = [this](int col, corvana::GridRetBoolean&) {
+    ev.BeforeColEdit = [this](int col, corvana::GridRetBoolean& cancel) {
+        // Marker 1 has no Delta, Coupled or Locked to edit: its masked cells
+        // and its Locked check box take no click and no Space.
+        if (m_grid->Row() == 1 && col > 3) {
+            cancel.Value = true;
+            return;
+        }
         if (col != 3)
             return;
         corvana::GridColumn& trace = m_grid->Columns().Item(3);

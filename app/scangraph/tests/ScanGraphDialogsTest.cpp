@@ -4,7 +4,11 @@
 #include "frmMarkerSettings.h"
 #include "frmYAxisScale.h"
 
+#include <GridWidget.h>
 #include <modUtilityHelpers.h>
+
+#include <QApplication>
+#include <QTableView>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +86,57 @@ TEST_F(MarkerSettingsTest, ThePressOnAMaskedCellGoesBackToTheLastAcceptedCell)
     dialog->picMask(0)->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(grid.calls.contains(QStringLiteral("SetFocus")));
+}
+
+// With the real grid and the mouse: marker 1's Delta and Coupled lie under
+// their masks and its Locked cell shows a check box; none of the three takes
+// a click or a Space, and the selection returns to the cell accepted last.
+TEST_F(MarkerSettingsTest, MarkerOnesMaskedAndLockedCellsTakeNoClick)
+{
+    frmMarkerSettings d;
+    d.setTraceCount(3);
+    for (int i = 1; i <= 3; ++i) {
+        clsMarker& m = d.Markers().Add(QString::number(i));
+        m.setTrace(1);
+        m.setLocked(true);
+        m.setDelta(i != 1);
+    }
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto& grid = static_cast<corvana::Grid&>(d.gexSettings());
+    QWidget* viewport = grid.tableView()->viewport();
+    // The click lands on whatever lies on top at the cell's middle, as a
+    // user's would: a mask, or the grid's viewport.
+    auto click = [&](long row, int col) {
+        const QPoint at = grid.mapTo(&d, grid.cellRect(row, col).center());
+        QWidget* target = d.childAt(at);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&d, at));
+        QApplication::processEvents();
+    };
+    ASSERT_EQ(d.childAt(grid.mapTo(&d, grid.cellRect(2, 6).center())), viewport);
+    click(2, 6);   // marker 2's Locked: accepted and toggled
+    EXPECT_FALSE(d.Markers().Item(2).Locked());
+    EXPECT_EQ(grid.Row(), 2);
+    for (int col : {4, 5, 6}) {
+        SCOPED_TRACE(col);
+        click(1, col);
+        EXPECT_TRUE(d.Markers().Item(1).Locked());
+        EXPECT_FALSE(d.Markers().Item(1).Delta());
+        EXPECT_FALSE(d.Markers().Item(1).Coupled());
+        EXPECT_EQ(grid.Row(), 2);
+        EXPECT_EQ(grid.Col(), 6);
+    }
+    d.Markers().Item(1).setLocked(false);
+    grid.Refetch();
+    grid.setRow(1);
+    grid.setCol(6);
+    QTest::keyClick(grid.tableView(), Qt::Key_Space);
+    EXPECT_FALSE(d.Markers().Item(1).Locked());
+    d.Markers().Item(1).setLocked(true);
+    d.cmdOK()->click();
+    EXPECT_EQ(d.Tag(), QStringLiteral("OK"));
+    EXPECT_TRUE(d.Markers().Item(1).Locked());
 }
 
 TEST_F(MarkerSettingsTest, TheTraceListOffersOneToTheTraceCount)

@@ -163,8 +163,11 @@ bool frmYAxisScale::FilterKey(QLineEdit* box, QKeyEvent* key)
         modUtility::SelectAllText(box);
         return true;
     }
-    // Keys that type nothing (arrows, Delete, Tab ...) are the box's own.
-    if (modUtility::TypedCharacter(*key).isNull() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    // Keys that type nothing (arrows, Delete, Tab, Escape ...) are the box's
+    // or the dialog's own; Backspace is the one control key the filter takes.
+    const QChar typed = modUtility::TypedCharacter(*key);
+    if (typed.isNull() || (typed != QChar(8) && !typed.isPrint()) ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     const QString text = key->text();
     bool accept;
@@ -176,14 +179,20 @@ bool frmYAxisScale::FilterKey(QLineEdit* box, QKeyEvent* key)
     else
         accept = text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
     if (accept && !m_opt[0]->isChecked()) {
-        m_opt[0]->setChecked(true);
-        optMode_Click(0);
         if (box != m_max) {
-            // The key was typed into the other box, which lost the focus to
-            // the maximum; it still gets its character.
-            box->insert(text);
+            // Fixed Scale takes the focus to the maximum: the key's edit
+            // lands in this box first (Backspace deletes, a character
+            // replaces the selection), and leaving the box reformats it.
+            if (key->key() == Qt::Key_Backspace)
+                box->backspace();
+            else
+                box->insert(text);
+            m_opt[0]->setChecked(true);
+            optMode_Click(0);
             return true;
         }
+        m_opt[0]->setChecked(true);
+        optMode_Click(0);
     }
     return !accept;
 }

@@ -277,6 +277,49 @@ TEST_F(YAxisTest, OpensOnTheMeasurementsModeAndRange)
     EXPECT_TRUE(dialog->txtYMax()->hasFocus());
 }
 
+// In an automatic mode a key typed into the Minimum box selects Fixed Scale
+// (the focus goes to the Maximum) and its edit lands in the Minimum box:
+// Backspace deletes the character before the cursor, a digit replaces the
+// selection.  Backspace never inserts a control character.
+TEST_F(YAxisTest, AnEditOfTheMinimumInAnAutomaticModeLandsInTheMinimum)
+{
+    host.bound = true;
+    const QString unit = host.measurement->LevelUnit();
+    auto formatted = [&](double v) { return S().mobjUnits->FormatValue(v, 1, unit, false); };
+    struct Case {
+        const char* before;
+        bool selectAll;
+        Qt::Key key;
+        double after;
+    };
+    for (const Case& c : {Case{"12", false, Qt::Key_Backspace, 1}, Case{"12", true, Qt::Key_5, 5}}) {
+        SCOPED_TRACE(c.key);
+        host.measurement->setYAxisMode(1);
+        Open();
+        QLineEdit* box = dialog->txtYMin();
+        box->setFocus();
+        QApplication::processEvents();
+        box->setText(QString::fromLatin1(c.before));
+        if (c.selectAll)
+            box->selectAll();
+        QTest::keyClick(box, c.key);
+        EXPECT_TRUE(dialog->optMode(0)->isChecked());
+        EXPECT_TRUE(dialog->txtYMax()->hasFocus());
+        EXPECT_FALSE(box->text().contains(QChar(8)));
+        EXPECT_EQ(box->text(), formatted(c.after));
+        dialog->cmdApply_Click();
+        EXPECT_EQ(host.measurement->YAxisMinimum(), c.after);
+        dialog.reset();
+    }
+    // Escape, which types nothing either, is the dialog's Cancel from a box.
+    host.measurement->setYAxisMode(1);
+    Open();
+    dialog->txtYMin()->setFocus();
+    QTest::keyClick(dialog->txtYMin(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->txtYMin()->text().contains(QChar(27)));
+}
+
 TEST_F(YAxisTest, AFixedRangeMustBeTwoNumbersMoreThanATenthApart)
 {
     host.measurement->setYAxisMode(1);

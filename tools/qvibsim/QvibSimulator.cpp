@@ -674,7 +674,23 @@ void Simulator::Impl::serveControl(Connection& c)
                 in.srq = false;
                 in.stbExtra = 0;
             } else if (op == qvib::ControlOperation::WaitForSrq) {
-                changed.wait_for(g, std::chrono::milliseconds(srqHoldMs), [&] { return in.srq || stopping; });
+                // Held until a service request, the hold time, or the next
+                // request on this connection (or its close): the controller
+                // then wants the connection, and this wait is answered first,
+                // with the SRQ state of that moment.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(srqHoldMs);
+                while (!in.srq && !stopping) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        until - std::chrono::steady_clock::now());
+                    if (left.count() <= 0)
+                        break;
+                    g.unlock();
+                    pollfd next{c.fd, POLLIN, 0};
+                    const int ready = ::poll(&next, 1, static_cast<int>(std::min<long long>(left.count(), 2)));
+                    g.lock();
+                    if (ready != 0)
+                        break;
+                }
             }
             srq = in.srq;
         }

@@ -85,7 +85,9 @@ public:
     void setMisbehaviour(const Misbehaviour& m);
     Misbehaviour misbehaviour() const;
     // How long the server holds a wait-for-SRQ request when no SRQ comes
-    // before it answers "no SRQ" (default 800 ms).
+    // before it answers "no SRQ" (default 800 ms).  The next request on the
+    // same control connection ends the hold at once: the wait is answered
+    // first, then that request.
     void setSrqWaitHoldMs(int ms);
 
     // Raises a service request: the status byte gets RQS (0x40) and the SRQ

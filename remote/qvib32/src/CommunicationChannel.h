@@ -78,6 +78,10 @@ public:
     virtual bool ReadControlTimed(void* buffer, std::uint32_t count, std::uint32_t timeoutMs) = 0;
     // True only when all count bytes went within the timeout.
     virtual bool WriteControlTimed(const void* buffer, std::uint32_t count, std::uint32_t timeoutMs) = 0;
+    // Drops what the control connection holds unread: replies that came
+    // after their exchange had given up.  Only while no exchange awaits its
+    // reply, or that reply would go too.
+    virtual void DropLateControlReplies() = 0;
     // Reads and discards count bytes of the data connection in pieces of at
     // most 1024 bytes; timeout 0 means without limit.
     virtual bool Skip(std::uint32_t count, std::uint32_t timeoutMs) = 0;
@@ -149,6 +153,7 @@ public:
     bool WriteData(const iovec* buffers, std::uint32_t bufferCount, std::uint32_t& sent) override;
     bool ReadControlTimed(void* buffer, std::uint32_t count, std::uint32_t timeoutMs) override;
     bool WriteControlTimed(const void* buffer, std::uint32_t count, std::uint32_t timeoutMs) override;
+    void DropLateControlReplies() override;
 
     int GetDataSocket() const override { return mDataSocket; }
     int GetControlSocket() const override { return mControlSocket; }

@@ -1,6 +1,7 @@
 #include "InstrumentSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -66,21 +67,34 @@ void InstrumentConnection::Close()
     CommunicationChannel* channel = mChannelForInterrupt.load();
     if (!channel)
         return;
+    {
+        std::lock_guard<std::mutex> control(mControlLock);
+        mControlClosing = true;  // no exchange starts from now on
+    }
     // Calls blocked on this session give up, so that the close never waits
-    // for an instrument that stays silent.  A data read is woken only at the
-    // cost of the data connection's drain, so only when a data call holds
-    // the session; otherwise the close drains it like the control
-    // connection and an instrument still sending sees an orderly close.
+    // for an instrument that stays silent (nor for a wait for SRQ it holds).
+    // A data read is woken only at the cost of the data connection's drain,
+    // so only when a data call holds the session; otherwise the close drains
+    // it like the control connection and an instrument still sending sees an
+    // orderly close.
     std::unique_lock<std::mutex> data(mDataLock, std::try_to_lock);
     channel->InterruptWaits(!data.owns_lock());
     if (!data.owns_lock())
         data.lock();
-    std::lock_guard<std::mutex> control(mControlLock);
+    std::unique_lock<std::mutex> control(mControlLock);
+    mControlTurn.wait(control, [&] { return mAwaitingReply.empty(); });
     channel->ResumeWaits();
     if (mNoticePending) {
         try {
-            ControlReply ignored;
-            ExchangeLocked(ControlOperation::SessionNotice, ignored);
+            // The connection is this close's alone now.
+            const Header message = MakeControlMessage(ControlOperation::SessionNotice, mRemote, true);
+            mNoticePending = false;
+            const HeaderBytes bytes = EncodeHeader(message);
+            const std::uint32_t wait = ControlWaitMs();
+            std::uint8_t answer[kControlReplySize];
+            mChannel->DropLateControlReplies();
+            if (mChannel->WriteControlTimed(bytes.data(), kHeaderSize, wait))
+                mChannel->ReadControlTimed(answer, kControlReplySize, wait);
         } catch (...) {
             // the close goes on whatever the notice met
         }
@@ -89,26 +103,53 @@ void InstrumentConnection::Close()
     mChannel.reset();
 }
 
-bool InstrumentConnection::ExchangeLocked(ControlOperation op, ControlReply& reply)
-{
-    if (!mChannel)
-        throw SessionClosed();
-    const Header message = MakeControlMessage(op, mRemote, mNoticePending.exchange(false));
-    const HeaderBytes bytes = EncodeHeader(message);
-    const std::uint32_t wait = ControlWaitMs();
-    if (!mChannel->WriteControlTimed(bytes.data(), kHeaderSize, wait))
-        return false;
-    std::uint8_t answer[kControlReplySize];
-    if (!mChannel->ReadControlTimed(answer, kControlReplySize, wait))
-        return false;
-    reply = DecodeControlReply(answer);
-    return true;
-}
-
 bool InstrumentConnection::Exchange(ControlOperation op, ControlReply& reply)
 {
-    std::lock_guard<std::mutex> guard(mControlLock);
-    return ExchangeLocked(op, reply);
+    std::unique_lock<std::mutex> guard(mControlLock);
+    if (!mChannel || mControlClosing)
+        throw SessionClosed();
+    const std::uint32_t wait = ControlWaitMs();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+    // A reply that came after its exchange had given up would be taken for
+    // this one's: dropped, unless replies are still owed to exchanges in
+    // progress.
+    if (mAwaitingReply.empty())
+        mChannel->DropLateControlReplies();
+    const Header message = MakeControlMessage(op, mRemote, mNoticePending.exchange(false));
+    const HeaderBytes bytes = EncodeHeader(message);
+    if (!mChannel->WriteControlTimed(bytes.data(), kHeaderSize, wait))
+        return false;
+    const std::uint64_t self = ++mNextExchange;
+    mAwaitingReply.push_back(self);
+    auto leave = [&] {
+        mAwaitingReply.erase(std::find(mAwaitingReply.begin(), mAwaitingReply.end(), self));
+        mControlTurn.notify_all();
+    };
+    // The replies to earlier requests come first.
+    if (!mControlTurn.wait_until(guard, deadline, [&] { return mAwaitingReply.front() == self; })) {
+        leave();
+        return false;
+    }
+    // Read without the lock, so that further requests can go out meanwhile
+    // (the close waits for this exchange to leave the queue).
+    CommunicationChannel* channel = mChannel.get();
+    guard.unlock();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    std::uint8_t answer[kControlReplySize];
+    bool answered = false;
+    try {
+        answered = channel->ReadControlTimed(answer, kControlReplySize,
+                                             static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0)));
+    } catch (...) {
+        guard.lock();
+        leave();
+        throw;
+    }
+    guard.lock();
+    leave();
+    if (answered)
+        reply = DecodeControlReply(answer);
+    return answered;
 }
 
 WriteResult InstrumentConnection::Write(const void* buffer, std::uint32_t count, std::uint32_t& written,

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -116,12 +118,19 @@ public:
 
 private:
     bool Exchange(ControlOperation op, ControlReply& reply);
-    bool ExchangeLocked(ControlOperation op, ControlReply& reply);
     bool ReadHeader(Header& header, std::uint32_t timeoutMs);
     std::uint32_t ControlWaitMs() const;
 
     std::mutex mDataLock;     // data connection and the incoming-message state
-    std::mutex mControlLock;  // control connection: one exchange at a time
+    // Control connection.  A request goes out at once, even while earlier
+    // ones still await their replies (a wait for SRQ the instrument holds);
+    // the replies come in the order of the requests, and each exchange reads
+    // its own when those before it have read theirs.
+    std::mutex mControlLock;  // guards the queue and the sending of requests
+    std::condition_variable mControlTurn;
+    std::deque<std::uint64_t> mAwaitingReply;  // exchanges, oldest request first
+    std::uint64_t mNextExchange = 0;
+    bool mControlClosing = false;
     std::mutex mCloseLock;
     std::unique_ptr<CommunicationChannel> mChannel;
     std::atomic<CommunicationChannel*> mChannelForInterrupt{nullptr};

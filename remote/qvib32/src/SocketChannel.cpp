@@ -370,11 +370,8 @@ bool CSocketCommunicationChannel::ReadControlTimed(void* buffer, std::uint32_t c
     return true;
 }
 
-bool CSocketCommunicationChannel::WriteControlTimed(const void* buffer, std::uint32_t count,
-                                                    std::uint32_t timeoutMs)
+void CSocketCommunicationChannel::DropLateControlReplies()
 {
-    // A reply that came after its exchange had given up would otherwise be
-    // taken as the reply to this request: drop whatever is waiting.
     std::uint8_t scratch[64];
     for (;;) {
         const ssize_t n = ::recv(mControlSocket, scratch, sizeof scratch, MSG_DONTWAIT);
@@ -384,6 +381,11 @@ bool CSocketCommunicationChannel::WriteControlTimed(const void* buffer, std::uin
             continue;
         break;
     }
+}
+
+bool CSocketCommunicationChannel::WriteControlTimed(const void* buffer, std::uint32_t count,
+                                                    std::uint32_t timeoutMs)
+{
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::uint32_t sent = 0;

@@ -142,6 +142,7 @@ TEST_F(PairChannel, ControlReplyCountsWhenWholeWithinTheTimeout)
     EXPECT_FALSE(channel->ReadControlTimed(reply, 7, 100));
     SendText(peerControl, "567");
     std::this_thread::sleep_for(50ms);
+    channel->DropLateControlReplies();
     EXPECT_TRUE(channel->WriteControlTimed("REQUEST", 7, 1000));
     SendText(peerControl, "ANSWERS");
     EXPECT_TRUE(channel->ReadControlTimed(reply, 7, 1000));

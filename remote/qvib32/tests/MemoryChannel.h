@@ -81,6 +81,7 @@ public:
         }
         return true;
     }
+    void DropLateControlReplies() override {}
     void InterruptWaits(bool) override {}
     void ResumeWaits() override {}
 };

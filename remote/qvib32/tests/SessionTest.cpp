@@ -4,8 +4,10 @@
 #include "MemoryChannel.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 using namespace qvib;
 using namespace qvibtest;
@@ -306,6 +308,44 @@ TEST_F(SimSession, LateControlReplyIsNotTakenForTheNextOne)
     sim.raiseSrq();
     EXPECT_TRUE(session->QuerySrq(srq));
     EXPECT_EQ(srq, 1) << "answer of the late exchange was read";
+}
+
+// A wait for SRQ that the instrument holds does not hold up the other
+// control calls: a serial poll from another thread goes out beside it, the
+// instrument answers the wait and then the poll, and each call gets its own
+// answer (the wait its SRQ bit, the poll its status byte).
+TEST_F(SimSession, ControlCallsGoOutBesideAHeldWaitForSrq)
+{
+    session->SetTimeout(5000);
+    sim.setSrqWaitHoldMs(4000);
+    for (const bool raise : {false, true}) {
+        SCOPED_TRACE(raise ? "service request raised" : "no service request");
+        std::int16_t srq = 7;
+        bool answered = false;
+        std::thread waiter([&] { answered = session->WaitForSrq(srq); });
+        ASSERT_TRUE(sim.waitForRecords(
+            [](const auto& records) {
+                return std::count_if(records.begin(), records.end(), [](const auto& r) {
+                           return r.kind == qvibsim::RecordKind::ControlMessage &&
+                                  qvib::ClassifyControlMessage(r.header) == ControlOperation::WaitForSrq;
+                       }) > 0;
+            },
+            std::chrono::seconds(2)));
+        sim.clearRecords();
+        if (raise)
+            sim.raiseSrq(0x01);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto start = std::chrono::steady_clock::now();
+        std::uint8_t status = 0xFF;
+        EXPECT_TRUE(session->SerialPoll(status));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        waiter.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(srq, raise ? 1 : 0);
+        EXPECT_EQ(status, raise ? 0x41 : 0x00);
+    }
 }
 
 TEST_F(SimSession, MissingControlReplyFailsTheExchange)

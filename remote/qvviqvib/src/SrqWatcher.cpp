@@ -127,10 +127,12 @@ void SrqWatcher::threadProc()
             }
             if (command == Stop)
                 return;
+            bool waitFailed = false;
             if (command == Run) {
                 std::int16_t srq = 0;
-                ::QVDLLTestSrq(ud_, &srq, &ibsta_, &iberr_, &ibcntl_);
+                ::QVDLLWaitSrq(ud_, &srq, &ibsta_, &iberr_, &ibcntl_);
                 const bool waited = MapStatus(ibsta_, iberr_) == VI_SUCCESS;
+                waitFailed = !waited;
                 bool deliver = false;
                 ViEventType type;
                 {
@@ -146,11 +148,15 @@ void SrqWatcher::threadProc()
                         viSvcDeliverEvent(rec_, value1, value2);
                 }
             }
-            if (passState != NoThread) {
-                // The rest of the slice, the control connection left free; a
-                // paused watcher waits here for its next command.
+            if (passState == Paused || (passState != NoThread && waitFailed)) {
+                // A paused watcher waits here for its next command; after a
+                // failed wait (which may fail at once, on a closed
+                // connection) the next one waits a moment.
                 std::unique_lock<std::mutex> g(lock_);
-                commanded_.wait_for(g, kSlice, [&] { return command_ != command; });
+                if (passState == Paused)
+                    commanded_.wait(g, [&] { return command_ != Pause; });
+                else
+                    commanded_.wait_for(g, kRetryPause, [&] { return command_ != command; });
             }
             viSvcPause(pauseValue_);
             if (passState == NoThread)

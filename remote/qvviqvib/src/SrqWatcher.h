@@ -1,18 +1,16 @@
-// The service-request watcher of one VISA session: a thread that watches for
+// The service-request watcher of one VISA session: a thread that waits for
 // the instrument's SRQ through Qvib32 while enabled and hands each one to
 // the VISA services as an event.  Started paused; run, pause and stop are
 // commands it reads once per pass.
 //
-// It waits in short slices: each pass of a running watcher asks the
-// instrument for its SRQ state (an exchange answered at once) and then
-// waits out the slice.  A wait-for-SRQ exchange would hold the session's
-// control connection for as long as the instrument holds its answer (up to
-// the session timeout), and every control call of the application
-// (viReadSTB, viClear ...) would wait behind it; between two slices the
-// control connection is free, so such a call answers at once.  The session owns it and, on close,
-// stops it and waits for its thread to end; the thread holds a reference of
-// its own, so that a close from inside an event handler (on the watcher's
-// thread) leaves it to end by itself.
+// A running watcher holds a wait-for-SRQ exchange (QVDLLWaitSrq), which the
+// instrument answers when it raises SRQ or its hold ends; it asks nothing
+// between.  Qvib32 sends the application's control calls (viReadSTB,
+// viClear ...) at once beside a held wait, and the instrument answers the
+// wait and then the call, so they do not wait for the hold.  The session
+// owns the watcher and, on close, stops it and waits for its thread to end;
+// the thread holds a reference of its own, so that a close from inside an
+// event handler (on the watcher's thread) leaves it to end by itself.
 #pragma once
 
 #include "visa_passport.h"
@@ -41,7 +39,9 @@ class SrqWatcher : public std::enable_shared_from_this<SrqWatcher> {
 public:
     enum Command { Run = 0, Pause = 1, Stop = 2 };
     enum State { AboutToWait = 0, Paused = 1, BackFromWait = 2, NoThread = 3 };
-    static constexpr std::chrono::milliseconds kSlice{50};
+    // After a wait that failed (no answer, connection closed) the next one
+    // waits this long first, or until a new command.
+    static constexpr std::chrono::milliseconds kRetryPause{50};
 
     SrqWatcher() = default;
     ~SrqWatcher();  // stops and joins
@@ -65,7 +65,7 @@ private:
     void threadProc();
 
     mutable std::mutex lock_;
-    std::condition_variable commanded_;  // a new command ends the slice at once
+    std::condition_variable commanded_;  // a new command ends a pause at once
     ViSvcSession* rec_ = nullptr;
     ViEventType eventType_ = VI_EVENT_SERVICE_REQ;
     std::int16_t ud_ = -1;

@@ -33,19 +33,29 @@ T Number(ViSession vi, ViAttr attr)
     return value;
 }
 
-bool IsSrqQuery(const qvibsim::Record& r)
+bool IsControl(const qvibsim::Record& r, qvib::ControlOperation op)
 {
-    return r.kind == qvibsim::RecordKind::ControlMessage &&
-           qvib::ClassifyControlMessage(r.header) == qvib::ControlOperation::QuerySrq;
+    return r.kind == qvibsim::RecordKind::ControlMessage && qvib::ClassifyControlMessage(r.header) == op;
 }
 
-// How often the watcher asked the instrument for its SRQ state.
-int SrqQueries(const qvibsim::Simulator& sim)
+bool IsSrqWait(const qvibsim::Record& r)
+{
+    return IsControl(r, qvib::ControlOperation::WaitForSrq);
+}
+
+// How many control requests of a kind the instrument got.
+int Requests(const qvibsim::Simulator& sim, qvib::ControlOperation op)
 {
     int n = 0;
     for (const auto& r : sim.records())
-        n += IsSrqQuery(r);
+        n += IsControl(r, op);
     return n;
+}
+
+// How often the watcher waited for the instrument's SRQ.
+int SrqWaits(const qvibsim::Simulator& sim)
+{
+    return Requests(sim, qvib::ControlOperation::WaitForSrq);
 }
 
 }  // namespace
@@ -258,11 +268,11 @@ TEST_F(SessionTest, ServiceRequestsThroughTheQueue)
     sim.setSrqWaitHoldMs(200);
     const ViSession vi = Open();
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(SrqQueries(sim), 0);  // paused until enabled
+    EXPECT_EQ(SrqWaits(sim), 0);  // paused until enabled
 
     EXPECT_EQ(viEnableEvent(vi, VI_EVENT_IO_COMPLETION, VI_QUEUE, VI_NULL), VI_SUCCESS);
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(SrqQueries(sim), 0);  // I/O completion leaves the watcher paused
+    EXPECT_EQ(SrqWaits(sim), 0);  // I/O completion leaves the watcher paused
     EXPECT_EQ(viDisableEvent(vi, VI_EVENT_IO_COMPLETION, VI_QUEUE), VI_ERROR_INV_EVENT);
     ASSERT_EQ(viEnableEvent(vi, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
     ViEventType type = 0;
@@ -278,12 +288,12 @@ TEST_F(SessionTest, ServiceRequestsThroughTheQueue)
 
     EXPECT_EQ(viDisableEvent(vi, VI_ALL_ENABLED_EVENTS, VI_ALL_MECH), VI_SUCCESS);
     std::this_thread::sleep_for(400ms);  // the current wait ends
-    const int waits = SrqQueries(sim);
+    const int waits = SrqWaits(sim);
     EXPECT_GT(waits, 0);
     viDiscardEvents(vi, VI_ALL_ENABLED_EVENTS, VI_ALL_MECH);
     sim.raiseSrq();
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(SrqQueries(sim), waits);  // paused again: no further waits
+    EXPECT_EQ(SrqWaits(sim), waits);  // paused again: no further waits
     ASSERT_EQ(viEnableEvent(vi, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
     EXPECT_EQ(viWaitOnEvent(vi, VI_ALL_ENABLED_EVENTS, 5000, &type, VI_NULL), VI_SUCCESS);
     EXPECT_EQ(viClose(vi), VI_SUCCESS);
@@ -354,7 +364,7 @@ TEST_F(SessionTest, CloseWhileTheWatcherWaits)
     const ViSession vi = Open();
     ASSERT_EQ(viEnableEvent(vi, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
     ASSERT_TRUE(sim.waitForRecords(
-        [](const auto& records) { return std::any_of(records.begin(), records.end(), IsSrqQuery); }, 2s));
+        [](const auto& records) { return std::any_of(records.begin(), records.end(), IsSrqWait); }, 2s));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(viClose(vi), VI_SUCCESS);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // the wait ends with the connection
@@ -371,22 +381,51 @@ TEST_F(SessionTest, CloseWhileTheWatcherWaits)
     EXPECT_EQ(viClose(b), VI_SUCCESS);
 }
 
+// With events on, the watcher holds one wait for SRQ that the instrument
+// answers when it raises SRQ, instead of asking for the SRQ state again and
+// again: over a second without SRQ the instrument sees one request (not
+// twenty), and a request it then raises is delivered at once.
+TEST_F(SessionTest, TheWatcherHoldsAWaitForSrqInsteadOfPolling)
+{
+    sim.setSrqWaitHoldMs(3000);
+    const ViSession vi = Open();
+    ASSERT_EQ(viEnableEvent(vi, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Requests(sim, qvib::ControlOperation::QuerySrq), 0);
+    EXPECT_EQ(SrqWaits(sim), 1);
+    const auto raised = std::chrono::steady_clock::now();
+    sim.raiseSrq();
+    ViEventType type = 0;
+    ViEvent event = VI_NULL;
+    ASSERT_EQ(viWaitOnEvent(vi, VI_EVENT_SERVICE_REQ, 2000, &type, &event), VI_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - raised, 500ms);
+    EXPECT_EQ(viClose(event), VI_SUCCESS);
+    ViUInt16 stb = 0;
+    EXPECT_EQ(viReadSTB(vi, &stb), VI_SUCCESS);
+    EXPECT_EQ(stb & 0x40, 0x40);
+    EXPECT_EQ(viClose(vi), VI_SUCCESS);
+}
+
 TEST_F(SessionTest, ControlCallsDoNotWaitForTheWatcher)
 {
-    // An instrument that would hold a wait for SRQ for seconds: with service
-    // requests enabled, a status-byte read still answers within a slice.
+    // An instrument that holds a wait for SRQ for seconds: with service
+    // requests enabled, a status-byte read still answers at once, and reads
+    // the status byte (not the wait's answer).
     sim.setSrqWaitHoldMs(3000);
     const ViSession vi = Open();
     ASSERT_EQ(viEnableEvent(vi, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
     auto slowest = std::chrono::steady_clock::duration::zero();
     for (int i = 0; i < 20; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(7 * i % 60));  // meet the watcher anywhere in its slice
+        std::this_thread::sleep_for(std::chrono::milliseconds(7 * i % 60));  // meet the watcher anywhere in its pass
+        if (i == 10)
+            sim.raiseSrq(0x01);
         const auto start = std::chrono::steady_clock::now();
         ViUInt16 stb = 0xFFFF;
         EXPECT_EQ(viReadSTB(vi, &stb), VI_SUCCESS);
         slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(stb, i == 10 ? 0x41 : 0x00) << i;
     }
     EXPECT_LT(slowest, 100ms);
-    EXPECT_GT(SrqQueries(sim), 0);
+    EXPECT_GT(SrqWaits(sim), 0);
     EXPECT_EQ(viClose(vi), VI_SUCCESS);
 }

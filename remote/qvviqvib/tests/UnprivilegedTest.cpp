@@ -113,12 +113,12 @@ TEST(Unprivileged, WithoutAHigherPriorityTheWatcherRunsAtNormalPriority)
         auto watcher = std::make_shared<SrqWatcher>();
         ASSERT_TRUE(watcher->start(nullptr, VI_EVENT_SERVICE_REQ, ud));
         watcher->run(VI_EVENT_SERVICE_REQ);
-        // It watches all the same: the instrument is asked for its SRQ state.
+        // It watches all the same: it waits for the instrument's SRQ.
         EXPECT_TRUE(sim.waitForRecords(
             [](const auto& records) {
                 for (const auto& r : records)
                     if (r.kind == qvibsim::RecordKind::ControlMessage &&
-                        qvib::ClassifyControlMessage(r.header) == qvib::ControlOperation::QuerySrq)
+                        qvib::ClassifyControlMessage(r.header) == qvib::ControlOperation::WaitForSrq)
                         return true;
                 return false;
             },

@@ -30,31 +30,41 @@ TEST_F(Logic, SettingTextsAsBooleans)
     EXPECT_EQ(SettingToBool(""), std::nullopt);
 }
 
-// Every mask of the four action bits, idle and running.
-TEST_F(Logic, ScanMenuOverAllMasks)
+// The Scan menu and the four buttons for the action masks a measurement
+// offers, idle and running, as the design's tables give them: Start shows
+// when nothing or a start is possible, Continue whenever continuing is,
+// Pause only while neither a start nor a continue is, End always.
+TEST_F(Logic, ScanMenuStatesOfTheDesign)
 {
-    for (int mask = 0; mask < 16; ++mask) {
-        for (bool running : {false, true}) {
-            const ScanMenuState s = ScanMenuStates(mask, running);
-            const bool start = mask & 1, pause = mask & 2, cont = mask & 4, stop = mask & 8;
-            SCOPED_TRACE(testing::Message() << "mask " << mask << " running " << running);
-            EXPECT_EQ(s.startEnabled, start && !running);
-            EXPECT_EQ(s.pauseEnabled, pause);
-            EXPECT_EQ(s.continueEnabled, cont);
-            EXPECT_EQ(s.stopEnabled, stop);
-            EXPECT_EQ(s.tbStart, (start && !running ? 1 : 0) + (mask == 0 || start ? 2 : 0));
-            EXPECT_EQ(s.tbContinue, cont ? 3 : 0);
-            EXPECT_EQ(s.tbPause, (pause ? 1 : 0) + (mask != 0 && !start && !cont ? 2 : 0));
-            EXPECT_EQ(s.tbEnd, (stop ? 1 : 0) + 2);
-        }
+    struct Case {
+        int32_t mask;
+        bool running;
+        bool start, pause, cont, stop;   // menu items enabled
+        int32_t tbStart, tbContinue, tbPause, tbEnd;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false, false, 2, 0, 0, 2},   // nothing offered
+        {1, false, true, false, false, false, 3, 0, 0, 2},    // idle, ready to start
+        {1, true, false, false, false, false, 2, 0, 0, 2},    // start offered while a run is under way
+        {2 | 8, true, false, true, false, true, 0, 0, 3, 3},  // running: Pause and End
+        {4 | 8, true, false, false, true, true, 0, 3, 0, 3},  // paused: Continue and End
+        {1 | 4 | 8, false, true, false, true, true, 3, 3, 0, 3},
+        {8, false, false, false, false, true, 0, 0, 2, 3},    // only a stop: Pause shown greyed
+        {15, false, true, true, true, true, 3, 3, 1, 3},      // Pause enabled but not shown
+        {15, true, false, true, true, true, 2, 3, 1, 3},
+    };
+    for (const Case& c : cases) {
+        const ScanMenuState s = ScanMenuStates(c.mask, c.running);
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " running " << c.running);
+        EXPECT_EQ(s.startEnabled, c.start);
+        EXPECT_EQ(s.pauseEnabled, c.pause);
+        EXPECT_EQ(s.continueEnabled, c.cont);
+        EXPECT_EQ(s.stopEnabled, c.stop);
+        EXPECT_EQ(s.tbStart, c.tbStart);
+        EXPECT_EQ(s.tbContinue, c.tbContinue);
+        EXPECT_EQ(s.tbPause, c.tbPause);
+        EXPECT_EQ(s.tbEnd, c.tbEnd);
     }
-    // Nothing possible: Start and End shown greyed; a run that can pause:
-    // Pause and End; paused: Continue and End.
-    EXPECT_EQ(ScanMenuStates(0, false).tbStart, 2);
-    EXPECT_EQ(ScanMenuStates(2 | 8, true).tbPause, 3);
-    EXPECT_EQ(ScanMenuStates(2 | 8, true).tbStart, 0);
-    EXPECT_EQ(ScanMenuStates(4 | 8, true).tbContinue, 3);
-    EXPECT_EQ(ScanMenuStates(4 | 8, true).tbPause, 0);
 }
 
 TEST_F(Logic, ElapsedTimeTexts)

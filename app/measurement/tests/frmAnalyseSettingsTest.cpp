@@ -193,9 +193,30 @@ TEST_F(Dialog, OkWithOneAdjustedValue)
 
 TEST_F(Dialog, OkWithTwoAdjustedValuesAndCancelRestoresAllEight)
 {
+    // The dialog opens on automatic peak search off, demodulation and
+    // tune-to-marker mode on their first entries; the test changes all eight.
     modRegistry::WriteSetting("Measurement Settings", "Auto Final Meas", "False");
+    s->setAutoPeakSearch(false);
+    const int32_t demodulation = m->DemodulationList()->Item(1)->Value().toInt();
+    const int32_t tuneMode = m->TuneToMarkerModeList()->Item(1)->Value().toInt();
+    s->setTuneDemodulation(demodulation);
+    s->setTuneToMarkerMode(tuneMode);
+    ASSERT_GE(m->DemodulationList()->Count(), 2);
+    ASSERT_GE(m->TuneToMarkerModeList()->Count(), 2);
+    dialog = std::make_unique<frmAnalyseSettings>();
+    dialog->setData(m);
+    dialog->show();
+    dialog->activateWindow();
+    QApplication::processEvents();
     dialog->cmbSearchMode->setCurrentIndex(1);
+    dialog->chkAutoPeakSearch->setChecked(true);
     dialog->chkAutoFinalMeas->setChecked(true);
+    dialog->cmbDemodulation->setCurrentIndex(1);
+    dialog->cmbTuneToMarkerMode->setCurrentIndex(1);
+    dialog->cmbSearchMode->setCurrentIndex(0);
+    enter(dialog->txtPeakExcursion, "9");
+    dialog->cmbSearchMode->setCurrentIndex(1);
+    enter(dialog->txtAcceptanceMargin, "-3");
     enter(dialog->txtMaxPeaks, "5000");
     enter(dialog->txtMeasurementTime, "1000 s");
     dialog->cmdOK_Click();
@@ -207,7 +228,15 @@ TEST_F(Dialog, OkWithTwoAdjustedValuesAndCancelRestoresAllEight)
     EXPECT_EQ(dialog->tbsOptions->currentIndex(), 1);
     EXPECT_EQ(QApplication::focusWidget(), dialog->txtMeasurementTime);
     EXPECT_EQ(modRegistry::ReadSetting("Measurement Settings", "Auto Final Meas", ""), "True");
+    // OK applied every value (two of them adjusted).
     EXPECT_EQ(s->PeakSearchMode(), 1);
+    EXPECT_NE(s->MaxPeaks(), 20);
+    EXPECT_EQ(s->PeakExcursion(), 9);
+    EXPECT_EQ(s->AcceptanceMargin(), -3);
+    EXPECT_TRUE(s->AutoPeakSearch());
+    EXPECT_NE(s->TuneMeasurementTime(), 0.1);
+    EXPECT_NE(s->TuneDemodulation(), demodulation);
+    EXPECT_NE(s->TuneToMarkerMode(), tuneMode);
 
     dialog->cmdCancel_Click();
     EXPECT_EQ(dialog->Tag(), "Cancel");
@@ -215,8 +244,10 @@ TEST_F(Dialog, OkWithTwoAdjustedValuesAndCancelRestoresAllEight)
     EXPECT_EQ(s->MaxPeaks(), 20);
     EXPECT_EQ(s->PeakExcursion(), 6);
     EXPECT_EQ(s->AcceptanceMargin(), -10);
-    EXPECT_TRUE(s->AutoPeakSearch());
+    EXPECT_FALSE(s->AutoPeakSearch());
     EXPECT_DOUBLE_EQ(s->TuneMeasurementTime(), 0.1);
+    EXPECT_EQ(s->TuneDemodulation(), demodulation);
+    EXPECT_EQ(s->TuneToMarkerMode(), tuneMode);
     EXPECT_EQ(modRegistry::ReadSetting("Measurement Settings", "Auto Final Meas", ""), "True");
 }
 
@@ -239,8 +270,17 @@ TEST_F(Dialog, TheCloseBoxIsCancel)
     auto again = std::make_unique<frmAnalyseSettings>();
     again->setData(m);
     again->show();
-    again->txtMaxPeaks->setText("44");
+    QApplication::setActiveWindow(again.get());
     again->cmbSearchMode->setCurrentIndex(1);
+    // An OK whose value the component adjusted has applied the values and
+    // keeps the dialog open; the close box then puts back what it opened on.
+    again->txtMaxPeaks->setFocus();
+    again->txtMaxPeaks->setText("5000");
+    QApplication::processEvents();
+    again->cmdOK_Click();
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    ASSERT_EQ(s->PeakSearchMode(), 1);
+    ASSERT_NE(s->MaxPeaks(), 33);
     again->close();
     EXPECT_EQ(again->Tag(), "Cancel");
     EXPECT_EQ(s->MaxPeaks(), 33);

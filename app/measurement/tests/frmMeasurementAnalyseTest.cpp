@@ -131,14 +131,19 @@ TEST_F(Analyse, MenuFollowsThePeakListAndTheRun)
 TEST_F(Analyse, PeakSearchThroughItsSettings)
 {
     auto m = newMeasurement();
+    m->AnalysisSettings()->setAutoPeakSearch(true);
     open(m);
     window->ScanStart();
-    grid().setItemCount(0);
-    m->PeakList()->Clear();
+    // Cancelled: the grid keeps the peaks it shows.
+    const auto before = frequencies();
+    ASSERT_FALSE(before.empty());
     confirmSettings = false;
     window->AnalysePeakSearch();
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(grid().RowCount(), 0);
+    EXPECT_EQ(frequencies(), before);
+    EXPECT_EQ(m->PeakList()->Count(), int32_t(before.size()));
+    grid().setItemCount(0);
+    m->PeakList()->Clear();
     confirmSettings = true;
     chartDouble->ClearCalls();
     item("mnuAnalysePeakSearch")->trigger();
@@ -154,12 +159,14 @@ TEST_F(Analyse, DeleteKeepsTheRowPosition)
     auto m = scanned();
     ASSERT_GE(grid().RowCount(), 4);
     const auto before = frequencies();
-    // No current row: nothing.
-    grid().setRow(0);
-    if (grid().Row() < 1) {
-        window->AnalyseDelete();
-        EXPECT_EQ(frequencies(), before);
-    }
+    // No current row (the grid emptied and filled again): nothing.
+    grid().setItemCount(0);
+    grid().setItemCount(m->PeakList()->Count());
+    grid().Refetch();
+    ASSERT_EQ(grid().Row(), 0);
+    window->AnalyseDelete();
+    EXPECT_EQ(frequencies(), before);
+    EXPECT_EQ(m->PeakList()->Count(), int32_t(before.size()));
     // In the middle: the next entry takes the row.
     grid().setRow(2);
     window->AnalyseDelete();
@@ -213,14 +220,16 @@ TEST_F(Analyse, ExportAndImportErrorBoxes)
     });
     m->setAnswer("ImportPeakList", false, three);
     boxes->shown.clear();
-    const int refetches = grid().RowCount();
+    // The list has changed behind the grid: a refresh would show it.
+    const int shown = grid().RowCount();
+    m->PeakList()->Remove(1);
+    ASSERT_NE(m->PeakList()->Count(), shown);
     item("mnuAnalyseImport")->trigger();
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(boxes->shown[0].title, StrippedCaption(item("mnuAnalyseImport")->text()));
-    EXPECT_EQ(grid().RowCount(), refetches);
+    EXPECT_EQ(grid().RowCount(), shown);
     // Without errors the grid is refilled even when the import said False.
     m->setAnswer("ImportPeakList", false);
-    m->PeakList()->Remove(1);
     boxes->shown.clear();
     item("mnuAnalyseImport")->trigger();
     EXPECT_TRUE(boxes->shown.empty());

@@ -398,11 +398,28 @@ TEST_F(Scan, TraceDataLetTheMarkerFollowOnce)
     auto m = newMeasurement();
     open(m);
     window->ScanStart();
-    auto& s = window->Graph().State();
-    s.mlngMarkerFollow = 1;
+    auto& g = window->Graph();
+    auto& s = g.State();
+    scangraph::clsMarker& marker = s.mobjMarkers.Item(1);
+    marker.setEnabled(true);
+    g.UpdateMarkerMenu();
+    // Where To Peak puts marker 1, and a frequency away from it.
+    g.MoveMarker(m->ScanValue(0, 0), 1);
+    g.mnuMarkerToPeak_Click();
+    const double peak = marker.Frequency();
+    const double away = m->ScanValue(m->TracePointCount(1) / 3, 0);
+    ASSERT_NE(peak, away);
+    g.MoveMarker(away, 1);
     cvdata::CvScanData block = m->ScanData();
-    window->FileChanged(cvdata::filechanged::TraceData, QVariantList{0, block.rows - 1, QVariant::fromValue(block)});
+    const QVariantList data{0, block.rows - 1, QVariant::fromValue(block)};
+    s.mlngMarkerFollow = 1;   // a To Peak that failed before the data came
+    window->FileChanged(cvdata::filechanged::TraceData, data);
+    EXPECT_EQ(marker.Frequency(), peak);
     EXPECT_EQ(s.mlngMarkerFollow, 0);
+    // Once only: the next block leaves the marker where the user put it.
+    g.MoveMarker(away, 1);
+    window->FileChanged(cvdata::filechanged::TraceData, data);
+    EXPECT_EQ(marker.Frequency(), away);
     EXPECT_TRUE(window->Errors()->Count() == 0);
 }
 
@@ -436,8 +453,14 @@ TEST_F(Scan, ViewOptionsRefreshesTheMenusAfterTheDialog)
 {
     open(newMeasurement());
     main->calls.clear();
+    // The receiver became busy behind the menus' back: only a refresh after
+    // the dialog shows it (View > Options greyed).
+    ASSERT_TRUE(item("mnuViewOptions")->isEnabled());
+    main->Receiver()->setBusy(true);
     item("mnuViewOptions")->trigger();
     EXPECT_EQ(main->calls.count("ViewOptions()"), 1);
+    EXPECT_FALSE(item("mnuViewOptions")->isEnabled());
+    main->Receiver()->setBusy(false);
 }
 
 TEST_F(Scan, TheMdiVariantRunsTheSamePrescan)

@@ -112,6 +112,18 @@ std::vector<Damaged> damagesOf(const QByteArray& good, const QString& ext, const
             if (!bytes.isEmpty())
                 d.push_back({QStringLiteral("level %1").arg(QLatin1String(v)), bytes, {}});
         }
+    if (!levelRecord.isEmpty()) {
+        // Past the format's counts: the level's record 2001 times (a table
+        // holds 2000 points, a peak list 2000 entries).
+        const qsizetype at = good.indexOf("\n" + levelRecord + " ") + 1;
+        if (at > 0)
+            d.push_back({"past 2000 records", good.left(at) + good.mid(at, good.indexOf('\n', at) + 1 - at).repeated(2001) +
+                                             good.mid(at), {}});
+    }
+    // Past the record count: the last record 20001 times.
+    const qsizetype end = good.lastIndexOf("\nend") + 1;
+    const qsizetype last = good.lastIndexOf('\n', end - 2) + 1;
+    d.push_back({"20001 records", good.left(end) + good.mid(last, end - last).repeated(20000) + good.mid(end), {}});
     d.push_back({"wrong extension", good, ext == QLatin1String("lim") ? QStringLiteral("tdf") : QStringLiteral("lim")});
     d.push_back({"no document extension", good, QStringLiteral("txt")});
     return d;

@@ -473,6 +473,7 @@ protected:
             if (IsUndefined(v)) r.refuse(0);
             return v;
         };
+        const CvRecord* yLine = nullptr;   // the later of ymin and ymax
         for (const auto& r : parsed.records) {
             const QString& k = r.keyword;
             if (k == u"measurementmode") { r.expectCount(1); m_mode = r.integer(0, 0, 1); }
@@ -483,8 +484,8 @@ protected:
             else if (k == u"triggermode") { r.expectCount(1); m_trigger = r.integer(0, 0, 2); }
             else if (k == u"xaxistype") { r.expectCount(1); m_xAxis = r.integer(0, 0, 1); }
             else if (k == u"yaxismode") { r.expectCount(1); m_yAxisMode = r.integer(0, 0, 2); }
-            else if (k == u"ymin") { r.expectCount(1); m_yMin = within(r, kMinY, kMaxY); }
-            else if (k == u"ymax") { r.expectCount(1); m_yMax = within(r, kMinY, kMaxY); }
+            else if (k == u"ymin") { r.expectCount(1); m_yMin = within(r, kMinY, kMaxY); yLine = &r; }
+            else if (k == u"ymax") { r.expectCount(1); m_yMax = within(r, kMinY, kMaxY); yLine = &r; }
             else if (k == u"finaltime") { r.expectCount(1); m_finalTime = within(r, kMinFinalTime, kMaxFinalTime); }
             else if (k == u"teststandard") { r.expectCount(1); m_testStandard = r.text(0); }
             else if (k == u"unit") {
@@ -530,6 +531,9 @@ protected:
                 m_traces->items.push_back(t);
             } else throw CvFileProblem{err::FileFormat, r.line, QStringLiteral("unknown record ") + Piece(k)};
         }
+        // A level axis without a range, as Validate refuses it: a measurement
+        // of this setup would keep it and could not be read back.
+        if (yLine && m_yMin >= m_yMax) yLine->refuse(0);
         m_loading = false;
     }
 

@@ -296,9 +296,18 @@ TEST_F(FileRulesTest, MeasurementColumnsReadByTheLevelRule)
 }
 
 // A Y axis the measurement's own member refuses (maximum not above minimum)
-// is refused in a file too.
+// is refused in a file too, and so is a scan setup's, which a measurement
+// would take over and could then not read back.
 TEST_F(FileRulesTest, MeasurementYAxisNeedsARange)
 {
+    auto setup = NewScanSetup();
+    EXPECT_FALSE(setup->Load(write("flat.set", "CorvanaData 1 set\nymax 50\nymin 50\nend\n")));
+    ASSERT_EQ(setup->Errors()->Count(), 1);
+    EXPECT_EQ(setup->Errors()->Item(1)->Number(), err::FileValueRange);
+    EXPECT_TRUE(setup->Errors()->Item(1)->Description().endsWith(",3,ymin value 1 (50)"))
+        << setup->Errors()->Item(1)->Description().toStdString();
+    EXPECT_TRUE(NewScanSetup()->Load(write("axis.set", "CorvanaData 1 set\nymax 50\nymin 49.5\nend\n")));
+
     m->setPlan(radiatedPlan(1e6));
     const QByteArray good = DatCodec::encode(*m);
     const qsizetype at = good.indexOf("yaxis ");

@@ -222,11 +222,19 @@ ViStatus QvibInstrSesn::close()
     // connection, which ends that wait at once (Qvib32 keeps the session
     // alive for a call in progress).  Other sessions on the same address
     // keep their connection.
+    const bool waiting = watcher_->state() == SrqWatcher::AboutToWait;
     watcher_->stop();
     if (ud_ >= 0 && holdsConnection_) {
         holdsConnection_ = false;
-        if (ReleaseConnection(ud_))
+        if (ReleaseConnection(ud_)) {
             ::QVDLLibonl(ud_, 0, &ibsta_, &iberr_, &ibcntl_);
+        } else if (waiting) {
+            // The connection stays for the other sessions: a request beside
+            // the watcher's held wait makes the instrument answer that wait
+            // now, instead of when its hold ends.
+            std::int16_t srq = 0;
+            ::QVDLLTestSrq(ud_, &srq, &ibsta_, &iberr_, &ibcntl_);
+        }
     }
     viSvcReleaseLock(PassportLock(), 0);
     // Nothing of this session may be freed while its watcher still runs.

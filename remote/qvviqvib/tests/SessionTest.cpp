@@ -369,14 +369,15 @@ TEST_F(SessionTest, CloseWhileTheWatcherWaits)
     EXPECT_EQ(viClose(vi), VI_SUCCESS);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // the wait ends with the connection
 
-    // With a second session on the connection the close waits for the
-    // watcher's current wait and leaves the connection to the other.
-    sim.setSrqWaitHoldMs(500);
+    // With a second session on the connection the close leaves the
+    // connection to the other; the watcher's held wait is answered at once.
     const ViSession a = Open();
     const ViSession b = Open();
     ASSERT_EQ(viEnableEvent(a, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
     std::this_thread::sleep_for(100ms);
+    const auto closing = std::chrono::steady_clock::now();
     EXPECT_EQ(viClose(a), VI_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s);
     EXPECT_EQ(Query(b, "*OPC?"), "1\n");
     EXPECT_EQ(viClose(b), VI_SUCCESS);
 }

@@ -131,6 +131,8 @@ QString RichTextDocument::bodyText() const
     const TableRows* rows = TableRows::of(*m_body);
     QStringList lines;
     for (QTextBlock b = m_body->begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().boolProperty(SpacerProperty))
+            continue;
         if (const TableRow* row = rows ? rows->rowOf(b) : nullptr) {
             QStringList cells;
             for (const RowCell& cell : row->cells)
@@ -225,10 +227,36 @@ void RichTextDocument::paintPage(QPainter& painter, int page, const QRectF& targ
     const QRectF clip(0, page * bodyHeight, m_body->pageSize().width(), bodyHeight);
     painter.translate(m_page.marginLeft, m_page.marginTop - page * bodyHeight);
     painter.setClipRect(clip);
-    QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.clip = clip;
-    ctx.palette.setColor(QPalette::Text, Qt::black);
-    m_body->documentLayout()->draw(&painter, ctx);
+    // Lines of other pages are clipped away, but their text would still
+    // stand in a PDF (found by search and copy): the layout draws a line
+    // whose top lies on the clip's bottom edge, and, of a paragraph that
+    // comes over from the page before, the last line above the clip.  Such
+    // a paragraph's lines on this page are drawn here, line by line, and
+    // the layout draws from below it.
+    QAbstractTextDocumentLayout* layout = m_body->documentLayout();
+    QRectF rest = clip.adjusted(0, 0.5, 0, -0.5);
+    const int at = layout->hitTest(clip.topLeft(), Qt::FuzzyHit);
+    const QTextBlock over = at >= 0 ? m_body->findBlock(at) : QTextBlock();
+    if (over.isValid() && over.layout() && QTextCursor(over).currentFrame() == m_body->rootFrame()) {
+        const QRectF r = layout->blockBoundingRect(over);
+        if (r.top() < clip.top() && r.bottom() > clip.top()) {
+            const QTextLayout* tl = over.layout();
+            painter.setPen(Qt::black);
+            for (int i = 0; i < tl->lineCount(); ++i) {
+                const QTextLine line = tl->lineAt(i);
+                const double y = tl->position().y() + line.y();
+                if (y >= clip.top() - 0.5 && y < clip.bottom() - 0.5)
+                    line.draw(&painter, tl->position());
+            }
+            rest.setTop(r.bottom() + 0.5);
+        }
+    }
+    if (rest.height() > 0) {
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = rest;
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        layout->draw(&painter, ctx);
+    }
     drawParagraphBorders(painter, *m_body, clip);
     if (const TableRows* rows = TableRows::of(*m_body))
         rows->paint(painter, *m_body, clip);

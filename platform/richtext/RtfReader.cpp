@@ -79,6 +79,7 @@ struct Run {
 struct Para {
     ParaProps props;
     std::vector<Run> runs;
+    CharProps mark; // the paragraph mark's: an empty paragraph is a line of its font
     bool pageBreakBefore = false;
     bool listTab = false; // its list number ends in a tab
 };
@@ -137,6 +138,14 @@ int ruleWidth(const Border& b)
     return b.on ? std::max(b.width, 10) : 0;
 }
 
+// How far a paragraph's border on `side` reaches out from its text: its
+// distance and its line; 0 without one.
+int borderExtent(const ParaProps& p, Side side)
+{
+    const Border& b = p.borders[side];
+    return b.on && b.width > 0 ? b.space + b.width : 0;
+}
+
 // Two cells side by side both name the rule between them; word processors
 // draw the wider (of equal ones the upper cell's bottom rule, or the left
 // cell's right rule) once.  The other is left out of its cell, so that each
@@ -190,6 +199,11 @@ struct Flow {
 };
 
 constexpr int kRowsPerPiece = 25;
+
+// Set on a paragraph that stays on the page of the block after it.
+constexpr int KeepWithNextProperty = SpacerProperty + 1;
+
+void breakPagesAsWordProcessors(QTextDocument& doc);
 
 enum class Dest { Text, Skip, FontTable, ColorTable, StyleSheet, Picture, FieldInst, Shape, ShapePropName, ShapePicture };
 enum Target { Body = 0, Header = 1, Footer = 2, TargetCount = 3 };
@@ -258,8 +272,11 @@ private:
     // tablePadding: the padding of the cell's table, which the cell need not name.
     QTextTableCellFormat cellFormat(const CellFormatKey& key, int tablePadding) const;
     // joinAbove/joinBelow: the paragraph shares its borders with the one
-    // above/below it (one box around them all).
-    QTextBlockFormat blockFormat(const Para& p, bool joinAbove = false, bool joinBelow = false) const;
+    // above/below it (one box around them all).  above/below: the space
+    // above and below its borders, in twips; -1 takes its own space before
+    // and after.
+    QTextBlockFormat blockFormat(const Para& p, bool joinAbove = false, bool joinBelow = false, int above = -1,
+                                 int below = -1) const;
     void insertRuns(QTextCursor& cur, const Para& p, QTextDocument& doc);
     QColor color(int index) const;
     CharProps plainProps() const
@@ -301,6 +318,7 @@ private:
     struct BlockFormatKey {
         ParaProps props;
         bool listTab, pageBreakBefore, joinAbove, joinBelow;
+        int above, below;
         bool operator==(const BlockFormatKey&) const = default;
     };
     mutable std::vector<std::pair<BlockFormatKey, QTextBlockFormat>> m_blockFormats; // built ones, for reuse
@@ -509,6 +527,8 @@ RtfContent Parser::run()
         option.setTabStopDistance(px(m_defaultTab));
         doc->setDefaultTextOption(option);
         build(f, *doc, t == Body && m_rowLayout == RowLayout::Own);
+        if (t == Body)
+            breakPagesAsWordProcessors(*doc);
         if (t == Body)
             out.body = std::move(doc);
         else if (t == Header)
@@ -981,6 +1001,7 @@ void Parser::endParagraph()
     f.used = true;
     Para para = std::move(f.current);
     para.props = m_state.p;
+    para.mark = m_state.c;
     const auto text = std::find_if(para.runs.begin(), para.runs.end(),
                                    [](const Run& r) { return !r.listNumber && r.image < 0; });
     for (Run& r : para.runs)
@@ -1005,6 +1026,7 @@ void Parser::endCell()
     f.used = true;
     Para para = std::move(f.current);
     para.props = m_state.p;
+    para.mark = m_state.c;
     f.current = Para();
     f.cell.paras.push_back(std::move(para));
     f.rowCells.push_back(std::move(f.cell));
@@ -1141,10 +1163,14 @@ QTextCharFormat Parser::charFormat(const CharProps& c) const
     return f;
 }
 
-QTextBlockFormat Parser::blockFormat(const Para& para, bool joinAbove, bool joinBelow) const
+QTextBlockFormat Parser::blockFormat(const Para& para, bool joinAbove, bool joinBelow, int above, int below) const
 {
+    if (above < 0)
+        above = para.props.sb;
+    if (below < 0)
+        below = para.props.sa;
     // The paragraphs of a table's cells mostly share their properties.
-    const BlockFormatKey key{para.props, para.listTab, para.pageBreakBefore, joinAbove, joinBelow};
+    const BlockFormatKey key{para.props, para.listTab, para.pageBreakBefore, joinAbove, joinBelow, above, below};
     for (const auto& [known, format] : m_blockFormats)
         if (known == key)
             return format;
@@ -1155,8 +1181,8 @@ QTextBlockFormat Parser::blockFormat(const Para& para, bool joinAbove, bool join
     f.setLeftMargin(std::max(0, p.li)); // horizontal block margins are not scaled
     f.setRightMargin(std::max(0, p.ri));
     f.setTextIndent(p.fi);
-    f.setTopMargin(px(p.sb));
-    f.setBottomMargin(px(p.sa));
+    f.setTopMargin(px(above));
+    f.setBottomMargin(px(below));
     if (p.sl > 0 && p.slMult)
         f.setLineHeight(std::clamp(p.sl * 100.0 / 240.0, 50.0, 500.0), QTextBlockFormat::ProportionalHeight);
     else if (p.sl > 0)
@@ -1203,13 +1229,15 @@ QTextBlockFormat Parser::blockFormat(const Para& para, bool joinAbove, bool join
     if (joinAbove)
         f.setProperty(BorderJoinedProperty, true);
     if (borderTop)
-        f.setTopMargin(px(p.sb + borderTop));
+        f.setTopMargin(px(above + borderTop));
     if (borderBottom)
-        f.setBottomMargin(px(p.sa + borderBottom));
+        f.setBottomMargin(px(below + borderBottom));
     if (para.pageBreakBefore || p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    if (p.keepNext)
+    if (p.keepNext) {
         f.setNonBreakableLines(true);
+        f.setProperty(KeepWithNextProperty, true);
+    }
     if (m_blockFormats.size() < 64)
         m_blockFormats.emplace_back(key, f);
     return f;
@@ -1316,8 +1344,10 @@ std::vector<TableRow> Parser::ownRows(const Table& t, int firstRow, int rows, si
             const size_t paras = c < row.cells.size() ? row.cells[c].paras.size() : 0;
             if (paras > 1)
                 return {};
+            cell.font = doc.defaultFont();
             if (paras == 1) {
                 const Para& p = row.cells[c].paras.front();
+                cell.font = charFormat(p.runs.empty() ? p.mark : p.runs.front().props).font().resolve(doc.defaultFont());
                 const ParaProps& props = p.props;
                 if (p.pageBreakBefore || props.pageBreakBefore || props.sb || props.sa || props.sl)
                     return {};
@@ -1343,6 +1373,13 @@ std::vector<TableRow> Parser::ownRows(const Table& t, int firstRow, int rows, si
                     cell.ruleColour[side] = color(key.border[side].color);
                 cell.pad[side] = key.pad[side] + cell.rule[side];
             }
+            // A top rule left to the row above comes back where the row
+            // starts a page.
+            if (c < row.def.cells.size() && row.def.cells[c].top.on && !key.border[Top].on) {
+                cell.lead = ruleWidth(row.def.cells[c].top);
+                cell.leadColour = color(row.def.cells[c].top.color);
+                laid.lead = std::max(laid.lead, cell.lead);
+            }
             cell.shade = color(key.shade);
             cell.valign = key.valign;
             cell.left = shift + x[c];
@@ -1366,6 +1403,8 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
     editBlock.beginEditBlock();
     bool freshBlock = true; // the cursor stands in an empty block nobody has used
     bool afterTable = false; // the cursor stands in the empty block after a Qt table
+    bool ownRowAbove = false; // the block above is a row laid out by the reader
+    bool behindTable = false; // the cursor stands in the block behind a Qt table
     // Blocks whose height is set, not taken from their text: a row's, a joint's.
     QTextCharFormat tiny;
     tiny.setFontPointSize(1);
@@ -1386,12 +1425,44 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
                 }
                 return any;
             };
-            const QTextBlockFormat format = blockFormat(*p, bi > 0 && sameBox(bi - 1), sameBox(bi + 1));
-            if (freshBlock)
+            const bool joinAbove = bi > 0 && sameBox(bi - 1);
+            const Para* prev = bi > 0 ? std::get_if<Para>(&f.blocks[bi - 1]) : nullptr;
+            const bool nextIsPara = bi + 1 < f.blocks.size() && std::holds_alternative<Para>(f.blocks[bi + 1]);
+            // Word processors add the space after a paragraph to the space
+            // before the next one, where Qt's layout takes the larger: the
+            // sum stands above the lower paragraph (over the upper one's
+            // bottom rule, which its bottom margin holds).  After a page
+            // break only the space before counts.
+            int above = p->props.sb;
+            if (prev && !p->pageBreakBefore && !p->props.pageBreakBefore)
+                above += prev->props.sa + (joinAbove ? 0 : borderExtent(prev->props, Bottom));
+            const QTextBlockFormat format =
+                blockFormat(*p, joinAbove, sameBox(bi + 1), above, nextIsPara ? 0 : p->props.sa);
+            if (bi == 0 && format.topMargin() > 0) {
+                // Qt's layout leaves out the top margin of a frame's first
+                // block; the word processor puts the space before the
+                // document's first paragraph.  An empty block of no height
+                // comes first.
+                QTextBlockFormat spacer;
+                spacer.setLineHeight(0, QTextBlockFormat::FixedHeight);
+                spacer.setProperty(SpacerProperty, true);
+                if (freshBlock)
+                    cur.setBlockFormat(spacer);
+                else
+                    cur.insertBlock(spacer);
+                cur.setBlockCharFormat(tiny);
+                freshBlock = false;
+            }
+            // The layout gives the block behind a table no line of its own
+            // when it stays empty: an empty paragraph there (a blank line
+            // under a table) gets a block after it.
+            if (freshBlock && !(behindTable && p->runs.empty()))
                 cur.setBlockFormat(format);
             else
                 cur.insertBlock(format);
-            cur.setBlockCharFormat(charFormat(p->runs.empty() ? CharProps() : p->runs.front().props));
+            ownRowAbove = false;
+            behindTable = false;
+            cur.setBlockCharFormat(charFormat(p->runs.empty() ? p->mark : p->runs.front().props));
             insertRuns(cur, *p, doc);
             freshBlock = false;
             continue;
@@ -1436,10 +1507,12 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
         tf.setColumnWidthConstraints(widths);
         // Where two pieces meet, each would draw the rule of its edge (the
         // upper one its bottom rule, the lower one its top rule) and take its
-        // width; one table draws the wider of them once.  The narrower one is
-        // left out.
+        // width; one table draws the wider of them once (of equal ones the
+        // upper row's, as between the rows of a piece, so that the lower row
+        // is the one that draws it again where it starts a page).  The
+        // narrower one is left out.
         auto upperWins = [&](int upper) {
-            return rowRule(t.rows[size_t(upper)], cols, false) > rowRule(t.rows[size_t(upper + 1)], cols, true);
+            return rowRule(t.rows[size_t(upper)], cols, false) >= rowRule(t.rows[size_t(upper + 1)], cols, true);
         };
         const bool dropTop = firstRow > 0 && upperWins(firstRow - 1);
         const bool dropBottom = firstRow + rows < allRows && !upperWins(firstRow + rows - 1);
@@ -1471,9 +1544,28 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
                 TableRows* store = TableRows::of(doc);
                 if (!store)
                     store = new TableRows(&doc);
-                for (TableRow& row : own) {
+                // The rule the next piece's first row leaves to this piece's last.
+                const bool nextPiece = firstRow + rows < allRows;
+                const double nextLead =
+                    nextPiece && upperWins(firstRow + rows - 1) ? rowRule(t.rows[size_t(firstRow + rows)], cols, true) : 0;
+                for (size_t i = 0; i < own.size(); ++i) {
+                    TableRow& row = own[i];
+                    // Word processors draw a row's top rule again, and take
+                    // its width, where the row starts a page; in the page's
+                    // flow it is the bottom rule of the row above.  The
+                    // row's block holds the rule above the row and overlaps
+                    // the block above by it: negative margins, which the
+                    // layout takes in its own units (twips) where it scales
+                    // positive ones.
+                    if (!ownRowAbove)
+                        row.lead = 0;
+                    const double below = i + 1 < own.size() ? own[i + 1].lead : nextLead;
                     QTextBlockFormat format;
-                    format.setLineHeight(px(row.height), QTextBlockFormat::FixedHeight);
+                    format.setLineHeight(px(row.height + row.lead), QTextBlockFormat::FixedHeight);
+                    if (row.lead > 0)
+                        format.setTopMargin(-row.lead);
+                    if (below > 0)
+                        format.setBottomMargin(-below);
                     format.setProperty(TableRowProperty, store->count());
                     if (freshBlock || afterTable)
                         cur.setBlockFormat(format);
@@ -1481,6 +1573,7 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
                         cur.insertBlock(format);
                     cur.setBlockCharFormat(tiny);
                     freshBlock = afterTable = false;
+                    ownRowAbove = true;
                     row.block = cur.block().blockNumber();
                     store->append(std::move(row));
                 }
@@ -1511,6 +1604,7 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
             }
         }
         QTextTable* table = cur.insertTable(rows, int(cols), tf);
+        ownRowAbove = false;
         std::vector<int> vStart(cols, -1);
         // Cells of a column mostly repeat the one above: its format is taken
         // again, instead of built anew.
@@ -1528,13 +1622,19 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
                 cell.setFormat(columnFormats[c].second);
                 if (c < row.cells.size()) {
                     QTextCursor cc = cell.firstCursorPosition();
-                    bool first = true;
-                    for (const Para& p : row.cells[c].paras) {
-                        if (first)
-                            cc.setBlockFormat(blockFormat(p));
+                    const std::vector<Para>& paras = row.cells[c].paras;
+                    for (size_t i = 0; i < paras.size(); ++i) {
+                        // In a cell too the spaces between paragraphs add up.
+                        const Para& p = paras[i];
+                        const int above = p.props.sb + (i > 0 ? paras[i - 1].props.sa : 0);
+                        const QTextBlockFormat format =
+                            blockFormat(p, false, false, above, i + 1 < paras.size() ? 0 : p.props.sa);
+                        if (i == 0)
+                            cc.setBlockFormat(format);
                         else
-                            cc.insertBlock(blockFormat(p));
-                        first = false;
+                            cc.insertBlock(format);
+                        // (Merged: the cell's format is its first block's character format.)
+                        cc.mergeBlockCharFormat(charFormat(p.runs.empty() ? p.mark : p.runs.front().props));
                         insertRuns(cc, p, doc);
                     }
                 }
@@ -1561,9 +1661,86 @@ void Parser::build(Flow& f, QTextDocument& doc, bool ownRowsWanted)
         // After a Qt table the cursor stands in the empty block that follows
         // it; after rows of our own, in the last row's block.
         freshBlock = afterTable;
+        behindTable = afterTable;
         afterTable = false;
     }
     editBlock.endEditBlock();
+}
+
+// Page breaks as word processors make them, where Qt's layout differs:
+//  - A block that the page's end pushes onto the next page starts at that
+//    page's top, without the space above it.  Qt's layout drops the space
+//    too, unless the space alone reaches past the page's end: then the
+//    block starts that far down the next page.  Such a block gets a space
+//    that ends where the page ends (the layout then moves it to the next
+//    page's top).
+//  - A paragraph kept with the next block (a heading) goes to the next
+//    page with it, there without its space before.
+// Each change lays out the rest of the document again; there are seldom
+// more than a few.
+void breakPagesAsWordProcessors(QTextDocument& doc)
+{
+    const double page = doc.pageSize().height();
+    if (!(page > 0))
+        return;
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    QTextFrame* root = doc.rootFrame();
+    const TableRows* rows = TableRows::of(doc);
+    auto inRoot = [&](const QTextBlock& b) { return QTextCursor(b).currentFrame() == root; };
+    auto pageOf = [&](double y) { return std::floor(y / page); };
+    // Where the block's first line (or row) stands.
+    auto firstLineTop = [&](const QTextBlock& b) {
+        if (rows && rows->rowOf(b))
+            return rows->rowTop(doc, b);
+        const QTextLayout* tl = b.layout();
+        const double top = layout->blockBoundingRect(b).top();
+        return tl && tl->lineCount() > 0 ? top + tl->lineAt(0).y() : top;
+    };
+    QTextBlock prev;
+    for (QTextBlock block = doc.begin(); block.isValid(); prev = block, block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (format.boolProperty(KeepWithNextProperty) && !(format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
+            const QTextBlock next = block.next();
+            const QRectF r = layout->blockBoundingRect(block);
+            const QTextLayout* tl = block.layout();
+            if (next.isValid() && tl && tl->lineCount() > 0) {
+                const double first = r.top() + tl->lineAt(0).y();
+                const double last = r.top() + tl->lineAt(tl->lineCount() - 1).y();
+                const bool atPageTop = first - pageOf(first) * page < 0.5;
+                if (!atPageTop && pageOf(last) < pageOf(firstLineTop(next)) && inRoot(block) && inRoot(next)) {
+                    QTextBlockFormat moved = format;
+                    moved.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                    moved.setTopMargin(0);
+                    QTextCursor(block).setBlockFormat(moved);
+                    continue;
+                }
+            }
+        }
+        if (!prev.isValid())
+            continue;
+        const QTextBlockFormat prevFormat = prev.blockFormat();
+        const double margin = std::max(format.topMargin(), prevFormat.bottomMargin());
+        if (!(margin > 0) || (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+            continue;
+        const double prevBottom = layout->blockBoundingRect(prev).bottom();
+        const double top = layout->blockBoundingRect(block).top();
+        const double pageTop = pageOf(top) * page;
+        // The space crosses a page's end when the upper block ends on an
+        // earlier page than the lower one starts, and the lower one does
+        // not start at its page's top.
+        if (!(pageTop > prevBottom - 0.5) || top - pageTop < 0.5 || !inRoot(block) || !inRoot(prev))
+            continue;
+        // The margins' layout unit: a 96th of an inch on the twip device.
+        const double space = (pageTop - prevBottom) / 15.0;
+        QTextBlockFormat lower = format;
+        lower.setTopMargin(space);
+        QTextCursor(block).setBlockFormat(lower);
+        if (prevFormat.bottomMargin() > space) {
+            QTextBlockFormat upper = prevFormat;
+            upper.setBottomMargin(space);
+            QTextCursor(prev).setBlockFormat(upper);
+        }
+    }
 }
 
 } // namespace

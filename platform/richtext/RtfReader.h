@@ -31,6 +31,11 @@ constexpr int BorderProperty = 0x100000 + 16;
 // rules reach up to that paragraph.
 constexpr int BorderJoinedProperty = BorderProperty + 16;
 
+// Set on the empty block of no height that stands before a document whose
+// first paragraph has space before it (the layout leaves out the space
+// above a document's first block).
+constexpr int SpacerProperty = BorderJoinedProperty + 1;
+
 struct RtfContent {
     std::unique_ptr<QTextDocument> body;
     std::unique_ptr<QTextDocument> header; // null when the document has none

@@ -27,7 +27,7 @@ long long fixed(double v)
 // than one line or a word is wider than the cell.
 std::unique_ptr<QTextLayout> layOut(const RowCell& cell, const QTextDocument& doc)
 {
-    auto tl = std::make_unique<QTextLayout>(cell.text, doc.defaultFont(), twipDevice());
+    auto tl = std::make_unique<QTextLayout>(cell.text, cell.font, twipDevice());
     tl->setFormats(cell.formats);
     QTextOption option = doc.defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
@@ -116,7 +116,7 @@ double TableRows::rowTop(const QTextDocument& doc, const QTextBlock& block) cons
     // The block starts where the row would; a row that does not fit on the
     // rest of the page (and fits on a page) starts on the next one.
     const double page = doc.pageSize().height();
-    const double height = row->height;
+    const double height = row->lead + row->height;
     if (page > 0 && height <= page) {
         const double pageBottom = (std::floor(y / page) + 1) * page;
         if (fixed(y + height) > fixed(pageBottom))
@@ -129,7 +129,7 @@ double TableRows::lineTop(const QTextDocument& doc, const QTextBlock& block) con
 {
     const double top = rowTop(doc, block);
     const TableRow* row = rowOf(block);
-    return row && !row->cells.empty() ? top + textOffset(*row, row->cells.front()) : top;
+    return row && !row->cells.empty() ? top + row->lead + textOffset(*row, row->cells.front()) : top;
 }
 
 double TableRows::topOf(const QTextDocument& doc, int index) const
@@ -145,7 +145,7 @@ void TableRows::paint(QPainter& painter, const QTextDocument& doc, const QRectF&
         int lo = 0, hi = count();
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (topOf(doc, mid) + m_rows[size_t(mid)].height <= clip.top())
+            if (topOf(doc, mid) + m_rows[size_t(mid)].lead + m_rows[size_t(mid)].height <= clip.top())
                 lo = mid + 1;
             else
                 hi = mid;
@@ -154,12 +154,19 @@ void TableRows::paint(QPainter& painter, const QTextDocument& doc, const QRectF&
     }
     painter.save();
     painter.setPen(Qt::black);
+    const double page = doc.pageSize().height();
     for (int i = first; i < count(); ++i) {
         const TableRow& row = m_rows[size_t(i)];
-        const double top = topOf(doc, i);
-        if (clip.isValid() && top >= clip.bottom())
+        const double blockTop = topOf(doc, i);
+        if (clip.isValid() && blockTop >= clip.bottom())
             break;
+        const double top = blockTop + row.lead;
+        // The lead is the row above's bottom rule, unless the row starts a page.
+        const bool startsPage = page > 0 && fixed(blockTop) == fixed(std::floor(blockTop / page) * page);
         for (const RowCell& cell : row.cells) {
+            if (startsPage && cell.lead > 0)
+                painter.fillRect(QRectF(cell.left, blockTop, cell.width, cell.lead),
+                                 cell.leadColour.isValid() ? cell.leadColour : QColor(Qt::black));
             const QRectF box(cell.left, top, cell.width, row.height);
             if (cell.shade.isValid())
                 painter.fillRect(box, cell.shade);

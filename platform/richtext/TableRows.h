@@ -10,6 +10,7 @@
 // row, so the pages break at the same rows (except where Qt would let a row
 // hang over the page's end with its padding, or split a one-line row).
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -30,6 +31,7 @@ constexpr int TableRowProperty = 0x100000 + 64;
 
 struct RowCell {
     QString text;
+    QFont font; // of the paragraph: an empty cell is a line of it
     QList<QTextLayout::FormatRange> formats;
     QTextBlockFormat paragraph; // alignment, indents, tab stops
     double left = 0, width = 0; // the cell's box: from the body's left edge, in twips
@@ -39,11 +41,17 @@ struct RowCell {
     QColor shade;
     int valign = 0; // 0 top, 1 middle, 2 bottom
     double contentHeight = 0;
+    double lead = 0; // the top rule the row above draws, drawn here where the row starts a page
+    QColor leadColour;
 };
 
 struct TableRow {
     std::vector<RowCell> cells;
     double height = 0;
+    // Above the row's box, its block holds its widest lead: the rule shared
+    // with the row above, which the block above overlaps in the page's flow
+    // and which is drawn where the row starts a page.
+    double lead = 0;
     int block = -1; // number of the row's block
 };
 

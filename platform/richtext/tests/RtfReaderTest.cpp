@@ -128,9 +128,9 @@ TEST(RtfReader, ParagraphFormats)
     EXPECT_EQ(b.blockFormat().rightMargin(), 360);
     EXPECT_EQ(b.blockFormat().textIndent(), -240);
     EXPECT_EQ(b.blockFormat().topMargin(), 120 / 15.0);
-    EXPECT_EQ(b.blockFormat().bottomMargin(), 240 / 15.0);
     b = b.next();
     EXPECT_EQ(horizontal(b), Qt::AlignJustify);
+    EXPECT_EQ(b.blockFormat().topMargin(), 240 / 15.0); // the space after the paragraph above
     ASSERT_EQ(b.blockFormat().tabPositions().size(), 2);
     EXPECT_EQ(b.blockFormat().tabPositions()[1].position, 5000 / 15.0);
     EXPECT_EQ(b.blockFormat().tabPositions()[1].type, QTextOption::RightTab);
@@ -424,8 +424,11 @@ TEST(RtfReader, ParagraphBordersAreReadAndDrawn)
     EXPECT_EQ(f.intProperty(BorderProperty + 2 * 4), 30);
     EXPECT_EQ(f.colorProperty(BorderProperty + 2 * 4 + 1), QColor(0, 0, 255));
     EXPECT_EQ(f.intProperty(BorderProperty + 2 * 4 + 2), 40);
-    EXPECT_DOUBLE_EQ(f.bottomMargin() * 15, 100 + 40 + 30); // space after, distance and the line
+    EXPECT_DOUBLE_EQ(f.bottomMargin() * 15, 40 + 30); // distance and the line
     const QTextBlockFormat box = ruled.next().blockFormat();
+    // Above the next paragraph: the rule, the space after, and that
+    // paragraph's own rule and distance.
+    EXPECT_DOUBLE_EQ(box.topMargin() * 15, 40 + 30 + 100 + 20 + 15);
     for (int side = 0; side < 4; ++side)
         EXPECT_EQ(box.intProperty(BorderProperty + side * 4), 15) << side;
     EXPECT_FALSE(ruled.next().next().blockFormat().hasProperty(BorderProperty + 2 * 4));
@@ -506,7 +509,12 @@ TEST(RtfReader, ParagraphsWithTheSameBordersShareOneBox)
 {
     const RtfContent out = readRtf("{\\rtf1\\pard\\box\\brdrs\\brdrw20\\brsp40\\sa200 one\\par two\\par"
                                    "\\pard\\sb200 after\\par}");
-    const QTextBlock one = out.body->begin(), two = one.next();
+    // The first paragraph's top rule and its distance stand on the page:
+    // an empty block of no height stands before it (above which the layout
+    // would leave them out).
+    ASSERT_TRUE(out.body->begin().blockFormat().boolProperty(SpacerProperty));
+    const QTextBlock one = out.body->begin().next(), two = one.next();
+    EXPECT_GE(out.body->documentLayout()->blockBoundingRect(one).top(), 40 + 20);
     EXPECT_TRUE(one.blockFormat().hasProperty(BorderProperty + 0 * 4));
     EXPECT_FALSE(one.blockFormat().hasProperty(BorderProperty + 2 * 4)); // no rule between them
     EXPECT_FALSE(two.blockFormat().hasProperty(BorderProperty + 0 * 4));

@@ -1,7 +1,9 @@
 // RTF files written by a word processor, printed through our layer: the page
 // count must be the one the word processor gives for the same file (kept
-// beside each fixture, NAME.pages), and every word of the body (as the word
-// processor reads it, NAME.txt) must appear in our PDF in the same order.
+// beside each fixture, NAME.pages), every word of the body (as the word
+// processor reads it, NAME.txt) must appear in our PDF in the same order, and
+// each page of our PDF must hold the words that page holds in the word
+// processor's PDF (NAME.pagetext), nothing more or less.
 // Where the word processor itself is installed, it prints the fixture again
 // and its page count is compared too.
 #include "RichTextDocument.h"
@@ -86,6 +88,18 @@ TEST_P(WriterFixture, PagesAndWordsAsTheWordProcessorGivesThem)
     const QStringList body = words(QString::fromUtf8(text.readAll()));
     ASSERT_GT(body.size(), 5);
     EXPECT_EQ(firstMissingInOrder(body, ours).toStdString(), "");
+
+    QFile pageText(fixtureDir() + name + ".pagetext");
+    ASSERT_TRUE(pageText.open(QIODevice::ReadOnly));
+    const QStringList theirPages = QString::fromUtf8(pageText.readAll()).split(u'\f');
+    const QStringList ourPages = run("pdftotext", {"-enc", "UTF-8", pdf, "-"}).split(u'\f');
+    for (int p = 0; p < expectedPages; ++p) {
+        SCOPED_TRACE(p + 1);
+        QStringList theirs = words(theirPages.value(p)), mine = words(ourPages.value(p));
+        theirs.sort();
+        mine.sort();
+        EXPECT_EQ(mine.join(u' ').toStdString(), theirs.join(u' ').toStdString());
+    }
 
     const QString office = QStandardPaths::findExecutable("soffice");
     if (office.isEmpty())

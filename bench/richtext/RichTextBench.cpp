@@ -1,8 +1,13 @@
 // Reading and paginating a 200-page report made of the English template's
 // parts: a heading per section, measurement tables of 40 rows a page with
-// ruled, padded cells, and a picture every 10 pages.  Baseline: Qt reading
-// the same content as HTML and paginating it on the same layout device.
-// Goals: under 500 ms, and at most 0.6 of the baseline.
+// ruled, padded cells, and a picture every 10 pages.  An absolute time does
+// not travel between machines, so both measures are taken in the same run:
+//  - the floor: the same report's text, one plain paragraph per table cell
+//    and per heading (same fonts, same page size), put into a QTextDocument
+//    and paginated on the same layout device: what laying the text out
+//    costs at least;
+//  - the baseline: Qt reading the same content as HTML and paginating it.
+// Goals: at most 2 times the floor, and at most 0.6 of the baseline.
 #include "RichTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +103,41 @@ QString makeHtml(const QByteArray& png)
     return html + "<p>end</p></body></html>";
 }
 
+// The floor: every heading and every cell of the report as a paragraph of
+// its own, in the report's fonts.
+int layOutPlainParagraphs(QPaintDevice* device)
+{
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setDocumentMargin(0);
+    doc.documentLayout()->setPaintDevice(device);
+    doc.setPageSize(QSizeF(9638, 14286));
+    QTextCharFormat heading, cell;
+    heading.setFontFamilies({QStringLiteral("Arial")});
+    heading.setFontPointSize(13);
+    heading.setFontWeight(QFont::Bold);
+    cell.setFontFamilies({QStringLiteral("Arial")});
+    cell.setFontPointSize(10);
+    QTextCursor cur(&doc);
+    cur.beginEditBlock();
+    int r = 0;
+    for (int s = 1; s <= kSections; ++s) {
+        if (s > 1)
+            cur.insertBlock();
+        cur.insertText(QStringLiteral("Final Measurement %1").arg(s), heading);
+        for (int i = 0; i < kRowsPerSection; ++i, ++r) {
+            for (int c = 0; c < 7; ++c) {
+                cur.insertBlock();
+                cur.insertText(cellText(c, r), cell);
+            }
+        }
+    }
+    cur.insertBlock();
+    cur.insertText(QStringLiteral("end"), cell);
+    cur.endEditBlock();
+    return doc.pageCount();
+}
+
 template <typename F>
 double medianMs(int runs, F&& f)
 {
@@ -127,20 +168,23 @@ int main(int argc, char** argv)
         doc.loadRtf(rtf);
         pages = doc.pageCount();
     });
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(1440 / 0.0254));
+    device.setDotsPerMeterY(int(1440 / 0.0254));
+    int floorPages = 0;
+    const double floorMs = medianMs(3, [&] { floorPages = layOutPlainParagraphs(&device); });
     int basePages = 0;
     const double base = medianMs(3, [&] {
         QTextDocument doc;
-        QImage device(1, 1, QImage::Format_RGB32);
-        device.setDotsPerMeterX(int(1440 / 0.0254));
-        device.setDotsPerMeterY(int(1440 / 0.0254));
         doc.documentLayout()->setPaintDevice(&device);
         doc.setPageSize(QSizeF(9638, 14286));
         doc.setHtml(html);
         basePages = doc.pageCount();
     });
-    std::printf("rtf read + paginate: %.0f ms for %d pages (%.1f MB of RTF); goal < 500 ms: %s\n", ours, pages,
-                rtf.size() / 1e6, ours < 500 ? "met" : "NOT met");
+    std::printf("rtf read + paginate: %.0f ms for %d pages (%.1f MB of RTF)\n", ours, pages, rtf.size() / 1e6);
+    std::printf("floor (the text as plain paragraphs, paginated): %.0f ms for %d pages\n", floorMs, floorPages);
     std::printf("baseline (Qt HTML import + paginate, same content): %.0f ms for %d pages\n", base, basePages);
+    std::printf("ratio ours/floor: %.2f; goal <= 2: %s\n", ours / floorMs, ours / floorMs <= 2 ? "met" : "NOT met");
     std::printf("ratio ours/baseline: %.2f; goal <= 0.6: %s\n", ours / base, ours / base <= 0.6 ? "met" : "NOT met");
     return 0;
 }

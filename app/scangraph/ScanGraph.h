@@ -304,6 +304,7 @@ private:
     QWidget* OuterWidget() const;
     PaneInput CurrentPaneInput() const;
     void LayOutPlot();
+    void FitTextTables();
     void Form_Resize();
     bool SplitterEvent(QEvent* event);
     void MovePane(const QRect& twips);
@@ -341,6 +342,7 @@ private:
     bool m_inSplitterMove = false;
     bool m_inSplitterKey = false;
     bool m_keyBusy = false;
+    int m_legendChars = 20;   // the legends' common width (PlotScanGraph step 7)
     struct PendingRelease {
         bool pending = false;
         int key = 0;

@@ -106,7 +106,7 @@ PlotLayout ArrangePlotGeometry(const PlotInput& in)
     out.pxW = RoundHalfEven(double(in.chartWidthTwips) / kTwipsPerPixel);
     out.pxH = RoundHalfEven(double(in.chartHeightTwips) / kTwipsPerPixel);
     if (in.hasObjects) {
-        out.legendW = in.limitLegendWidth + 30;
+        out.legendW = in.legendsShown ? in.limitLegendWidth + 30 : 0;
         const int rows = std::max(1, in.markerRows);
         double markerH;
         if (in.marker1Enabled) {
@@ -125,9 +125,17 @@ PlotLayout ArrangePlotGeometry(const PlotInput& in)
         out.unitW = in.unitNeeded.width() + 10;
         out.markersSize = in.markersNeeded;
         out.markersPosition = QPoint(out.unitW, in.markersNeeded.height());
+        // A readout wider than the chart beside the unit label moves left
+        // to show whole; with marker 1 on, the band's rows stand above the
+        // unit label, so the two never meet.
+        if (in.marker1Enabled && out.unitW + in.markersNeeded.width() > out.pxW)
+            out.markersPosition.setX(std::max(0, out.pxW - in.markersNeeded.width()));
     }
-    out.plotPosition = QPoint(out.unitW, out.markerH);
-    out.plotSize = QSize(std::max(0, out.pxW - out.legendW - out.unitW), std::max(0, out.pxH - out.markerH - 30));
+    // The chart draws the frame round the plot, one pixel outside it: the
+    // plot starts one row below the band, where the frame's top line runs.
+    const int top = in.hasObjects ? out.markerH + 1 : 0;
+    out.plotPosition = QPoint(out.unitW, top);
+    out.plotSize = QSize(std::max(0, out.pxW - out.legendW - out.unitW), std::max(0, out.pxH - top - 30));
     return out;
 }
 

@@ -57,12 +57,17 @@ struct PaneLayout {
 // gets sizes of 0, never negative.
 PaneLayout ArrangePaneGeometry(const PaneInput& in);
 
-// Step 9: the chart's text objects and plot rectangle, in pixels.
+// Step 9: the chart's text objects and plot rectangle, in pixels.  The plot
+// keeps at least this width where the chart has it: the legends beside it
+// give way first (narrower, down to kMinLegendChars characters, then hidden).
+inline constexpr int kMinPlotWidth = 200;
+inline constexpr int kMinLegendChars = 10;
 struct PlotInput {
     int chartWidthTwips = 0;
     int chartHeightTwips = 0;
     bool hasObjects = false;     // ChartObjects.Count > 0
     int limitLegendWidth = 0;    // CurrentSize width of "LIMIT_ID"
+    bool legendsShown = true;    // false: the legends gave way to the plot
     int markerRows = 1;          // RowCount of "MARKERS"
     int markerHeight = 0;        // CurrentSize height of "MARKERS"
     bool marker1Enabled = false;

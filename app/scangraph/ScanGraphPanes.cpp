@@ -164,7 +164,11 @@ void ScanGraph::LayOutPlot()
     ChartObject* unit = c.Objects().Find(QStringLiteral("Y_AXIS_UNIT"));
     p.hasObjects = c.Objects().Count() > 0 && limit && markers && unit;
     if (p.hasObjects) {
-        p.limitLegendWidth = limit->Rect().CurrentSize().Width();
+        FitTextTables();
+        p.legendsShown = limit->Visible();
+        for (const char* id : {"LIMIT_ID", "TDR_ID", "TRACE_ID", "REF_TRACE_ID"})
+            if (const ChartObject* o = c.Objects().Find(QString::fromLatin1(id)))
+                p.limitLegendWidth = std::max(p.limitLegendWidth, o->Rect().CurrentSize().Width());
         p.markerRows = markers->RowCount();
         p.markerHeight = markers->Rect().CurrentSize().Height();
         p.marker1Enabled = m_s.mobjMarkers.count() >= 1 && m_s.mobjMarkers.Item(1).Enabled();
@@ -193,6 +197,56 @@ void ScanGraph::LayOutPlot()
     }
     c.Layout().PlotRect().Position().Set(L.plotPosition.x(), L.plotPosition.y());
     c.Layout().PlotRect().Size().Set(L.plotSize.width(), L.plotSize.height());
+}
+
+// The plot keeps a usable width: where the chart is too narrow for it and
+// the legends beside it, the legends give way first, narrower (their texts
+// end in "..."), then hidden; the marker readout above the plot, when wider
+// than the chart, narrows its empty columns.  Runs from the legends' full
+// width each time, so a wider chart shows them whole again.
+void ScanGraph::FitTextTables()
+{
+    using namespace corvana::chart;
+    ChartControl& c = *m_chart;
+    const int chartW = m_chart->width();
+    int unitW = 0;
+    if (ChartObject* unit = c.Objects().Find(QStringLiteral("Y_AXIS_UNIT"))) {
+        unit->SetWidth(2 * unit->CellText(0, 0).size());
+        unitW = unit->Rect().NeededSize().Width() + 10;
+    }
+    std::vector<ChartObject*> legends;
+    for (const char* id : {"LIMIT_ID", "TDR_ID", "TRACE_ID", "REF_TRACE_ID"})
+        if (ChartObject* o = c.Objects().Find(QString::fromLatin1(id)))
+            legends.push_back(o);
+    auto widest = [&] {
+        int w = 0;
+        for (const ChartObject* o : legends)
+            w = std::max(w, o->Rect().CurrentSize().Width());
+        return w;
+    };
+    auto setWidth = [&](int sizeMode, int chars) {
+        for (ChartObject* o : legends) {
+            o->SetVisible(true);
+            o->SetSizeMode(sizeMode);
+            o->SetWidth(chars);
+        }
+    };
+    setWidth(4, m_legendChars);
+    const int room = chartW - unitW - kMinPlotWidth - 30;
+    if (widest() > room) {
+        int chars = m_legendChars;
+        setWidth(0, chars);
+        while (chars > kMinLegendChars && widest() > room)
+            setWidth(0, --chars);
+        if (widest() > room)
+            for (ChartObject* o : legends)
+                o->SetVisible(false);
+    }
+    if (ChartObject* markers = c.Objects().Find(QStringLiteral("MARKERS"))) {
+        markers->SetWidth(72);
+        if (markers->Rect().NeededSize().Width() > chartW - unitW)
+            markers->SetWidth(markers->ColumnCount());
+    }
 }
 
 // ---- View items ----------------------------------------------------------

@@ -185,6 +185,7 @@ void ScanGraph::PlotScanGraph()
     for (const QString& id : legends)
         if (ChartObject* o = c.Objects().Find(id); o && o->Width() < w)
             o->SetWidth(w);
+    m_legendChars = w;
 
     // 8. Marker readout table.
     const int traceCount = m.TraceCount();
@@ -209,6 +210,7 @@ void ScanGraph::PlotScanGraph()
     for (int k = 0; k < 3; ++k)
         markers.SetCellColor(2 * k, 0, kMarkerColors[k]);
     markers.SetSizeMode(4);
+    FitTextTables();
 
     // 9. Frequency axis.
     ChartAxis& x = c.AxisPair().XAxis();

@@ -508,10 +508,15 @@ public:
     const ChartFrame& Frame() const { return m_frame; }
     int Transparent() const { return m_transparent; }
     void SetTransparent(int on);
+    // A hidden table is not drawn and takes no place (ObjectRectPixels is
+    // empty); its contents stay.
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool on);
     int SizeMode() const { return m_sizeMode; }
     void SetSizeMode(int mode); // 0 fixed, 4 fit; others throw
 
     // Width in characters; fitted to the contents it reports the fitted width.
+    // At a fixed width a text longer than its cell ends in "...".
     int Width() const;
     void SetWidth(int characters);
     int ColumnCount() const { return m_cols; }
@@ -565,6 +570,7 @@ private:
     ChartFill m_fill;
     ChartFrame m_frame;
     int m_transparent = 0;
+    bool m_visible = true;
     int m_sizeMode = 0;
     int m_width = 10;
     int m_cols = 1;

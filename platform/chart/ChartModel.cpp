@@ -352,6 +352,13 @@ void ChartObject::SetPlacement(int placement)
 }
 void ChartObject::SetAnchorOutside(bool on) { m_anchorOutside = on; Changed("AnchorOutside", m_id); }
 void ChartObject::SetTransparent(int on) { m_transparent = on; Changed("Transparent", m_id); }
+void ChartObject::SetVisible(bool on)
+{
+    if (on == m_visible)
+        return;
+    m_visible = on;
+    Changed("Visible", m_id);
+}
 void ChartObject::SetSizeMode(int mode)
 {
     if (mode != 0 && mode != 4)
@@ -557,6 +564,8 @@ QRect ChartControl::PlotRectPixels() const
 
 QRect ChartControl::ObjectRectPixels(const ChartObject& object) const
 {
+    if (!object.Visible())
+        return {};
     const ChartSize size = object.Rect().CurrentSize();
     const int w = size.Width(), h = size.Height();
     if (object.Placement() == 6) {

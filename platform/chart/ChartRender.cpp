@@ -310,8 +310,14 @@ QString LabelOf(const ChartAxis& a, const axis::Tick& t)
 // puzzle the reader.
 template <class RectOf>
 void PlaceLabels(QPainter& p, const std::vector<axis::Tick>& ticks, const ChartAxis& a, RectOf rectOf,
-                 const QRect& allowed, int gap)
+                 const QRect& allowed, int gap, const QColor& background = {})
 {
+    // A label inside the plot stands on the background, above the curves.
+    auto draw = [&](const QRect& r, const QString& text) {
+        if (background.isValid())
+            p.fillRect(r, background);
+        p.drawText(r, Qt::AlignCenter, text);
+    };
     struct Label {
         QRect rect;
         QString text;
@@ -340,7 +346,7 @@ void PlaceLabels(QPainter& p, const std::vector<axis::Tick>& ticks, const ChartA
             for (auto& l : labels)
                 if (!collides(l.rect)) {
                     placed.push_back(l.rect);
-                    p.drawText(l.rect, Qt::AlignCenter, l.text);
+                    draw(l.rect, l.text);
                 }
             continue;
         }
@@ -358,7 +364,7 @@ void PlaceLabels(QPainter& p, const std::vector<axis::Tick>& ticks, const ChartA
             break;
         }
         for (const auto& l : labels)
-            p.drawText(l.rect, Qt::AlignCenter, l.text);
+            draw(l.rect, l.text);
     }
 }
 
@@ -372,11 +378,11 @@ void PaintGrid(PaintContext& c)
     QVector<QLineF> minor, majorX, majorY, minorY;
     for (const auto& t : xt) {
         const double x = std::round(c.cache.xmap.ToPixel(t.value));
-        (t.major ? majorX : minor) << QLineF(x, plot.top(), x, plot.bottom());
+        (t.major ? majorX : minor) << QLineF(x, plot.top(), x, plot.bottom() + 1); // a flat cap leaves the end out
     }
     for (const auto& t : yt) {
         const double y = std::round(c.cache.ymap.ToPixel(t.value));
-        (t.major ? majorY : minorY) << QLineF(plot.left(), y, plot.right(), y);
+        (t.major ? majorY : minorY) << QLineF(plot.left(), y, plot.right() + 1, y);
     }
     c.p.save();
     c.p.setClipRect(plot);
@@ -407,6 +413,8 @@ void PaintAxes(PaintContext& c)
     const QFontMetrics fm(c.font);
     c.p.setFont(c.font);
 
+    // The ticks start at the frame, which lies one pixel outside the plot.
+    const int frameLeft = plot.left() - 1, frameBottom = plot.bottom() + 1;
     // Frequency axis: ticks below the plot (or inside), labels below it.
     const auto xt = TicksOf(xa, c.cache.xmap, plot.width(), true);
     QVector<QLineF> ticks;
@@ -416,7 +424,7 @@ void PaintAxes(PaintContext& c)
             continue;
         const double x = std::round(c.cache.xmap.ToPixel(t.value));
         const int len = t.major ? kMajorTick : kMinorTick;
-        ticks << QLineF(x, plot.bottom() + xdir, x, plot.bottom() + xdir * len);
+        ticks << QLineF(x, frameBottom + xdir, x, frameBottom + xdir * len);
     }
     // Level axis: ticks inside from the left edge (or outside).
     const auto yt = TicksOf(ya, c.cache.ymap, plot.height(), false);
@@ -426,7 +434,7 @@ void PaintAxes(PaintContext& c)
             continue;
         const double y = std::round(c.cache.ymap.ToPixel(t.value));
         const int len = t.major ? kMajorTick : kMinorTick;
-        ticks << QLineF(plot.left() + ydir, y, plot.left() + ydir * len, y);
+        ticks << QLineF(frameLeft + ydir, y, frameLeft + ydir * len, y);
     }
     c.p.setPen(QPen(Qt::black, 1));
     c.p.drawLines(ticks);
@@ -434,7 +442,7 @@ void PaintAxes(PaintContext& c)
     c.p.setPen(Qt::black);
     const QRect control(QPoint(0, 0), c.size);
     if (xa.Ticks().ShowLabels()) {
-        const int top = plot.bottom() + 1 + (xa.Ticks().Inside() ? 2 : kMajorTick + 2);
+        const int top = frameBottom + 1 + (xa.Ticks().Inside() ? 2 : kMajorTick + 2);
         PlaceLabels(
             c.p, xt, xa,
             [&](const axis::Tick& t, const QString& text) {
@@ -460,7 +468,8 @@ void PaintAxes(PaintContext& c)
                     r.moveTop(y + 1);
                 return r;
             },
-            inside ? plot.adjusted(1, 1, -1, -1) : control, 0);
+            inside ? plot.adjusted(1, 1, -1, -1) : control, 0,
+            inside ? ToQColor(c.chart.BackColor()) : QColor());
     }
 }
 
@@ -894,7 +903,7 @@ void PaintLines(PaintContext& c, bool lines, bool labels)
             c.p.setClipRect(plot);
         c.p.setPen(ToQPen(l->Pen()));
         if (lines)
-            c.p.drawLine(QLineF(x, plot.top(), x, plot.bottom()));
+            c.p.drawLine(QLineF(x, plot.top(), x, plot.bottom() + 1));
         if (labels && l->ShowLabel()) {
             c.p.setFont(c.font);
             c.p.drawText(QPointF(x + 3, plot.top() + QFontMetrics(c.font).ascent() + 2), l->Name());
@@ -911,9 +920,11 @@ void PaintObject(PaintContext& c, const ChartObject& o)
     const int rowH = o.RowHeight();
     int rows = o.RowCount();
     const QRect plot = c.cache.plot;
-    if (o.Placement() == 6 && r.top() < plot.top() && r.bottom() >= plot.top() && r.left() <= plot.right() &&
-        r.right() >= plot.left())
-        rows = std::min(rows, (plot.top() - r.top()) / rowH); // the band above the plot stays above it
+    // The band above the plot stays above it and its frame (one row higher).
+    const int frameTop = plot.top() - 1;
+    if (o.Placement() == 6 && r.top() < frameTop && r.bottom() >= frameTop && r.left() <= plot.right() + 1 &&
+        r.right() >= plot.left() - 1)
+        rows = std::min(rows, (frameTop - 1 - r.top()) / rowH);
     if (rows <= 0)
         return;
     const QRect shown(r.left(), r.top(), r.width(), std::min(r.height(), rows * rowH + 1));
@@ -934,10 +945,17 @@ void PaintObject(PaintContext& c, const ChartObject& o)
             if (cell->hasBack)
                 c.p.fillRect(cr, ToQColor(cell->back));
             if (!cell->text.isEmpty()) {
-                c.p.setFont(CellFontFor(c.font, cell->format, cell->font));
+                const QFont font = CellFontFor(c.font, cell->format, cell->font);
+                c.p.setFont(font);
                 c.p.setPen(ToQColor(cell->color));
                 const int align = (cell->format & 3) == 1 ? Qt::AlignRight : (cell->format & 3) == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
-                c.p.drawText(cr.adjusted(kCellPadX, 0, -kCellPadX, 0), align | Qt::AlignVCenter, cell->text);
+                const QRect inner = cr.adjusted(kCellPadX, 0, -kCellPadX, 0);
+                // A text too long for its cell ends in an ellipsis rather
+                // than being cut off in the middle of a letter.
+                c.p.drawText(inner, align | Qt::AlignVCenter,
+                             o.SizeMode() == 4 ? cell->text
+                                               : QFontMetrics(font).elidedText(cell->text, Qt::ElideRight,
+                                                                               std::max(0, inner.width())));
             }
             c.p.setPen(border);
             if (cell->borderA) {
@@ -1006,7 +1024,9 @@ void ChartControl::DrawTo(QPainter& painter, const QSize& size) const
         PaintSymbols(c, scene.built);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(plot.adjusted(0, 0, -1, -1));
+        // Round the plot, so that its first and last columns and rows (a
+        // level at the first scan point, or at the top of the axis) show.
+        painter.drawRect(plot.adjusted(-1, -1, 0, 0));
         PaintAxes(c);
     }
     for (const auto& o : m_objects)

@@ -148,8 +148,8 @@ TEST(PlotGeometry, TextObjectsMakeRoomAboveAndBesideThePlot)
     EXPECT_EQ(L.unitPosition, QPoint(5, 108));
     EXPECT_EQ(L.unitW, 50);
     EXPECT_EQ(L.markersPosition, QPoint(50, 90));
-    EXPECT_EQ(L.plotPosition, QPoint(50, 108));
-    EXPECT_EQ(L.plotSize, QSize(600 - 150 - 50, 400 - 108 - 30));
+    EXPECT_EQ(L.plotPosition, QPoint(50, 109));   // one row for the frame's top line
+    EXPECT_EQ(L.plotSize, QSize(600 - 150 - 50, 400 - 109 - 30));
 
     in.marker1Enabled = false;
     L = ArrangePlotGeometry(in);
@@ -159,6 +159,20 @@ TEST(PlotGeometry, TextObjectsMakeRoomAboveAndBesideThePlot)
     // A chart too small for its legend: the plot gets size 0.
     in.chartWidthTwips = 1500;
     EXPECT_EQ(ArrangePlotGeometry(in).plotSize.width(), 0);
+
+    // The legends gave way: the plot reaches to the chart's right edge.
+    in.chartWidthTwips = 9000;
+    in.legendsShown = false;
+    EXPECT_EQ(ArrangePlotGeometry(in).plotSize.width(), 600 - 50);
+    // A readout wider than the chart beside the unit label moves left (its
+    // rows stand above the unit label while marker 1 is on), never past 0.
+    in.marker1Enabled = true;
+    in.markersNeeded = QSize(580, 90);
+    EXPECT_EQ(ArrangePlotGeometry(in).markersPosition, QPoint(20, 90));
+    in.markersNeeded = QSize(700, 90);
+    EXPECT_EQ(ArrangePlotGeometry(in).markersPosition, QPoint(0, 90));
+    in.marker1Enabled = false;
+    EXPECT_EQ(ArrangePlotGeometry(in).markersPosition, QPoint(50, 90));
 }
 
 TEST(PlotGeometry, TheTwoRowReadoutBandKeepsItsBorderAboveThePlot)

@@ -138,7 +138,7 @@ TEST_F(ScanGraphFixture, TheReadoutBandLeavesThePlotsTopFrameLineVisible)
         QPainter painter(&image);
         rec->DrawTo(painter, image.size());
         painter.end();
-        EXPECT_EQ(image.pixel(x, plot.top()), qRgb(0, 0, 0)) << traces << " traces";
+        EXPECT_EQ(image.pixel(x, plot.top() - 1), qRgb(0, 0, 0)) << traces << " traces";   // the frame, just above
     }
 }
 

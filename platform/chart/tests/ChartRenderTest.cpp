@@ -4,6 +4,7 @@
 
 #include <CorvanaError.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <cmath>
 #include <limits>
@@ -385,7 +386,10 @@ TEST_F(RenderFixture, BandedDrawingMatchesLayeredDrawing)
     int differing = 0;
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x)
-            differing += banded.pixel(x, y) != layered.pixel(x, y);
+            if (banded.pixel(x, y) != layered.pixel(x, y)) {
+                ++differing;
+                ADD_FAILURE() << x << "," << y << " " << std::hex << banded.pixel(x, y) << " " << layered.pixel(x, y);
+            }
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(IsColor(banded, At(2e7, 95), 0xFF)); // the vertical line
 }
@@ -523,5 +527,54 @@ TEST_F(RenderFixture, ExtremeValuesFromEverySourceStayInsideTheDrawing)
             Trace("1", {{0, 50}, {1, -1e308}, {2, 1e308}});
         for (auto format : {QImage::Format_RGB32, QImage::Format_RGB888})
             Render({400, 300}, format);
+    }
+}
+
+// The frame lies round the plot, one pixel outside it: a level at the first
+// or the last frequency, or at the top or the bottom of the level axis, is
+// drawn in full, on both drawing paths.
+TEST_F(RenderFixture, TheFrameLiesRoundThePlotNotOverItsEdgeColumns)
+{
+    Trace("1", {{0, 100}, {0.5, 0}, {50, 50}, {99.5, 0}, {100, 100}});
+    for (auto format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+        const QImage img = Render({400, 300}, format);
+        // The emissions at both ends reach the top row of the plot.
+        EXPECT_TRUE(IsColor(img, {40, 20}, kBlue)) << format;
+        EXPECT_TRUE(IsColor(img, {359, 20}, kBlue)) << format;
+        EXPECT_TRUE(IsColor(img, {40, 22}, kBlue)) << format;
+        // The frame: black, just outside.
+        for (const QPoint p : {QPoint(39, 100), QPoint(360, 100), QPoint(200, 19), QPoint(200, 260)})
+            EXPECT_EQ(img.pixelColor(p), QColor(Qt::black)) << format << " " << p.x() << "," << p.y();
+        EXPECT_NE(img.pixelColor(200, 259), QColor(Qt::black)) << format;
+    }
+}
+
+// The level labels inside the plot stay readable above a noisy trace: each
+// sits on the chart's background, no curve pixel inside it.
+TEST_F(RenderFixture, LevelLabelsStandAboveTheCurves)
+{
+    chart.AxisPair().YAxis().Ticks().SetShowLabels(1);
+    chart.AxisPair().YAxis().Ticks().SetInside(1);
+    chart.AxisPair().YAxis().SetGridStep(10);
+    std::vector<QPointF> noise;
+    for (int i = 0; i <= 400; ++i)
+        noise.emplace_back(i / 4.0, 25 + (i * 37 % 11));
+    Trace("1", noise);
+    for (auto format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+        const QImage img = Render({400, 300}, format);
+        // The label "30": dark glyph pixels just above the 30 line, left in
+        // the plot, and not one trace pixel among them.
+        const int y30 = At(0, 30).y();
+        const QFontMetrics fm(chart.Font());
+        const QRect label(47, y30 - fm.height(), fm.horizontalAdvance(QStringLiteral("30")) + 2, fm.height());
+        int dark = 0, blue = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                dark += c.red() < 90 && c.green() < 90 && c.blue() < 90;
+                blue += IsColor(img, {x, y}, kBlue);
+            }
+        EXPECT_GT(dark, 5) << format;
+        EXPECT_EQ(blue, 0) << format;
     }
 }

@@ -43,8 +43,10 @@
 //   twips (15 per pixel) and stay what the window set until the user drags
 //   them; `ColumnResized` then reports the column.  `FrozenColumns` keeps
 //   the leading positions in view when the grid scrolls sideways.
-// * Input: key events carry the classic key codes (Delete 46, Left 37, Up 38,
-//   Right 39, Down 40, Enter 13); set the code to 0 to swallow the key.
+// * Input: key events carry the classic key codes of `GridKeyCode`
+//   (vbKeyDelete 46, vbKeyLeft 37, vbKeyUp 38, vbKeyRight 39, vbKeyDown 40,
+//   vbKeyReturn 13), never the toolkit's key constants; set the code to 0 to
+//   swallow the key.
 //   Mouse coordinates, `HitTest`, `RowFromPoint` and `ColFromPoint` are in
 //   twips from the grid's top left corner.  Every handler runs on the GUI
 //   thread; an exception escaping a handler is caught and reported through
@@ -100,6 +102,33 @@ enum GridHitArea : int {
 };
 // Sort directions.
 enum GridSortOrder : int { jgexSortNone = 0, jgexSortAscending = 1, jgexSortDescending = -1 };
+// Key codes as KeyDown and KeyUp pass them: the classic codes, not the
+// toolkit's key constants (Qt::Key_Delete is not 46).  Windows compare with
+// these names.
+enum GridKeyCode : int {
+    vbKeyBack = 8,
+    vbKeyTab = 9,
+    vbKeyReturn = 13,
+    vbKeyShift = 16,
+    vbKeyControl = 17,
+    vbKeyMenu = 18,
+    vbKeyEscape = 27,
+    vbKeySpace = 32,
+    vbKeyPageUp = 33,
+    vbKeyPageDown = 34,
+    vbKeyEnd = 35,
+    vbKeyHome = 36,
+    vbKeyLeft = 37,
+    vbKeyUp = 38,
+    vbKeyRight = 39,
+    vbKeyDown = 40,
+    vbKeyInsert = 45,
+    vbKeyDelete = 46,
+    vbKeyF1 = 112,
+};
+// The code KeyDown and KeyUp pass for a toolkit key (Qt::Key), -1 for a key
+// they do not report.
+int GridKeyCodeOf(int qtKey);
 // Mouse buttons and shift states as the events pass them.
 enum GridMouseButton : int { vbLeftButton = 1, vbRightButton = 2, vbMiddleButton = 4 };
 enum GridShift : int { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };

@@ -16,37 +16,6 @@ using gridimpl::MouseUpKind;
 
 namespace {
 
-int vbKeyCode(int key)
-{
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return key;
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-        return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return -1;
-    }
-}
-
 int vbShift(Qt::KeyboardModifiers m)
 {
     int s = 0;
@@ -66,6 +35,37 @@ int vbButtons(Qt::MouseButtons b)
 }
 
 } // namespace
+
+int GridKeyCodeOf(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return vbKeyF1 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return vbKeyBack;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return vbKeyTab;
+    case Qt::Key_Return: case Qt::Key_Enter: return vbKeyReturn;
+    case Qt::Key_Shift: return vbKeyShift;
+    case Qt::Key_Control: return vbKeyControl;
+    case Qt::Key_Alt: return vbKeyMenu;
+    case Qt::Key_Escape: return vbKeyEscape;
+    case Qt::Key_Space: return vbKeySpace;
+    case Qt::Key_PageUp: return vbKeyPageUp;
+    case Qt::Key_PageDown: return vbKeyPageDown;
+    case Qt::Key_End: return vbKeyEnd;
+    case Qt::Key_Home: return vbKeyHome;
+    case Qt::Key_Left: return vbKeyLeft;
+    case Qt::Key_Up: return vbKeyUp;
+    case Qt::Key_Right: return vbKeyRight;
+    case Qt::Key_Down: return vbKeyDown;
+    case Qt::Key_Insert: return vbKeyInsert;
+    case Qt::Key_Delete: return vbKeyDelete;
+    default: return -1;
+    }
+}
 
 namespace gridimpl {
 
@@ -227,7 +227,7 @@ void Grid::forwardToView(QEvent* event) { QApplication::sendEvent(m_view, event)
 
 bool Grid::raiseKeyDown(QKeyEvent* event)
 {
-    const int code = vbKeyCode(event->key());
+    const int code = GridKeyCodeOf(event->key());
     if (code < 0 || !m_core->events.KeyDown)
         return false;
     int k = code;
@@ -257,7 +257,7 @@ bool Grid::raiseKeyPress(QKeyEvent* event)
 
 void Grid::raiseKeyUp(QKeyEvent* event)
 {
-    const int code = vbKeyCode(event->key());
+    const int code = GridKeyCodeOf(event->key());
     if (code < 0 || !m_core->events.KeyUp)
         return;
     int k = code;

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 namespace corvana {
@@ -191,6 +192,38 @@ void Grid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     updateColumnScroll();
+}
+
+int Grid::TextWidth(const QString& text, bool header) const
+{
+    if (text.isEmpty())
+        return 0;
+    const QWidget* where = header ? static_cast<const QWidget*>(m_view->horizontalHeader()) : m_view->viewport();
+    const QFontMetrics metrics(where->font());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int margin = header ? 2 * m_view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_view) + 4 : 8;
+    return TwipsFromPixels(widest + margin);
+}
+
+int Grid::CaptionWidth(int colIndex) const
+{
+    return TextWidth(m_core->columns.Item(colIndex).Caption(), true);
+}
+
+void Grid::FitCaptions()
+{
+    GridColumns& columns = m_core->columns;
+    for (int c = 1; c <= columns.Count(); ++c) {
+        GridColumn& column = columns.Item(c);
+        int needed = CaptionWidth(c);
+        if (column.HasValueList())
+            for (int i = 1; i <= column.ValueList().Count(); ++i)
+                needed = std::max(needed, TextWidth(column.ValueList().Item(i).Text(), false));
+        if (column.Width() < needed)
+            column.setWidth(needed);
+    }
 }
 
 } // namespace corvana

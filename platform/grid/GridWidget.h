@@ -90,6 +90,15 @@ public:
     int Height() const override { return TwipsFromPixels(height()); }
     void SetFocus() override;
 
+    // Widens every column whose width (drawn for the design's narrower
+    // font) cuts its caption, or a text of its value list, to what that text
+    // needs in this grid's font; other widths stay as they are.
+    void FitCaptions();
+    // The width in twips a column's caption needs in the header's font.
+    int CaptionWidth(int colIndex) const;
+    // The width in twips a text needs in a header (true) or in a cell.
+    int TextWidth(const QString& text, bool header = false) const;
+
     int HitTest(int x, int y) const override;
     long RowFromPoint(int x, int y) const override;
     GridColumn* ColFromPoint(int x, int y) override;

@@ -325,7 +325,7 @@ int RecordingGrid::userKeyDown(int keyCode, int shift)
     int code = keyCode;
     if (m_core.events.KeyDown)
         m_core.guarded([&] { m_core.events.KeyDown(code, shift); });
-    if (code == 46 && !m_editing && m_allowDelete && !m_selected.empty())
+    if (code == vbKeyDelete && !m_editing && m_allowDelete && !m_selected.empty())
         Delete();
     return code;
 }
@@ -353,7 +353,7 @@ void RecordingGrid::userSelectRow(long row, bool add)
     m_selected.insert(row);
 }
 
-void RecordingGrid::userPressDelete() { userKeyDown(46); }
+void RecordingGrid::userPressDelete() { userKeyDown(vbKeyDelete); }
 
 // ------------------------------------------------------------------ geometry
 int RecordingGrid::HitTest(int x, int y) const

@@ -66,6 +66,7 @@ PointTableWindow::PointTableWindow(docwindow::IMainWindow& main, const EditorKin
         m_fraScroll->setVisible(false);
         m_grid->Columns().Item(1).setWidth(1590);
         m_grid->Columns().Item(2).setWidth(1590);
+        m_grid->FitCaptions();
         modUtility::LoadGridSettings(*m_grid);
     });
 }

@@ -31,12 +31,6 @@ long errorNumber(const std::exception& e)
 
 } // namespace
 
-QString DuplicateFactorDescription()
-{
-    const QString t = modUtility::LoadResText(12833);
-    return t + QStringLiteral(",\r\n\r\n,") + t;
-}
-
 TransSetGrid::TransSetGrid(corvana::IGrid& grid, Window window) : m_grid(grid), m_window(std::move(window))
 {
     SetUpTableGrid(m_grid, QStringLiteral("gexTransSet"));
@@ -75,7 +69,7 @@ TransSetGrid::TransSetGrid(corvana::IGrid& grid, Window window) : m_grid(grid), 
     };
     e.KeyUp = [this](int& key, int) {
         // A factor cell emptied with Delete is stored at once.
-        if (m_factorEdit && key == 46 && m_grid.Col() >= 1)
+        if (m_factorEdit && key == corvana::vbKeyDelete && m_grid.Col() >= 1)
             AfterColEdit(m_grid.Columns().ItemByPosition(m_grid.Col()).Index());
     };
     e.MouseDown = [this](int button, int, int x, int y) {
@@ -335,7 +329,7 @@ void TransSetGrid::FactorButton(int column)
     }
     if (duplicate && m_window.errors) {
         const auto item = m_window.errors()->Add(cvdata::err::DuplicateKey, QStringLiteral("gexTransSet"),
-                                                 DuplicateFactorDescription());
+                                                 DuplicateFileDescription(f));
         if (m_window.showErrors)
             m_window.showErrors(modUtility::GetDataErrorText(*item));
     }
@@ -352,16 +346,16 @@ void TransSetGrid::KeyDown(int& key)
     if (!m_factorEdit)
         return;
     switch (key) {
-    case 46:
+    case corvana::vbKeyDelete:
         break;
-    case 38:
-    case 40:
+    case corvana::vbKeyUp:
+    case corvana::vbKeyDown:
         SelectCellText(m_grid);
         break;
-    case 39:
+    case corvana::vbKeyRight:
         m_grid.setSelStart(CellTextLength(m_grid));
         break;
-    case 37:
+    case corvana::vbKeyLeft:
         m_grid.setSelStart(0);
         break;
     default:

@@ -68,7 +68,5 @@ private:
     bool m_busy = false;
 };
 
-// The description of the 457 error of a factor file the range already has.
-QString DuplicateFactorDescription();
 
 } // namespace tables

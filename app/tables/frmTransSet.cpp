@@ -74,6 +74,7 @@ frmTransSet::frmTransSet(docwindow::IMainWindow& main, bool mdiChild, const QStr
         const int widths[] = {1455, 1455, 2760, 2760, 2760, 2760, 15};
         for (int c = 1; c <= 7; ++c)
             m_grid->Columns().Item(c).setWidth(widths[c - 1]);
+        m_grid->FitCaptions();
         modUtility::LoadGridSettings(*m_grid);
     });
 }
@@ -170,6 +171,11 @@ void frmTransSet::setData(cvdata::CvPtr<cvdata::ICvDocument> document)
     {
         Busy filling(m_filling);
         FillUnitBox(m_cmbUnit, set->AllowedUnits());
+        // A set may fix no unit (its factors then keep their own): that
+        // choice must stay at hand once another unit was picked.
+        if (m_cmbUnit->findData(cvdata::unit::None) < 0)
+            m_cmbUnit->insertItem(0, modUtility::GetUnitText(cvdata::unit::None), cvdata::unit::None);
+        m_cmbUnit->setCurrentIndex(-1);
     }
     LoadData();
 }
@@ -197,8 +203,12 @@ void frmTransSet::cmbUnit_Click()
     QApplication::processEvents();
     try {
         mobjData->Errors()->Clear();
-        const int32_t code = Units()->UnitCode(m_cmbUnit->currentText());
-        mobjData->setUnit(mobjData->AllowedUnits()->Item(Units()->UnitName(code))->Value().toInt());
+        if (m_cmbUnit->currentData().toInt() == cvdata::unit::None) {
+            mobjData->setUnit(cvdata::unit::None);
+        } else {
+            const int32_t code = Units()->UnitCode(m_cmbUnit->currentText());
+            mobjData->setUnit(mobjData->AllowedUnits()->Item(Units()->UnitName(code))->Value().toInt());
+        }
     } catch (...) {
         // A unit the set does not know stays unchosen; its errors tell why.
     }

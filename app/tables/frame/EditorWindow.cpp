@@ -28,6 +28,12 @@ QString DataErrorsText(const cvdata::ICvErrors& errors)
     return text;
 }
 
+QString DuplicateFileDescription(const QString& path)
+{
+    const QString name = modUtility::GetFileBaseName(path);
+    return name + QStringLiteral(",\r\n\r\n,") + name;
+}
+
 EditorWindow::EditorWindow(docwindow::IMainWindow& main, const EditorKind& kind, bool mdiChild,
                            const QString& formName, QWidget* parent)
     : DocumentWindowBase(main, kind.docType, mdiChild, FrameRole::Editor, parent), m_kind(kind),

@@ -145,4 +145,10 @@ private:
 // editors show them.
 QString DataErrorsText(const cvdata::ICvErrors& errors);
 
+// The description of error 457, a file that already stands in a list (a
+// trace's limit lines, a set range's factor files): the file's name (as the
+// grid shows it), two line breaks, the name again, so that text 20457 names
+// the file.
+QString DuplicateFileDescription(const QString& path);
+
 } // namespace tables

@@ -16,6 +16,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 using namespace tables;
 using namespace tables::testing;
@@ -131,7 +134,8 @@ TEST_F(TransSetTest, BindingAndNotify)
     ASSERT_EQ(s->sinks.size(), 1u);
     EXPECT_EQ(w.txtTransSet()->text(), "LISN set");
     EXPECT_TRUE(w.chkBreakMode()->isChecked());
-    EXPECT_EQ(w.cmbUnit()->count(), s->AllowedUnits()->Count());
+    EXPECT_EQ(w.cmbUnit()->count(), s->AllowedUnits()->Count() + 1);   // and "no unit", first
+    EXPECT_EQ(w.cmbUnit()->itemData(0).toInt(), cvdata::unit::None);
     EXPECT_EQ(w.Grid()->ItemCount(), 2);
     EXPECT_EQ(w.windowTitle(), caption);   // no file yet
 
@@ -323,7 +327,7 @@ TEST_F(TransSetGridTest, FactorButtons)
     ASSERT_EQ(windowErrors->Count(), 1);
     EXPECT_EQ(windowErrors->Item(1)->Number(), 457);
     EXPECT_EQ(boxes->shown[0].text, modUtility::GetDataErrorText(*windowErrors->Item(1)));
-    EXPECT_TRUE(boxes->shown[0].text.contains(modUtility::LoadResText(12833)));
+    EXPECT_EQ(boxes->shown[0].text, "Antenna A is already in the list.");
 
     // Replacing file 2 by file 1 fails with 457: file 2 is put back.
     choose(a);
@@ -421,4 +425,95 @@ TEST_F(TransSetTest, RefusedUnit)
     w.cmbUnit()->setCurrentIndex(0);
     EXPECT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(s->Unit(), w.cmbUnit()->currentData().toInt());
+}
+
+namespace {
+
+// A click on a cell as the user makes it: on its text, away from a cell button.
+void ClickCell(corvana::Grid& grid, long row, int colIndex)
+{
+    QTableView* view = grid.tableView();
+    const QRect cell = view->visualRect(view->model()->index(static_cast<int>(row - 1), colIndex - 1));
+    ASSERT_TRUE(cell.isValid()) << "row " << row << " column " << colIndex << " is not in view";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 6, cell.center().y()));
+}
+
+} // namespace
+
+// The factor cells through the real grid, keys pressed and released: typed
+// keys keep the file, Delete removes it (the next moves left), Down goes on
+// to the next range; the cell's button, given a file the range already has,
+// names that file.
+TEST_F(TransSetTest, FactorCellKeysAndButtonThroughTheGrid)
+{
+    frmTransSetMDI w(main);
+    auto s = twoRanges();
+    auto files = s->set->Ranges()->Item(1)->FactorFiles();
+    files->Add(factor("One"), factor("One"));
+    files->Add(factor("Two"), factor("Two"));
+    w.setData(s);
+    w.resize(900, 500);
+    w.show();
+    w.Activated();
+    QApplication::processEvents();
+    auto& grid = *w.Grid();
+
+    ClickCell(grid, 1, 3);
+    QWidget* editor = grid.editorWidget();
+    ASSERT_NE(editor, nullptr) << "the factor cell did not open";
+    for (Qt::Key k : {Qt::Key_A, Qt::Key_Backspace})
+        QTest::keyClick(editor, k);
+    ASSERT_EQ(files->Count(), 2);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    ASSERT_EQ(files->Count(), 1);
+    EXPECT_EQ(grid.GetRowData(1).Value(3).toString(), "Two");
+
+    ClickCell(grid, 2, 3);
+    ClickCell(grid, 1, 3);
+    ASSERT_NE(grid.editorWidget(), nullptr);
+    QTest::keyClick(grid.editorWidget(), Qt::Key_Down);
+    EXPECT_EQ(grid.Row(), 2);
+
+    // "Two" chosen again for the empty second factor of range 1.
+    ClickCell(grid, 1, 4);
+    ASSERT_NE(grid.editorWidget(), nullptr);
+    auto* button = grid.editorWidget()->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr) << "the factor cell shows no button";
+    choose(path("Two.tdf"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(files->Count(), 1);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, "Two is already in the list.");
+}
+
+// The demo set fixes no unit.  After another unit was picked, "no unit" can
+// be picked again, and the set saves as it did.
+TEST_F(TransSetTest, NoUnitCanBeChosenAgain)
+{
+    for (const char* name : {"LISN and antenna.tds", "LISN.tdf", "Antenna with cable.tdf"})
+        ASSERT_TRUE(QFile::copy(demo(name), path(name))) << name;
+    auto set = cvdata::NewTransducerSet();
+    ASSERT_TRUE(set->Load(path("LISN and antenna.tds")));
+    ASSERT_EQ(set->Unit(), cvdata::unit::None);
+    frmTransSetMDI w(main);
+    w.setData(set);
+    w.show();
+    w.Activated();
+    QComboBox* box = w.cmbUnit();
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(box->currentText(), "");
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_NE(set->Unit(), cvdata::unit::None);
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(set->Unit(), cvdata::unit::None);
+
+    boxes->shown.clear();
+    w.MenuItem("mnuFileSave")->trigger();
+    for (const auto& b : boxes->shown)
+        ADD_FAILURE() << b.text.toStdString();
+    ASSERT_FALSE(log->entries.empty());
+    EXPECT_EQ(log->entries.back().description, "File saved");
 }

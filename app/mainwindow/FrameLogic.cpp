@@ -1,5 +1,7 @@
 #include "FrameLogic.h"
 
+#include <algorithm>
+
 #include <modDocTypes.h>
 #include <modRegistry.h>
 
@@ -45,6 +47,11 @@ QString WebAddress()
     const QString fallback = QStringLiteral("https://www.brenmark.example/");
     const QString stored = modRegistry::ReadSetting(QStringLiteral("Support"), QStringLiteral("Web Address"), fallback);
     return stored.trimmed().isEmpty() ? fallback : stored;
+}
+
+int AssistantPaneWidth(int mainWidthTwips)
+{
+    return mainWidthTwips >= 10440 ? 4500 : std::max(0, mainWidthTwips - 5925);
 }
 
 } // namespace modUtility

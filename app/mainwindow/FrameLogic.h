@@ -22,6 +22,10 @@ QStringList FilesToDrop(bool reportActive, bool sdi, const QList<QUrl>& urls);
 // the system browser.
 bool IsWebAddress(const QString& address);
 
+// The assistant pane's width for a main window of this outer width, both in
+// twips: 4500 from 10440 on, the width less 5925 below (never negative).
+int AssistantPaneWidth(int mainWidthTwips);
+
 // The maker's web address: setting "Support"/"Web Address".
 QString WebAddress();
 

@@ -24,6 +24,8 @@
 #include <QTabBar>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace {
 
 QAction* menuItem(QMenu* menu, const char* name, int id, const QString& design)
@@ -260,17 +262,48 @@ QList<docwindow::IDocumentWindow*> mdiScan::Forms() const
 
 void mdiScan::Arrange(int arrangement)
 {
-    switch (arrangement) {
-    case 0:
+    if (arrangement == 0) {
         m_mdiArea->cascadeSubWindows();
-        break;
-    case 1:
-    case 2:
-        m_mdiArea->tileSubWindows();
-        break;
-    default:
-        // Minimised windows are kept in a row along the bottom by the area itself.
-        break;
+        return;
+    }
+    const QSize area = m_mdiArea->viewport()->size();
+    QList<QMdiSubWindow*> open;
+    QList<QMdiSubWindow*> icons;
+    for (QMdiSubWindow* w : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isVisible() && !w->isMinimized())
+            continue;
+        (w->isMinimized() ? icons : open) << w;
+    }
+    if (arrangement == 1 || arrangement == 2) {
+        // Horizontally: stacked top to bottom at full width; vertically: side
+        // by side at full height.  The last one takes what the division leaves.
+        const auto n = int(open.size());
+        const int length = arrangement == 1 ? area.height() : area.width();
+        int at = 0;
+        for (int i = 0; i < n; ++i) {
+            QMdiSubWindow* w = open[i];
+            if (w->isMaximized())
+                w->showNormal();
+            const int share = i + 1 == n ? length - at : length / n;
+            w->setGeometry(arrangement == 1 ? QRect(0, at, area.width(), share) : QRect(at, 0, share, area.height()));
+            at += share;
+        }
+    } else if (arrangement == 3) {
+        // The minimised windows in rows along the bottom, left to right.
+        int x = 0;
+        int bottom = area.height();
+        int rowHeight = 0;
+        for (QMdiSubWindow* w : icons) {
+            const QSize size = w->size();
+            if (x > 0 && x + size.width() > area.width()) {
+                x = 0;
+                bottom -= rowHeight;
+                rowHeight = 0;
+            }
+            w->move(x, bottom - size.height());
+            x += size.width();
+            rowHeight = std::max(rowHeight, size.height());
+        }
     }
 }
 
@@ -320,6 +353,8 @@ void mdiScan::UpdateToolbarButtons(bool visible)
     m_toolbarVisible = visible;
     m_tlbMenu->setVisible(visible);
     m_mnuViewToolbar->setChecked(visible);
+    if (m_tlbHelpSpacer)
+        ArrangeToolbars();
 }
 
 bool mdiScan::ReportBarVisible() const

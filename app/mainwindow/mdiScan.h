@@ -179,10 +179,13 @@ public:
     frmHelp* HelpWindow();
     // The opening of the Help menu (the About item's caption).
     void mnuHelp_Click();
+    // The help toolbar at the right end of the main toolbar's strip.
+    void ArrangeToolbars();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -207,6 +210,8 @@ private:
     int32_t SetLanguage(QString& message);
     void ShutDown();
     void startupStepsBeforeShow();
+    // Places the window by its outer frame (left, top, width, height).
+    void placeFrame(const QRect& outer);
     void runShownStep(const std::function<void()>& step);
     void showStartupError(const QString& text);
 
@@ -217,6 +222,8 @@ private:
     void openFileOfKind(int32_t kind, const QString& fileName);
     void showDataFailure(const std::exception& error);
     int32_t askKind(bool open, int32_t preselect, bool includeMeasurement);
+    // Step 2 of a new report: the pane at the measurement's page, Home greyed.
+    void locateForReport();
 
     // Receiver.
     void flashStatus(const QStringList& texts, bool connected);
@@ -266,4 +273,6 @@ private:
     QPixmap m_flash[3];
     bool m_panelPicture[4] = {};
     QPointer<frmSplash> m_splash;
+    QRect m_placedFrame;
+    QWidget* m_tlbHelpSpacer = nullptr;
 };

@@ -181,13 +181,20 @@ void mdiScan::RefreshAssistant(int16_t index)
     // The main page's blocks: what to do with a measurement in front, and
     // whether there is one saved to reopen.  A step that fails ends here.
     AssistantBrowser* page = m_mobjAssistant;
+    // Each block's sentence comes back before its partner is hidden: a
+    // refresh hid it when the state was the other way, and the page is
+    // cleared only when its element is released.
+    const auto hide = [page](const char* shown, const char* hidden) {
+        page->setDisplay(QString::fromLatin1(shown), QStringLiteral("block"));
+        return page->execScript(QStringLiteral("hide('%1')").arg(QString::fromLatin1(hidden)));
+    };
     const bool measurementActive = dynamic_cast<docwindow::IMeasurementWindow*>(ActiveForm()) != nullptr;
     if (!measurementActive || m_wbrAssistant.size() == 1) {
-        if (!page->execScript(QStringLiteral("hide('text2')")) || !page->setDisplay(QStringLiteral("asid1"), QStringLiteral("none"))
+        if (!hide("text1", "text2") || !page->setDisplay(QStringLiteral("asid1"), QStringLiteral("none"))
             || !page->setDisplay(QStringLiteral("asid2"), QStringLiteral("block")))
             return;
     } else {
-        if (!page->execScript(QStringLiteral("hide('text1')")) || !page->setDisplay(QStringLiteral("asid1"), QStringLiteral("block"))
+        if (!hide("text2", "text1") || !page->setDisplay(QStringLiteral("asid1"), QStringLiteral("block"))
             || !page->setDisplay(QStringLiteral("asid2"), QStringLiteral("none")))
             return;
     }
@@ -198,11 +205,11 @@ void mdiScan::RefreshAssistant(int16_t index)
         return;
     }
     if (saved.isEmpty()) {
-        if (!page->execScript(QStringLiteral("hide('text4')")) || !page->setDisplay(QStringLiteral("asid3"), QStringLiteral("none")))
+        if (!hide("text3", "text4") || !page->setDisplay(QStringLiteral("asid3"), QStringLiteral("none")))
             return;
         page->setDisplay(QStringLiteral("asid4"), QStringLiteral("block"));
     } else {
-        if (!page->execScript(QStringLiteral("hide('text3')")) || !page->setDisplay(QStringLiteral("asid3"), QStringLiteral("block")))
+        if (!hide("text4", "text3") || !page->setDisplay(QStringLiteral("asid3"), QStringLiteral("block")))
             return;
         page->setDisplay(QStringLiteral("asid4"), QStringLiteral("none"));
     }
@@ -316,7 +323,7 @@ bool mdiScan::mobjAssistant_onclick(const std::vector<assistant::ChainLink>& cha
         if (file.isEmpty())
             return false;
         if (!modUtility::FileExists(file)) {
-            corvana::MsgBox(LoadResText(11058, QStringList{file}, true), corvana::vbExclamation,
+            corvana::MsgBox(LoadResText(11059, QStringList{file}, true), corvana::vbExclamation,
                             modUtility::ProgramErrorTitle(), this);
             return false;
         }

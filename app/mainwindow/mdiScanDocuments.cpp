@@ -26,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QToolBar>
 
 using namespace modUtility;
 
@@ -268,6 +269,8 @@ void mdiScan::FileNewReport(docwindow::IDocumentWindow* source, int32_t mode)
     try {
         {
             BusyScope busy(*this, false);
+            // The report shows beside its measurement's page, which it shares.
+            locateForReport();
             form = createWindow(dtReport);
             auto* report = dynamic_cast<docwindow::IReportWindow*>(form);
             if (!report)
@@ -282,6 +285,8 @@ void mdiScan::FileNewReport(docwindow::IDocumentWindow* source, int32_t mode)
         auto* report = dynamic_cast<docwindow::IReportWindow*>(form);
         if (mode == 0) {
             m_mdiArea->setActiveSubWindow(subWindowOf(form));
+            // The windows activated on the way refreshed the pane.
+            locateForReport();
         } else if (mode == 1) {
             if (PrinterInstalled())
                 report->FilePrint();
@@ -295,6 +300,15 @@ void mdiScan::FileNewReport(docwindow::IDocumentWindow* source, int32_t mode)
         showDataFailure(e);
     }
     setToolbarEnabled(true);
+}
+
+void mdiScan::locateForReport()
+{
+    // Locate while the measurement is still the window in front, and no Home.
+    tlbAssistant_ButtonClick(QStringLiteral("Locate"));
+    for (QAction* button : m_tlbAssistant->actions())
+        if (button->property("key").toString() == QLatin1String("Home"))
+            button->setEnabled(false);
 }
 
 // ---- opening ------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "mdiScan.h"
 
 #include <IReportWindow.h>
+#include <Grid.h>
 #include <ToolbarButtons.h>
 #include <modLanguage.h>
 #include <modRegistry.h>
@@ -28,10 +29,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 void mdiScan::buildFrame()
 {
@@ -56,6 +60,12 @@ void mdiScan::buildFrame()
     m_tlbHelp->setFloatable(false);
     m_tlbHelp->setIconSize(m_tlbMenu->iconSize());
     m_tlbHelp->toggleViewAction()->setVisible(false);
+    // The room between the main toolbar and the help button (ArrangeToolbars).
+    m_tlbHelpSpacer = new QWidget(m_tlbHelp);
+    m_tlbHelpSpacer->setObjectName(QStringLiteral("tlbHelpSpacer"));
+    m_tlbHelpSpacer->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_tlbHelpSpacer->setFixedWidth(0);
+    m_tlbHelp->addWidget(m_tlbHelpSpacer);
     m_tlbHelpButton = modUtility::AddToolbarButton(m_tlbHelp, QStringLiteral("Show Help"), QStringLiteral("12000"),
                                                    modUtility::tbrCheck);
     m_tlbHelpButton->setIcon(ToolbarIcon(QStringLiteral("Assistant")));
@@ -72,7 +82,6 @@ void mdiScan::buildFrame()
     split->addWidget(m_mdiArea);
     m_picAssistant = new QWidget(split);
     m_picAssistant->setObjectName(QStringLiteral("picAssistant"));
-    m_picAssistant->setMinimumWidth(240);
     split->addWidget(m_picAssistant);
     buildAssistant();
     split->setStretchFactor(0, 1);
@@ -104,9 +113,35 @@ void mdiScan::ShowHelpSidebar(QAction* button)
     m_picAssistant->setVisible(shown);
     modUtility::LoadButtonTexts(button);
     m_mnuHelpSidebar->setChecked(shown);
+    ArrangeToolbars();
     modRegistry::WriteSetting(QStringLiteral("Options"), QStringLiteral("Show Help"),
                               shown ? QStringLiteral("True") : QStringLiteral("False"));
     UpdateToolbarButtons(m_mnuViewToolbar->isChecked());
+}
+
+void mdiScan::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isMinimized())
+        return;
+    // The pane's width follows the window's outer width.
+    const int pane = modUtility::AssistantPaneWidth(corvana::TwipsFromPixels(frameGeometry().width()));
+    m_picAssistant->setFixedWidth(corvana::PixelsFromTwips(pane));
+    ArrangeToolbars();
+}
+
+void mdiScan::ArrangeToolbars()
+{
+    // The help toolbar follows the main toolbar in the same strip; its spacer
+    // takes the room the main toolbar leaves, so that the button stands at
+    // the strip's right end.  Where the room is short the spacer is gone and
+    // the main toolbar folds its last buttons away, never the help button.
+    if (toolBarBreak(m_tlbHelp))
+        removeToolBarBreak(m_tlbHelp);
+    const int used = m_tlbHelp->sizeHint().width() - m_tlbHelpSpacer->minimumWidth()
+                     + (m_tlbMenu->isVisible() ? m_tlbMenu->sizeHint().width() : 0);
+    m_tlbHelpSpacer->setFixedWidth(std::max(0, width() - used - 2));
+    m_tlbHelp->setMinimumWidth(m_tlbHelp->sizeHint().width());
 }
 
 void mdiScan::mnuHelp_Click()

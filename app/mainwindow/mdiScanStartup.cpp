@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QWindow>
 #include <QTabBar>
 #include <QToolBar>
 
@@ -143,7 +144,11 @@ void mdiScan::startupStepsBeforeShow()
     // 15, 16: placement in logical pixels of the primary screen.
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
     const modUtility::Placement placement = modUtility::ReadPlacement(screen);
-    setGeometry(placement.geometry);
+    // Left, top, width and height are the outer frame's: the title bar stays
+    // on the screen.  The frame's size is known once the window shows.
+    create();
+    m_placedFrame = placement.geometry;
+    placeFrame(m_placedFrame);
     if (placement.state == 2)
         setWindowState(Qt::WindowMaximized);
     else if (placement.state == 1)
@@ -165,6 +170,14 @@ void mdiScan::startupStepsBeforeShow()
 
     // 20: the splash stays on top for two seconds at least.
     modUtility::Wait(2, float(m_startTime));
+}
+
+void mdiScan::placeFrame(const QRect& outer)
+{
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+    // A window's position is its frame's.
+    move(outer.topLeft());
 }
 
 void mdiScan::runShownStep(const std::function<void()>& step)
@@ -200,6 +213,8 @@ int mdiScan::Startup(const QString& commandLine)
         show();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         processEvents();
+        if (windowState() == Qt::WindowNoState)
+            placeFrame(m_placedFrame);
     });
     runShownStep([&] { reachable = UpdateReceiverStatus(receiverText); });
     runShownStep([&] {
@@ -276,7 +291,8 @@ void mdiScan::ShutDown()
     quietly([&] { m_mru.Save(); });
     quietly([&] {
         const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-        modUtility::WritePlacement(state, normalGeometry().isValid() ? normalGeometry() : geometry());
+        // The outer frame, as start-up places it (only the normal state's is written).
+        modUtility::WritePlacement(state, frameGeometry());
     });
     quietly([&] {
         if (m_receiver)

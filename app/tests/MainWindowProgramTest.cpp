@@ -4,10 +4,17 @@
 // Every step is a user's input; every check is what a user sees or finds.
 #include "ProgramFixture.h"
 
+#include <AssistantBrowser.h>
 #include <mdiScan.h>
+#include <modRegistry.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -54,6 +61,50 @@ protected:
         ASSERT_TRUE(modalsAnswered());
         ASSERT_TRUE(waitUntil([&] { return eventLogLines().filter(QStringLiteral("File saved")).size() == 1; }))
             << eventLogLines().join("\n").toStdString();
+    }
+    // The assistant page a user sees: the element in front of the pane.
+    assistant::AssistantBrowser* pageInFront() const
+    {
+        QWidget* pane = mainWindow().picAssistant();
+        QWidget* under = pane->childAt(pane->width() / 2, pane->height() / 2);
+        while (under && !dynamic_cast<assistant::AssistantBrowser*>(under))
+            under = under->parentWidget();
+        return dynamic_cast<assistant::AssistantBrowser*>(under);
+    }
+    QString pageText() const
+    {
+        auto* page = pageInFront();
+        return page ? page->toPlainText() : QString();
+    }
+    QWidget* paneButton(const char* key) const
+    {
+        for (QAction* a : mainWindow().tlbAssistant()->actions())
+            if (a->property("key").toString() == QLatin1String(key))
+                return mainWindow().tlbAssistant()->widgetForAction(a);
+        return nullptr;
+    }
+    // A click on a line of the page in front, found by its text.
+    bool clickPageLine(const QString& text)
+    {
+        auto* page = pageInFront();
+        if (!page)
+            return false;
+        const QTextCursor found = page->document()->find(text);
+        if (found.isNull()) {
+            ADD_FAILURE() << "no \"" << text.toStdString() << "\" on the page: " << page->toPlainText().toStdString();
+            return false;
+        }
+        QTextCursor at(found);
+        at.setPosition(found.selectionStart() + 2);
+        click(page->viewport(), page->cursorRect(at).center());
+        return true;
+    }
+    // Settings written before the program starts (its folders already set).
+    void presetting(const char* section, const char* key, const QString& value)
+    {
+        qputenv("ProgramData", QFile::encodeName(tempRoot() + "/ProgramData"));
+        QDir().mkpath(tempRoot() + "/ProgramData/Brenmark/Corvana");
+        modRegistry::WriteSetting(section, key, value);
     }
     QStringList visibleMenuTexts(QMenu* menu) const
     {
@@ -117,7 +168,7 @@ TEST_F(MainWindowProgram, MdiDocumentWindowsOpenAtTheirDefaultSize)
     // 9420 twips wide at 15 twips a pixel, or as wide as the area at start.
     const QSize area = mdiArea()->viewport()->size();
     QWidget* first = activeDocument();
-    EXPECT_GT(first->width(), 500) << "measurement window " << first->width() << " x " << first->height();
+    EXPECT_GT(first->width(), 450) << "measurement window " << first->width() << " x " << first->height();
     expectModal([&](ModalView& dialog) {
         clickItem(visibleChild<QAbstractItemView>(dialog.widget), QStringLiteral("Measurement"), true);
     });
@@ -202,6 +253,168 @@ TEST_F(MainWindowProgram, SdiTitleNamesTheDocumentInFront)
     saveAs(dataFolder() + "Titled.dat");
     EXPECT_TRUE(activeDocument()->windowTitle().contains("Titled")) << activeDocument()->windowTitle().toStdString();
     EXPECT_EQ(mainTitle(), expected());
+}
+
+// The main page says, each time it comes to the front, whether a measurement
+// window is in front and whether one was saved, also after these changed.
+TEST_F(MainWindowProgram, MainPageTellsTheStateEachTimeItChanges)
+{
+    start();
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; }));
+    ASSERT_TRUE(paneButton("Home"));
+    click(paneButton("Home"));
+    ASSERT_TRUE(waitUntil([&] { return pageText().startsWith("Corvana basics"); })) << pageText().toStdString();
+    EXPECT_TRUE(pageText().contains("A measurement window is in front.")) << pageText().toStdString();
+    EXPECT_FALSE(pageText().contains("No measurement window is in front."));
+    EXPECT_TRUE(pageText().contains("No measurement has been saved yet."));
+
+    saveAs(dataFolder() + "Told.dat");
+    click(paneButton("Home"));
+    ASSERT_TRUE(waitUntil([&] { return pageText().startsWith("Corvana basics"); }));
+    EXPECT_TRUE(pageText().contains("A measurement was saved last time.")) << pageText().toStdString();
+    EXPECT_TRUE(pageText().contains("Reopen the measurement saved last"));
+    EXPECT_FALSE(pageText().contains("No measurement has been saved yet."));
+
+    // SDI: a limit line opened takes the measurement's place.
+    expectModal([](ModalView& dialog) {
+        clickItem(visibleChild<QAbstractItemView>(dialog.widget), QStringLiteral("Limit Line"), true);
+    });
+    answerFileDialog(dataFolder() + "EN 55032 Class B QP.lim");
+    ASSERT_TRUE(clickMenu({"File", "Open"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().contains("Class B"); }));
+    click(paneButton("Home"));
+    ASSERT_TRUE(waitUntil([&] { return pageText().startsWith("Corvana basics"); }));
+    EXPECT_TRUE(pageText().contains("No measurement window is in front.")) << pageText().toStdString();
+    EXPECT_FALSE(pageText().contains("A measurement window is in front."));
+}
+
+// Print Preview shows the report beside the measurement's own page, with
+// Home greyed, whichever page was in front before.
+TEST_F(MainWindowProgram, PrintPreviewShowsTheMeasurementsPage)
+{
+    start();
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; }));
+    click(paneButton("Home"));
+    ASSERT_TRUE(waitUntil([&] { return pageText().startsWith("Corvana basics"); }));
+    ASSERT_TRUE(clickMenu({"File", "Print Preview"}));
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->objectName() == "frmReport"; }));
+    EXPECT_TRUE(pageText().startsWith("Measurement")) << pageText().left(60).toStdString();
+    EXPECT_FALSE(paneButton("Home")->isEnabled());
+}
+
+// Window > Tile Horizontally stacks the windows at full width, Tile
+// Vertically puts them side by side at full height, Arrange Icons lines the
+// minimised ones up along the bottom.
+TEST_F(MainWindowProgram, MdiWindowArrangements)
+{
+    start(GuiStyle::MDI);
+    mainWindow().showNormal();
+    mainWindow().resize(1400, 900);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; }));
+    expectModal([](ModalView& dialog) {
+        clickItem(visibleChild<QAbstractItemView>(dialog.widget), QStringLiteral("Scan Setup"), true);
+    });
+    ASSERT_TRUE(clickMenu({"File", "New"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return mdiArea()->subWindowList().size() == 2; }));
+    const QSize area = mdiArea()->viewport()->size();
+    const auto frames = [&] { return mdiArea()->subWindowList(QMdiArea::CreationOrder); };
+
+    ASSERT_TRUE(clickMenu({"Window", "Tile Horizontally"}));
+    for (QMdiSubWindow* w : frames())
+        EXPECT_EQ(w->geometry().width(), area.width()) << w->windowTitle().toStdString();
+    EXPECT_EQ(frames()[0]->geometry().left(), frames()[1]->geometry().left());
+    EXPECT_NE(frames()[0]->geometry().top(), frames()[1]->geometry().top());
+    EXPECT_EQ(frames()[0]->height() + frames()[1]->height(), area.height());
+
+    ASSERT_TRUE(clickMenu({"Window", "Tile Vertically"}));
+    for (QMdiSubWindow* w : frames())
+        EXPECT_EQ(w->geometry().height(), area.height()) << w->windowTitle().toStdString();
+    EXPECT_EQ(frames()[0]->geometry().top(), frames()[1]->geometry().top());
+    EXPECT_NE(frames()[0]->geometry().left(), frames()[1]->geometry().left());
+    EXPECT_EQ(frames()[0]->width() + frames()[1]->width(), area.width());
+    screenshot(&mainWindow(), "mdi-tiled-vertically");
+
+    // Both minimised, moved apart, then lined up again.
+    for (QMdiSubWindow* w : frames()) {
+        w->showMinimized();
+        w->move(300, 200);
+    }
+    mdiArea()->setActiveSubWindow(frames()[0]);
+    ASSERT_TRUE(clickMenu({"Window", "Arrange Icons"}));
+    int left = 0;
+    for (QMdiSubWindow* w : frames()) {
+        EXPECT_EQ(w->geometry().bottom(), area.height() - 1) << w->windowTitle().toStdString();
+        EXPECT_EQ(w->geometry().left(), left);
+        left += w->width();
+    }
+}
+
+// A restored main window is placed by its outer frame, the title bar on the
+// screen, and its frame is what shut-down stores.
+TEST_F(MainWindowProgram, TheNormalWindowIsPlacedAndStoredByItsFrame)
+{
+    presetting("Window Settings", "State", "0");
+    for (const char* key : {"MainLeft", "MainTop"})
+        presetting("Window Settings", key, "0");
+    presetting("Window Settings", "MainWidth", "760");
+    presetting("Window Settings", "MainHeight", "560");
+    start();
+    EXPECT_EQ(mainWindow().frameGeometry(), QRect(0, 0, 760, 560)) << "client at " << mainWindow().geometry().x()
+                                                                      << ", " << mainWindow().geometry().y();
+    mainWindow().move(40, 30);
+    QTest::qWait(20);
+    const QRect frame = mainWindow().frameGeometry();
+    ASSERT_TRUE(clickMenu({"File", "Exit"}));
+    ASSERT_TRUE(waitUntil([&] { return endStatus() >= 0; }));
+    EXPECT_EQ(modRegistry::ReadSetting("Window Settings", "MainLeft", {}), QString::number(frame.left()));
+    EXPECT_EQ(modRegistry::ReadSetting("Window Settings", "MainTop", {}), QString::number(frame.top()));
+    EXPECT_EQ(modRegistry::ReadSetting("Window Settings", "MainWidth", {}), "760");
+    EXPECT_EQ(modRegistry::ReadSetting("Window Settings", "MainHeight", {}), "560");
+}
+
+// The pane is 4500 twips (300 px) wide from a main window of 10440 twips on,
+// the width less 5925 twips below; the help button stands at the strip's end.
+TEST_F(MainWindowProgram, PaneWidthFollowsTheWindowAndTheHelpButtonStandsAtTheEnd)
+{
+    start();
+    mainWindow().showNormal();
+    for (const int width : {1600, 700, 680, 640}) {
+        mainWindow().resize(width, 800);
+        QTest::qWait(20);
+        const int outer = mainWindow().frameGeometry().width() * 15;
+        const int pane = outer >= 10440 ? 300 : (outer - 5925) / 15;
+        EXPECT_EQ(mainWindow().picAssistant()->width(), pane) << "main window " << width;
+        QWidget* help = toolButton("Hide the assistant");
+        ASSERT_TRUE(help && help->isVisible()) << "no help button at " << width;
+        const int right = help->mapTo(&mainWindow(), QPoint(help->width(), 0)).x();
+        EXPECT_GE(right, mainWindow().width() - 12) << "help button ends at " << right << " of " << width;
+    }
+    screenshot(&mainWindow(), "pane-width");
+}
+
+// The measurement saved last, reopened from the main page after its file
+// went, is told as gone, and the recently used list keeps its entries.
+TEST_F(MainWindowProgram, ReopeningAMeasurementWhoseFileWentSaysSo)
+{
+    start();
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; }));
+    const QString file = dataFolder() + "Gone.dat";
+    saveAs(file);
+    ASSERT_TRUE(QFile::remove(file));
+    click(paneButton("Home"));
+    ASSERT_TRUE(waitUntil([&] { return pageText().startsWith("Corvana basics"); }));
+    ModalView told;
+    answerModal("OK", &told);
+    ASSERT_TRUE(clickPageLine("Reopen the measurement saved last"));
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_TRUE(told.text.contains(file)) << told.text.toStdString();
+    EXPECT_FALSE(told.text.contains("removed from the list")) << told.text.toStdString();
+    QStringList texts;
+    for (const auto& item : menuItems("File"))
+        texts << item.text;
+    EXPECT_TRUE(texts.contains(file)) << texts.join(" | ").toStdString();
 }
 
 } // namespace

@@ -216,6 +216,9 @@ TEST_F(Pane, MainPageBlocksFollowTheWindowInFrontAndTheMeasurementSavedLast)
                          "A measurement was saved last time."}, {"No measurement has been saved yet."}},
         {false, "x.dat", {"No measurement window is in front.", "Reopen the measurement saved last"},
          {"Show the steps for the measurement in front", "A measurement window is in front."}},
+        // Back as it was: every sentence a refresh hid on the way shows again.
+        {true, "", {"A measurement window is in front.", "No measurement has been saved yet."},
+         {"No measurement window is in front.", "A measurement was saved last time."}},
     };
     ASSERT_EQ(start(), -1);
     chosenKind = modUtility::dtScanSetup;
@@ -226,15 +229,15 @@ TEST_F(Pane, MainPageBlocksFollowTheWindowInFrontAndTheMeasurementSavedLast)
         modRegistry::WriteSetting("MRUFiles", "Measurement", c.saved);
         main->MdiArea()->setActiveSubWindow(windows[c.measurementInFront ? 0 : 1]);
         ASSERT_EQ(main->ActiveForm()->DocType(), c.measurementInFront ? modUtility::dtMeasurement : modUtility::dtScanSetup);
-        element(0)->execScript("ClearData()");
+        // In sequence, as the program refreshes the page: nothing clears it in between.
         main->SelectAssistant(0);
         for (const QString& t : c.shown)
             EXPECT_TRUE(mainText().contains(t)) << t.toStdString();
         for (const QString& t : c.hidden)
             EXPECT_FALSE(mainText().contains(t)) << t.toStdString();
     }
-    EXPECT_EQ(element(0)->Display("asid3"), "block");
-    EXPECT_EQ(element(0)->Display("asid1"), "none");
+    EXPECT_EQ(element(0)->Display("asid3"), "none");
+    EXPECT_EQ(element(0)->Display("asid1"), "block");
 
     // Pictures of the main window with its pane, on request.
     const QString pictures = qEnvironmentVariable("ASSISTANT_PICTURES");

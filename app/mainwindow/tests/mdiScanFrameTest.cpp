@@ -197,7 +197,7 @@ TEST_F(Frame, SidebarToggleWritesTheSettingEveryTime)
     EXPECT_FALSE(main->HelpSidebarVisible());
     EXPECT_FALSE(main->picAssistant()->isVisible());
     EXPECT_FALSE(main->mnuHelpSidebar()->isChecked());
-    QAction* button = main->tlbHelp()->actions().first();
+    QAction* button = main->tlbHelp()->actions().last();
     EXPECT_EQ(button->text(), LoadResText(12000, {}, false));
 
     button->trigger();  // the toolbar toggles, then the click runs

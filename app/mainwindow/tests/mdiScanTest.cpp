@@ -83,7 +83,7 @@ TEST_F(Main, AnUnmovedNormalWindowWritesBackThePlacementItRead)
         modRegistry::WriteSetting("Window Settings", keys[i], values[i]);
     ASSERT_EQ(start(), -1);
     EXPECT_FALSE(main->isMaximized());
-    EXPECT_EQ(main->geometry().size(), QSize(700, 500));
+    EXPECT_EQ(main->frameGeometry().size(), QSize(700, 500));
     main->close();
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(setting("Window Settings", keys[i]), values[i]) << keys[i];

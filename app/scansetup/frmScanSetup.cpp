@@ -1,4 +1,5 @@
 #include "frmScanSetup.h"
+#include "ScanSetupAdjustments.h"
 
 #include <IMainWindow.h>
 
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -99,6 +101,37 @@ corvana::Grid* NewGrid(QWidget* parent, const QString& name, int y)
     return grid;
 }
 
+// The section tab strip: every tab of one fixed width (twips), which the
+// resize fits to the strip.
+class SectionTabs : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+    int TabFixedWidth() const { return m_fixedWidth; }
+    void setTabFixedWidth(int twips)
+    {
+        if (twips == m_fixedWidth)
+            return;
+        m_fixedWidth = twips;
+        // The tabs are laid out again with their new width.
+        QResizeEvent relayout(size(), size());
+        QApplication::sendEvent(this, &relayout);
+        update();
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize hint = QTabBar::tabSizeHint(index);
+        if (m_fixedWidth > 0)
+            hint.setWidth(corvana::PixelsFromTwips(m_fixedWidth));
+        return hint;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+private:
+    int m_fixedWidth = 0;
+};
+
 // The rows of a section: a label row over a control row, y in pixels.
 constexpr int kRow1 = 6, kRow2 = 24, kRow3 = 56, kRow4 = 74, kRow5 = 106, kRow6 = 124, kRow7 = 156, kRow8 = 174;
 
@@ -140,6 +173,11 @@ frmScanSetup::frmScanSetup(docwindow::IMainWindow& main, bool mdiChild, const QS
         for (int c = 2; c <= 9; ++c)
             m_gexLisnPhases->Columns().Item(c).setWidth(1200);
         m_gexLisnPhases->Columns().Item(10).setWidth(15);
+        m_gexTraces->FitCaptions();
+        m_gexLisnPhases->FitCaptions();
+        auto& rowCaptions = m_gexLisnPhases->Columns().Item(1);
+        for (int id : {12964, 12965})
+            rowCaptions.setWidth(std::max(rowCaptions.Width(), m_gexLisnPhases->TextWidth(LoadResText(id))));
         modUtility::LoadGridSettings(*m_gexTraces);
         modUtility::LoadGridSettings(*m_gexLisnPhases);
     });
@@ -165,16 +203,17 @@ void frmScanSetup::BuildControls()
         frame->installEventFilter(this);
         m_fraScroll[static_cast<size_t>(k)] = frame;
     }
-    m_tbsSection = new QTabBar(m_fraScroll[0]);
+    m_tbsSection = new SectionTabs(m_fraScroll[0]);
     m_tbsSection->setObjectName(QStringLiteral("tbsSection"));
     for (int id : {12950, 12955, 12960, 12976})
         m_tbsSection->addTab(LoadResText(id));
     m_tbsSection->setGeometry(20, 0, 560, 28);
-    m_tbsSection->setExpanding(true);
+    m_tbsSection->setExpanding(false);
     connect(m_tbsSection, &QTabBar::currentChanged, this, [this] { tbsSection_Click(); });
     m_fraMask = new QFrame(this);
     m_fraMask->setObjectName(QStringLiteral("fraMask"));
-    m_fraMask->setVisible(false);
+    m_fraMask->setFrameShape(QFrame::NoFrame);
+    m_fraMask->setAutoFillBackground(true);
 
     // Measurement.
     QFrame* f = m_fraScroll[1];
@@ -267,10 +306,21 @@ void frmScanSetup::Report(const cvdata::CvPtr<cvdata::ICvScanSetup>& snapshot, c
     if (!snapshot)
         return;
     QWidget* active = ActiveControl();
+    KeepOwnAdjustments(control, row, col);
     modUtility::CompareScanSetups(windowTitle(), mobjData, snapshot, control, row, col);
     if (active)
         active->setFocus();
     snapshot->EndEdit();
+}
+
+void frmScanSetup::KeepOwnAdjustments(const QString& control, int row, int col)
+{
+    try {
+        scansetup::KeepOwnAdjustments(*mobjData->Errors(),
+                                      {control, row, col, mobjData->MeasurementMode(), mobjData->StepMode()});
+    } catch (...) {
+        // The report then shows the errors as they stand.
+    }
 }
 
 void frmScanSetup::Hold(cvdata::CvPtr<cvdata::ICvScanSetup> setup)
@@ -322,6 +372,7 @@ void frmScanSetup::setData(cvdata::CvPtr<cvdata::ICvDocument> document)
         }
         column.setEditType(corvana::jgexEditCombo);
     }
+    m_gexTraces->FitCaptions();
     // 7. Option lists into the combo boxes.
     mbLoading = true;
     // Filling a box selects nothing, so it runs no handler: the first entry
@@ -610,17 +661,15 @@ void frmScanSetup::EditMenuRule(QWidget* active)
     QAction* remove = MenuItem(QStringLiteral("mnuEditDeleteRow"));
     if (!insert || !remove)
         return;
+    // Any other control, the LISN grid too, keeps the items as they were.
     if (active == m_gexTraces) {
         const auto traces = mobjData->Traces();
         insert->setEnabled(traces->Count() < traces->EntryCount() && !m_rowInserted);
-        remove->setEnabled(traces->Count() > 0);
+        remove->setEnabled(traces->Count() > 1);
     } else if (active == m_gexMeasurement) {
         const auto ranges = mobjData->Ranges();
         insert->setEnabled(ranges->Count() < ranges->EntryCount() && !m_rowInserted);
         remove->setEnabled(ranges->Count() > 1);
-    } else if (qobject_cast<corvana::Grid*>(active)) {
-        insert->setEnabled(false);
-        remove->setEnabled(false);
     }
 }
 
@@ -654,11 +703,32 @@ void frmScanSetup::Resize()
         m_fraScroll[static_cast<size_t>(k)]->setGeometry(0, px(sectionTop), px(innerW), px(innerH - sectionTop));
     const int content = ContentWidth(innerW, RowStyle::ScanSetup);
     if (content != m_rememberedContentWidth) {
-        RowPass(Layout(), content, RowStyle::ScanSetup, palette().color(QPalette::Window));
+        auto* tabs = static_cast<SectionTabs*>(m_tbsSection);
+        RowPass(Layout(), content, RowStyle::ScanSetup, palette().color(QPalette::Window), [&](ILayoutControl& c) {
+            if (c.Kind() != ControlKind::TabStrip || c.Name() != tabs->objectName())
+                return;
+            // Four tabs on one line: the fixed width is lowered until the
+            // fourth stands beside the first.
+            const int count = tabs->count();
+            tabs->setTabFixedWidth(FitTabWidth(c.Width(), count, [&](int tabWidth) {
+                return count * corvana::PixelsFromTwips(tabWidth) <= tabs->width();
+            }));
+        });
+        // The mask covers the strip's line right of the last tab.
+        const int stripLeft = corvana::TwipsFromPixels(m_tbsSection->x());
+        const int stripTop = corvana::TwipsFromPixels(m_tbsSection->y() + m_fraScroll[0]->y());
+        m_fraMask->setGeometry(px(MaskLeft(stripLeft, tabs->count(), tabs->TabFixedWidth())), px(stripTop), px(200),
+                               m_tbsSection->height());
+        m_fraMask->setPalette(palette());
+        m_fraMask->raise();
         // The file box reaches the file button, which the row pass put at the right edge.
         m_txtTransFact->resize(std::max(0, m_btnAddFileTF->x() - 4 - m_txtTransFact->x()), m_txtTransFact->height());
         m_rememberedContentWidth = content;
     }
+    // The grids take the room the window has beside them, also beyond the
+    // rows' widest (their columns need not scroll while there is room).
+    for (corvana::Grid* grid : {m_gexMeasurement, m_gexTraces, m_gexLisnPhases})
+        grid->resize(std::max(px(content), px(innerW - kRowMargin) - grid->x()), grid->height());
     m_txtUnit->setGeometry(m_cmbUnit->geometry());
     const int gridTop = corvana::TwipsFromPixels(m_gexMeasurement->y());
     m_gexMeasurement->resize(m_gexMeasurement->width(), px(innerH - sectionTop - gridTop - 300));

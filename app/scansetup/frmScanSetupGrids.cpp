@@ -185,52 +185,59 @@ void frmScanSetup::BuildGrids()
         }
     };
     t.KeyUp = [this](int& key, int) {
-        // Delete on a limit-line cell drops that file at once.
+        // Delete in a limit-line cell commits the emptied cell at once,
+        // which drops that file.
         const int c = m_gexTraces->Col();
-        if (key != Qt::Key_Delete || c < 1 || !mobjData)
+        if (key != corvana::vbKeyDelete || c < 1 || !mbSelectCellText || !mobjData)
             return;
-        const int index = m_gexTraces->Columns().ItemByPosition(c).Index();
-        const long row = m_gexTraces->Row();
-        if (index < 3 || row < 1 || row > mobjData->Traces()->Count())
-            return;
-        const auto files = mobjData->Traces()->Item(static_cast<int32_t>(row))->LimitLineFiles();
-        if (files->Count() >= index - 2) {
-            m_gexTraces->setEditMode(0);
-            files->Remove(index - 2);
-            m_gexTraces->Refetch();
-        }
+        Traces_AfterColEdit(m_gexTraces->Columns().ItemByPosition(c).Index());
     };
     t.ColumnResized = [this](corvana::GridColumn&) { mbTraceWidthsChanged = true; };
 
-    // LISN phases: a caption column, the eight phases keyed "1".."8", a separator.
+    // LISN phases: the row captions, the eight phases keyed "1".."8" and a
+    // narrow separator that stands second; captions and separator stay in
+    // view when the grid scrolls sideways.
     auto& lc = m_gexLisnPhases->Columns();
-    lc.Add(LoadResText(12963), corvana::jgexText, corvana::jgexEditNone, QStringLiteral("Measurement"))
-        .setTag(QStringLiteral("12963"));
+    auto& captions = lc.Add(LoadResText(12963), corvana::jgexText, corvana::jgexEditNone, QStringLiteral("Measurement"));
+    captions.setTag(QStringLiteral("12963"));
+    captions.setSelectable(false);
+    captions.setHeaderStyle(QStringLiteral("Disabled Header"));
     for (int k = 1; k <= 8; ++k) {
-        auto& c = lc.Add(LoadResText(12963 + k), corvana::jgexCheckBox, corvana::jgexEditCheckBox, QString::number(k));
-        c.setTag(QString::number(12963 + k));
+        auto& c = lc.Add(LoadResText(12965 + k), corvana::jgexCheckBox, corvana::jgexEditCheckBox, QString::number(k));
+        c.setTag(QString::number(12965 + k));
     }
-    lc.Add(QString(), corvana::jgexText, corvana::jgexEditNone, QStringLiteral("Separator"));
-    lc.Item(10).setSelectable(false);
-    m_gexLisnPhases->setFrozenColumns(1);
+    auto& separator = lc.Add(QString(), corvana::jgexText, corvana::jgexEditNone, QString());
+    separator.setPosition(2);
+    separator.setSelectable(false);
+    separator.setSizable(false);
+    m_gexLisnPhases->setFrozenColumns(2);
     m_gexLisnPhases->setAllowAddNew(false);
     m_gexLisnPhases->setAllowDelete(false);
-    auto& disabled = m_gexLisnPhases->FormatStyles().Add(QStringLiteral("Disabled Row"));
-    disabled.foreColor = QColor(Qt::gray);
+    m_gexLisnPhases->setRowHeaders(false);
+    m_gexLisnPhases->setColumnHeaderHeight(285);
     auto& l = m_gexLisnPhases->Events();
     l.UnboundReadData = [this](long row, corvana::GridRowData& v) { Lisn_ReadData(row, v); };
     l.UnboundUpdate = [this](long row, corvana::GridRowData& v) { Lisn_Update(row, v); };
     l.AfterColEdit = [this](int col) { Lisn_AfterColEdit(col); };
     l.LostFocus = [this] {
-        // The phases grid parks its current cell at position 2.
+        // Leaving the grid parks the current cell on the separator
+        // (position 2) when it stood on a phase.
         m_gexLisnPhases->Update();
         const long r = m_gexLisnPhases->Row();
+        const int p = m_gexLisnPhases->Col();
         m_gexLisnPhases->setRowSelected(r, false);
         m_gexLisnPhases->Refetch();
         m_gexLisnPhases->setRowSelected(r, true);
-        m_gexLisnPhases->setCol(2);
+        m_gexLisnPhases->setCol(p < 2 ? p : 2);
     };
-    l.ColumnResized = [this](corvana::GridColumn&) { modUtility::SaveGridSettings(*m_gexLisnPhases); };
+    // Widths are stored once per resize, at the next move without a button.
+    l.ColumnResized = [this](corvana::GridColumn&) { mbLisnWidthsChanged = true; };
+    l.MouseMove = [this](int button, int, int, int) {
+        if (button == 0 && mbLisnWidthsChanged) {
+            mbLisnWidthsChanged = false;
+            modUtility::SaveGridSettings(*m_gexLisnPhases);
+        }
+    };
 }
 
 // The Sweep Time drop-down: a typed time (ours) and the automatic time.
@@ -640,10 +647,9 @@ void frmScanSetup::Traces_ColButtonClick(int c)
     m_gexTraces->setRowSelected(r, false);
     QString old;
     auto duplicate = [&] {
-        const QString t = LoadResText(12832);
         auto errors = Errors();
-        errors->Add(457, QStringLiteral("frmScanSetupMDI.gexTraces_ColButtonClick"),
-                    t + QStringLiteral(",\r\n\r\n,") + t, QString());
+        errors->Add(457, QStringLiteral("frmScanSetupMDI.gexTraces_ColButtonClick"), tables::DuplicateFileDescription(f),
+                    QString());
         ShowErrors(modUtility::GetDataErrorText(*errors->Item(errors->Count())));
     };
     try {
@@ -684,10 +690,10 @@ void frmScanSetup::Lisn_ReadData(long row, corvana::GridRowData& v)
 {
     if (!mobjData || row < 1 || row > 2)
         return;
-    v.setValue(1, LoadResText(row == 1 ? 12972 : 12973));
+    v.setValue(1, LoadResText(row == 1 ? 12964 : 12965));
     const auto phases = row == 1 ? mobjData->FirstLisnPhases() : mobjData->SecondLisnPhases();
-    for (int k = 1; k <= 8; ++k)
-        v.setValue(k + 1, k <= phases->Count() && phases->Item(k)->Value().toInt() != 0);
+    for (int k = 1; k <= 8 && k <= phases->Count(); ++k)
+        v.setValue(k + 1, phases->Item(k)->Value().toInt() != 0);
 }
 
 void frmScanSetup::Lisn_Update(long row, corvana::GridRowData& v)
@@ -754,20 +760,20 @@ void frmScanSetup::SelectTextKeyDown(corvana::IGrid& grid, int& key)
     if (!mbSelectCellText)
         return;
     switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
+    case corvana::vbKeyUp:
+    case corvana::vbKeyDown:
         SelectCellText(grid);
         break;
-    case Qt::Key_Right:
+    case corvana::vbKeyRight:
         SelectCellText(grid);
         grid.setSelStart(grid.SelLength());
         grid.setSelLength(0);
         break;
-    case Qt::Key_Left:
+    case corvana::vbKeyLeft:
         grid.setSelStart(0);
         grid.setSelLength(0);
         break;
-    case Qt::Key_Delete:
+    case corvana::vbKeyDelete:
         // Delete reaches the key-up, which drops the file.
         break;
     default:

@@ -2,6 +2,7 @@
 // range columns it selects, the tracked writes of the combo and check boxes,
 // the text boxes and the transducer file.
 #include "frmScanSetup.h"
+#include "ScanSetupAdjustments.h"
 
 #include <IMainWindow.h>
 
@@ -95,6 +96,7 @@ void frmScanSetup::SetupMeasurementColumns()
     }
     for (int i = 0; i < count; ++i)
         columns.Item(i + 1).setWidth(defs[i].width);
+    m_gexMeasurement->FitCaptions();
     LoadData();
 }
 
@@ -209,12 +211,16 @@ void frmScanSetup::txtFinalMTime_LostFocus()
     // A direct write, read back: a stored value other than the one typed beeps.
     const QString text = m_txtFinalMTime->text();
     const double v = Units()->ParseValue(text, QStringLiteral("s"));
+    const int32_t pending = mobjData->Errors()->Count();
     try {
         if (v != Units()->UndefinedValue())
             mobjData->setFinalMeasurementTime(v);
     } catch (const corvana::CorvanaError& e) {
         Errors()->Add(static_cast<int32_t>(e.number()), e.source(), e.description(), QString());
     }
+    // The beep and the stored value in the box tell of a limited time; what
+    // the write recorded must not turn up in the report of a later edit.
+    scansetup::KeepErrors(*mobjData->Errors(), [pending](int32_t index, const cvdata::ICvError&) { return index <= pending; });
     if (Units()->ParseValue(text, QStringLiteral("s")) != mobjData->FinalMeasurementTime())
         corvana::Beep();
     m_txtFinalMTime->setText(FinalTimeText(mobjData->FinalMeasurementTime()));
@@ -296,10 +302,22 @@ void frmScanSetup::btnAddFileTF_Click()
         mobjData->setTransducerFile(file);
         int32_t kind = mobjData->IsTransducerSet();
         if (kind == 2 && !CheckTransducerSetCoverage()) {
+            const bool hadReference = !m_txtTransFact->text().isEmpty();
             if (auto set = mobjData->TransducerSet())
                 set->Reset();
             mobjData->setTransducerFile(QString());
             m_txtTransFact->clear();
+            if (hadReference) {
+                // The box emptied as Delete empties it: the window follows the
+                // setup without a transducer, and the report names the
+                // transducer that went and the unit it fixed.
+                UpdateUnitControls();
+                if (!mbLoading) {
+                    LoadData();
+                    KeepOwnAdjustments(QString(), 0, 0);
+                    modUtility::CompareScanSetups(windowTitle(), mobjData, snapshot, QString(), 0, 0);
+                }
+            }
             kind = mobjData->IsTransducerSet();
         }
         if (kind == 1 || kind == 2) {
@@ -307,6 +325,7 @@ void frmScanSetup::btnAddFileTF_Click()
             UpdateUnitControls();
             if (!mbLoading) {
                 LoadData();
+                KeepOwnAdjustments(m_txtTransFact->objectName(), 0, 0);
                 modUtility::CompareScanSetups(windowTitle(), mobjData, snapshot, m_txtTransFact->objectName(), 0, 0);
             }
         }

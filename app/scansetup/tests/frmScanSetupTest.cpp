@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <tuple>
 
 #include <QAbstractItemView>
@@ -28,9 +29,13 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -72,14 +77,17 @@ protected:
             k << grid.Columns().Item(c).Key();
         return k;
     }
-    // The window bound to a demo setup, shown at the size of the pictures.
-    cvdata::CvPtr<cvdata::ICvScanSetup> shown(frmScanSetupMDI& w, const QString& name)
+    // The window bound to a demo setup, shown at the size of the pictures,
+    // with a section (counted from 0) in front.
+    cvdata::CvPtr<cvdata::ICvScanSetup> shown(frmScanSetupMDI& w, const QString& name, int section = 0)
     {
         w.resize(640, 420);
         auto setup = open(name);
         w.setData(setup);
         w.show();
         w.Activated();
+        w.tbsSection()->setCurrentIndex(section);
+        QApplication::processEvents();
         return setup;
     }
     // Edits a cell as a user does: current cell, editor open, text, accept.
@@ -148,8 +156,15 @@ TEST_F(ScanSetupTest, ColumnSetsByMode)
     auto& grid = *w.gexMeasurement();
     EXPECT_EQ(keys(grid), QStringList({"Start", "Stop", "Step Size", "Res BW", "Meas Time", "RF Atten", "Preamp", "Input"}));
     const int scanWidths[] = {1590, 1590, 1065, 1300, 1000, 1000, 1000, 1000};
-    for (int c = 1; c <= 8; ++c)
-        EXPECT_EQ(grid.Columns().Item(c).Width(), scanWidths[c - 1]) << c;
+    // The design's widths, widened only where our font needs more room.
+    for (int c = 1; c <= 8; ++c) {
+        const auto& column = grid.Columns().Item(c);
+        EXPECT_GE(column.Width(), scanWidths[c - 1]) << c;
+        EXPECT_GE(column.Width(), grid.CaptionWidth(c)) << c;
+        if (column.Width() > scanWidths[c - 1] + 15 && column.ValueList().Count() == 0) {
+            EXPECT_EQ(column.Width(), grid.CaptionWidth(c)) << c;
+        }
+    }
     EXPECT_EQ(grid.Columns().Item(1).Caption(), modUtility::LoadResText(12940));
     // Preamp entries last to first.
     const auto preamps = setup->PreampList();
@@ -304,7 +319,7 @@ TEST_F(ScanSetupTest, TracesAndLimitLines)
     ASSERT_EQ(files->Count(), 2);
     EXPECT_EQ(files->Item(1)->FileName(), demo("EN 55032 Class B QP.lim"));
     ASSERT_FALSE(boxes->shown.empty());
-    EXPECT_TRUE(boxes->shown.back().text.contains(modUtility::LoadResText(12832))) << boxes->shown.back().text.toStdString();
+    EXPECT_EQ(boxes->shown.back().text, "EN 55032 Class B AV is already in the list.");
     // A new file in the first empty column.
     answers.push_back({true, demo("EN 55032 Class A QP.lim"), 0});
     grid.Events().ColButtonClick(5);
@@ -439,6 +454,37 @@ TEST_F(ScanSetupTest, SectionsLaidOut)
         EXPECT_GT(c->width(), 20) << c->objectName().toStdString();
     }
     EXPECT_LT(w.txtTransFact()->x() + w.txtTransFact()->width(), w.btnAddFileTF()->x() + 1);
+}
+
+// The section tabs share the strip's width in four equal tabs, each caption
+// whole, the fourth beside the first; the mask frame stands right of the
+// last tab.  In a narrow window the tabs narrow with it and stay on one line.
+TEST_F(ScanSetupTest, SectionTabsFitTheStrip)
+{
+    frmScanSetupMDI w(main);
+    shown(w, "Conducted Emission.set");
+    QTabBar* tabs = w.tbsSection();
+    for (int width : {640, 420}) {
+        SCOPED_TRACE(width);
+        w.resize(width, 420);
+        QApplication::processEvents();
+        const int expected = corvana::PixelsFromTwips(corvana::TwipsFromPixels(tabs->width()) / 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(tabs->tabRect(i).width(), expected, 1) << i;
+            EXPECT_EQ(tabs->tabRect(i).top(), tabs->tabRect(0).top());
+        }
+        EXPECT_LE(tabs->tabRect(3).right(), tabs->width());
+        if (width == 640) {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_GE(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)) + 8)
+                    << tabs->tabText(i).toStdString();
+        }
+        auto* mask = w.findChild<QFrame*>(QStringLiteral("fraMask"));
+        ASSERT_NE(mask, nullptr);
+        EXPECT_TRUE(mask->isVisibleTo(&w));
+        EXPECT_GE(mask->x(), tabs->mapTo(&w, tabs->tabRect(3).topRight()).x());
+        EXPECT_EQ(mask->height(), tabs->height());
+    }
 }
 
 // The transducer button: a cancel changes nothing, a set on the default
@@ -584,4 +630,334 @@ TEST_F(ScanSetupTest, SweepTimeCells)
     edit(grid, 1, 5, "20 ms");
     edit(grid, 1, 5, modUtility::LoadResText(12987));
     EXPECT_EQ(range->MeasurementTime(), -1);
+}
+
+namespace {
+
+// A click on a cell as the user makes it: on its text, away from a cell button.
+void ClickCell(corvana::Grid& grid, long row, int colIndex)
+{
+    QTableView* view = grid.tableView();
+    const QModelIndex index = view->model()->index(static_cast<int>(row - 1), colIndex - 1);
+    const QRect cell = view->visualRect(index);
+    ASSERT_TRUE(cell.isValid()) << "row " << row << " column " << colIndex << " is not in view";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 6, cell.center().y()));
+}
+
+} // namespace
+
+// Keys in a limit-line cell of the traces grid, pressed and released through
+// the real grid: typed keys and Backspace keep the file, Delete drops it (the
+// next file moves up), Down goes on to the next trace.
+TEST_F(ScanSetupTest, LimitLineCellKeysThroughTheGrid)
+{
+    frmScanSetupMDI w(main);
+    auto setup = shown(w, "Conducted Emission.set", 2);
+    auto& grid = *w.gexTraces();
+    auto files = setup->Traces()->Item(1)->LimitLineFiles();
+    ASSERT_EQ(files->Count(), 2);
+    const QString second = files->Item(2)->FileName();
+
+    ClickCell(grid, 1, 3);
+    QWidget* editor = grid.editorWidget();
+    ASSERT_NE(editor, nullptr) << "the limit-line cell did not open";
+    for (Qt::Key k : {Qt::Key_A, Qt::Key_Backspace, Qt::Key_Space}) {
+        QTest::keyClick(editor, k);
+        ASSERT_EQ(files->Count(), 2) << "key " << k;
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->text(), "EN 55032 Class B QP");
+
+    QTest::keyClick(editor, Qt::Key_Delete);
+    ASSERT_EQ(files->Count(), 1);
+    EXPECT_EQ(files->Item(1)->FileName(), second);
+    EXPECT_EQ(grid.GetRowData(1).Value(3).toString(), "EN 55032 Class A QP");
+    EXPECT_TRUE(grid.GetRowData(1).Value(4).toString().isEmpty());
+
+    ClickCell(grid, 2, 3);
+    ClickCell(grid, 1, 3);
+    ASSERT_NE(grid.editorWidget(), nullptr);
+    QTest::keyClick(grid.editorWidget(), Qt::Key_Down);
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(files->Count(), 1);
+    EXPECT_EQ(setup->Traces()->Item(2)->LimitLineFiles()->Count(), 2);
+}
+
+// Closing a changed setup asks the save question with its text; Cancel
+// keeps the window, No closes it without saving.
+TEST_F(ScanSetupTest, SaveQuestionOnClose)
+{
+    frmScanSetupMDI w(main);
+    auto setup = shown(w, "Conducted Emission.set", 3);
+    QTest::mouseClick(w.txtTestStandard(), Qt::LeftButton);
+    QTest::keyClick(w.txtTestStandard(), Qt::Key_End);
+    QTest::keyClick(w.txtTestStandard(), Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClicks(w.txtTestStandard(), "EN 55011");
+    QTest::keyClick(w.txtTestStandard(), Qt::Key_Return);
+    ASSERT_EQ(setup->TestStandard(), "EN 55011");
+    ASSERT_TRUE(setup->Modified());
+    boxes->shown.clear();
+
+    boxes->queueAnswer(corvana::vbCancel);
+    w.close();
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    const auto& question = boxes->shown.front();
+    EXPECT_EQ(question.text.toStdString(), "The scan setup \"" + w.windowTitle().toStdString() +
+                                               "\" has been changed. Do you want to save the changes?");
+    EXPECT_EQ(question.title, w.windowTitle());
+    EXPECT_EQ(question.style, corvana::vbYesNoCancel | corvana::vbQuestion);
+    EXPECT_TRUE(w.isVisible());
+
+    boxes->queueAnswer(corvana::vbNo);
+    w.close();
+    EXPECT_EQ(boxes->shown.size(), 2u);
+    EXPECT_FALSE(w.isVisible());
+}
+
+// The limit-line cell's button, given a file the trace already has, names
+// that file in the box; the file it was to replace stays.
+TEST_F(ScanSetupTest, DuplicateLimitLineBoxNamesTheFile)
+{
+    frmScanSetupMDI w(main);
+    auto setup = shown(w, "Conducted Emission.set", 2);
+    auto& grid = *w.gexTraces();
+    auto files = setup->Traces()->Item(1)->LimitLineFiles();
+    ClickCell(grid, 1, 3);
+    ASSERT_NE(grid.editorWidget(), nullptr);
+    auto* button = grid.editorWidget()->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr) << "the limit-line cell shows no button";
+    answers.push_back({true, demo("EN 55032 Class A QP.lim"), 0});
+    boxes->shown.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, "EN 55032 Class A QP is already in the list.");
+    EXPECT_EQ(boxes->shown[0].title, w.windowTitle());
+    ASSERT_EQ(files->Count(), 2);
+    EXPECT_EQ(files->Item(1)->FileName(), demo("EN 55032 Class B QP.lim"));
+}
+
+// The Edit menu over the traces grid: Delete Row only while there is more
+// than one trace; over the LISN grid both items keep the state they had.
+TEST_F(ScanSetupTest, EditMenuStatesOverTheGrids)
+{
+    frmScanSetupMDI w(main);
+    auto setup = shown(w, "Conducted Emission.set", 2);
+    setup->Traces()->Remove(2);
+    w.LoadData();
+    auto item = [&](const QString& text) -> QAction* {
+        for (QAction* a : w.mnuEdit()->actions())
+            if (a->text().remove('&') == text)
+                return a;
+        ADD_FAILURE() << "no Edit item " << text.toStdString();
+        return nullptr;
+    };
+    auto rightClick = [&](corvana::Grid& grid) {
+        QTableView* view = grid.tableView();
+        const QRect cell = view->visualRect(view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+        QApplication::processEvents();
+        EXPECT_TRUE(w.mnuEdit()->isVisible());
+        w.mnuEdit()->close();
+    };
+    rightClick(*w.gexTraces());
+    ASSERT_TRUE(item("Delete Row") && item("Insert Row"));
+    EXPECT_FALSE(item("Delete Row")->isEnabled());
+    EXPECT_TRUE(item("Insert Row")->isEnabled());
+
+    setup->Traces()->Add(1, 2);
+    w.LoadData();
+    rightClick(*w.gexTraces());
+    EXPECT_TRUE(item("Delete Row")->isEnabled());
+
+    w.tbsSection()->setCurrentIndex(1);
+    QApplication::processEvents();
+    w.gexLisnPhases()->SetFocus();
+    w.mnuEdit()->popup(w.mapToGlobal(QPoint(10, 10)));
+    QApplication::processEvents();
+    EXPECT_TRUE(item("Delete Row")->isEnabled());
+    EXPECT_TRUE(item("Insert Row")->isEnabled());
+    w.mnuEdit()->close();
+}
+
+// A transducer set that does not cover the scan, chosen on a receiver that
+// checks: the refusal, then the setup without its earlier transducer, shown
+// and reported (the transducer that went and the unit it fixed).
+TEST_F(ScanSetupTest, RefusedSetReportsTheRemovedTransducer)
+{
+    main.receiver = cvdata::NewReceiver();
+    main.receiver->setFamily("Analyzer");
+    main.receiver->setModel("Simulated Spectrum Analyzer");
+    QFile::copy(demo("LISN.tdf"), dir.filePath("LISN.tdf"));
+    auto narrow = cvdata::NewTransducerSet();
+    narrow->setName("Up to 10 MHz");
+    narrow->Ranges()->Add(9e3, 10e6)->FactorFiles()->Add(dir.filePath("LISN.tdf"), dir.filePath("LISN.tdf"));
+    ASSERT_TRUE(narrow->Save(dir.filePath("Up to 10 MHz.tds")));
+
+    frmScanSetupMDI w(main);
+    auto setup = shown(w, "Conducted Emission.set");
+    ASSERT_EQ(w.txtTransFact()->text(), "LISN");
+    ASSERT_NE(setup->FixedUnit(), 0);
+    ASSERT_FALSE(w.cmbUnit()->isVisibleTo(w.cmbUnit()->parentWidget()));
+    w.tbsSection()->setCurrentIndex(1);
+    QApplication::processEvents();
+    boxes->shown.clear();
+    answers.push_back({true, dir.filePath("Up to 10 MHz.tds"), 0});
+    QTest::mouseClick(w.btnAddFileTF(), Qt::LeftButton);
+
+    ASSERT_GE(boxes->shown.size(), 2u);
+    EXPECT_EQ(boxes->shown[0].style, corvana::vbCritical);
+    EXPECT_TRUE(boxes->shown[0].text.contains("Up to 10 MHz")) << boxes->shown[0].text.toStdString();
+    EXPECT_EQ(boxes->shown[1].icon(), corvana::vbInformation);
+    EXPECT_TRUE(boxes->shown[1].text.contains("LISN")) << boxes->shown[1].text.toStdString();
+    EXPECT_TRUE(setup->TransducerFile().isEmpty());
+    EXPECT_TRUE(w.txtTransFact()->text().isEmpty());
+    EXPECT_TRUE(w.cmbUnit()->isVisibleTo(w.cmbUnit()->parentWidget()));
+    EXPECT_FALSE(w.txtUnit()->isVisibleTo(w.txtUnit()->parentWidget()));
+}
+
+// The LISN grid as the Part draws it: the row captions and phase columns by
+// their own texts, the separator second and fixed, two columns frozen, no
+// row headers; leaving the grid from a phase parks the cursor on the
+// separator; a resized column is stored once, at the next move without a
+// button.
+TEST_F(ScanSetupTest, LisnGridAsDesigned)
+{
+    frmScanSetupMDI w(main);
+    auto setup = shown(w, "Conducted Emission.set", 1);
+    auto& grid = *w.gexLisnPhases();
+    auto& columns = grid.Columns();
+    ASSERT_EQ(columns.Count(), 10);
+    EXPECT_EQ(columns.Item(1).Tag(), "12963");
+    for (int c = 2; c <= 9; ++c) {
+        EXPECT_EQ(columns.Item(c).Tag(), QString::number(12964 + c)) << c;
+        EXPECT_EQ(columns.Item(c).Caption(), modUtility::LoadResText(12964 + c)) << c;
+    }
+    EXPECT_EQ(columns.Item(2).Caption(), "N");
+    EXPECT_EQ(grid.GetRowData(1).Value(1).toString(), "1st Measurement");
+    EXPECT_EQ(grid.GetRowData(2).Value(1).toString(), "2nd Measurement");
+    EXPECT_EQ(columns.Item(10).Position(), 2);
+    EXPECT_FALSE(columns.Item(10).Sizable());
+    EXPECT_FALSE(columns.Item(10).Selectable());
+    EXPECT_FALSE(columns.Item(1).Selectable());
+    EXPECT_EQ(grid.FrozenColumns(), 2);
+    EXPECT_FALSE(grid.RowHeaders());
+
+    // A click on phase L1 of the first measurement, then away to the type box.
+    const int l1 = columns.Item(3).Position();
+    QTableView* view = grid.tableView();
+    const QRect cell = view->visualRect(view->model()->index(0, 2));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(grid.Col(), l1);
+    EXPECT_NE(setup->FirstLisnPhases()->Item(2)->Value().toInt(), 0);
+    QTest::mouseClick(w.cmbTransType(), Qt::LeftButton);
+    QApplication::processEvents();
+    w.cmbTransType()->hidePopup();
+    EXPECT_EQ(grid.Col(), 2);
+
+    // Widths: a column dragged wider is stored at the next move without a
+    // button, not while it is dragged.
+    const QString before = modRegistry::ReadSetting("gexLisnPhases", "COL_3", "");
+    QHeaderView* header = view->horizontalHeader();
+    const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 10, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 25, y));
+    EXPECT_EQ(modRegistry::ReadSetting("gexLisnPhases", "COL_3", ""), before);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge + 25, y));
+    ASSERT_GT(columns.Item(3).Width(), 1200);
+    QTest::mouseMove(view->viewport(), cell.center() + QPoint(3, 1));
+    EXPECT_EQ(modRegistry::ReadSetting("gexLisnPhases", "COL_3", ""), QString::number(columns.Item(3).Width()));
+}
+
+// Each adjustment is reported once, for the edit that caused it: a start
+// frequency typed below the receiver's range (its own adjustment in the
+// error box, the values it moved in the information box), a final time
+// beyond the limit (a beep), then an unrelated range edit (no final time).
+TEST_F(ScanSetupTest, AdjustmentsReportedOnceForTheirEdit)
+{
+    frmScanSetupMDI w(main);
+    auto setup = shown(w, "Conducted Emission.set");
+    ASSERT_EQ(setup->MeasurementMode(), 0);
+    auto& grid = *w.gexMeasurement();
+    auto typeInto = [&](long row, int colIndex, const QString& text) {
+        ClickCell(grid, row, colIndex);
+        ASSERT_NE(grid.editorWidget(), nullptr);
+        QTest::keyClick(grid.editorWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(grid.editorWidget(), text);
+        QTest::keyClick(grid.editorWidget(), Qt::Key_Return);
+    };
+    auto texts = [&] {
+        QStringList all;
+        for (const auto& b : boxes->shown)
+            all << b.text;
+        return all.join("\n---\n").toStdString();
+    };
+    boxes->shown.clear();
+    typeInto(1, 1, "-5 MHz");
+    ASSERT_EQ(boxes->shown.size(), 2u) << texts();
+    const auto& info = boxes->shown[0];
+    const auto& error = boxes->shown[1];
+    EXPECT_EQ(info.icon(), corvana::vbInformation);
+    EXPECT_TRUE(info.text.contains("Step Freq")) << texts();
+    EXPECT_EQ(error.icon(), corvana::vbExclamation);
+    EXPECT_EQ(error.text.trimmed(), "Start frequency of range 1 adjusted from -5 MHz to 9 kHz.") << texts();
+
+    boxes->shown.clear();
+    const int beepsBefore = beeps->count;
+    QTest::mouseClick(w.txtFinalMTime(), Qt::LeftButton);
+    QTest::keyClick(w.txtFinalMTime(), Qt::Key_End);
+    QTest::keyClick(w.txtFinalMTime(), Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClicks(w.txtFinalMTime(), "99999 s");
+    QTest::keyClick(w.txtFinalMTime(), Qt::Key_Return);
+    EXPECT_EQ(w.txtFinalMTime()->text(), "100 s");
+    EXPECT_GT(beeps->count, beepsBefore);
+    EXPECT_TRUE(boxes->shown.empty()) << texts();
+
+    typeInto(1, 2, "20 MHz");
+    EXPECT_DOUBLE_EQ(setup->Ranges()->Item(1)->StopFrequency(), 20e6);
+    for (const auto& b : boxes->shown)
+        EXPECT_FALSE(b.text.contains("inal measurement time")) << texts();
+}
+
+// Every column caption whole at the program's font, in both measurement
+// modes; in a window with room the ranges grid shows every column without
+// scrolling.  The pictures of the four sections in both modes go to /tmp.
+TEST_F(ScanSetupTest, CaptionsWholeAndTheGridUsesTheRoom)
+{
+    frmScanSetupMDI w(main);
+    auto setup = shown(w, "Conducted Emission.set");
+    w.resize(1100, 520);
+    QApplication::processEvents();
+    auto captionsWhole = [&](corvana::Grid& grid, const char* what) {
+        QHeaderView* header = grid.tableView()->horizontalHeader();
+        for (int c = 1; c <= grid.Columns().Count(); ++c) {
+            const auto& column = grid.Columns().Item(c);
+            if (!column.Visible() || column.Caption().isEmpty())
+                continue;
+            EXPECT_GE(header->sectionSize(c - 1), header->fontMetrics().horizontalAdvance(column.Caption()) + 4)
+                << what << ": " << column.Caption().toStdString();
+        }
+    };
+    for (int mode : {0, 1}) {
+        if (mode == 1) {
+            if (w.cmbMeasurementMode()->count() < 2)
+                break;
+            w.cmbMeasurementMode()->setCurrentIndex(1);
+            QApplication::processEvents();
+        }
+        SCOPED_TRACE(mode);
+        captionsWhole(*w.gexMeasurement(), "ranges");
+        const auto& last = w.gexMeasurement()->Columns().ItemByPosition(w.gexMeasurement()->Columns().Count());
+        EXPECT_EQ(w.gexMeasurement()->horizontalColumnScroll(), 0);
+        EXPECT_TRUE(w.gexMeasurement()->cellRect(1, last.Index()).isValid()) << last.Key().toStdString();
+        EXPECT_LE(w.gexMeasurement()->cellRect(1, last.Index()).right(), w.gexMeasurement()->width());
+        for (int tab = 0; tab < 4; ++tab) {
+            w.tbsSection()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            w.grab().save(QStringLiteral("/tmp/h41-scansetup-mode%1-section%2.png").arg(mode).arg(tab + 1));
+        }
+    }
+    captionsWhole(*w.gexTraces(), "traces");
+    captionsWhole(*w.gexLisnPhases(), "LISN");
 }

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cmath>
+
 using namespace tables;
 using namespace tables::testing;
 
@@ -188,4 +190,38 @@ TEST_F(LevelTableTest, OwnKindOnly)
     check(limit, cvdata::CvPtr<cvdata::ICvLimitLine>(), cvdata::NewTransducerFactor(), "frmLimitLine");
     frmTransFactorMDI factor(main);
     check(factor, cvdata::CvPtr<cvdata::ICvTransducerFactor>(), cvdata::NewLimitLine(), "frmTransFactor");
+}
+
+// The interpolation box says what the limit line does between its points:
+// the demo lines (mode 0) read "Logarithmic" and their level between two
+// points follows the logarithm of the frequency; the user's choice of
+// "Linear" makes it follow the frequency, and both survive a save.
+TEST_F(LevelTableTest, InterpolationLabelsSayWhatTheLineDoes)
+{
+    frmLimitLineMDI w(main);
+    auto d = cvdata::NewLimitLine();
+    ASSERT_TRUE(d->Load(demo("EN 55032 Class B QP.lim")));
+    ASSERT_EQ(d->Interpolation(), 0);
+    w.setData(d);
+    w.show();
+    w.Activated();
+    QComboBox* box = w.cmbInterpolation();
+    EXPECT_EQ(box->itemText(0), "Logarithmic");
+    EXPECT_EQ(box->itemText(1), "Linear");
+    EXPECT_EQ(box->currentText(), "Logarithmic");
+    // EN 55032 class B QP falls from 66 dB at 150 kHz to 56 dB at 500 kHz.
+    const double logf = 66 - 10 * std::log10(300e3 / 150e3) / std::log10(500e3 / 150e3);
+    const double linf = 66 - 10 * (300e3 - 150e3) / (500e3 - 150e3);
+    EXPECT_NEAR(d->LevelAt(300e3), logf, 1e-6);
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_EQ(box->currentText(), "Linear");
+    EXPECT_EQ(d->Interpolation(), 1);
+    EXPECT_NEAR(d->LevelAt(300e3), linf, 1e-6);
+    ASSERT_TRUE(d->Save(path("Linear.lim")));
+    auto reopened = cvdata::NewLimitLine();
+    ASSERT_TRUE(reopened->Load(path("Linear.lim")));
+    EXPECT_EQ(reopened->Interpolation(), 1);
+    EXPECT_NEAR(reopened->LevelAt(300e3), linf, 1e-6);
 }

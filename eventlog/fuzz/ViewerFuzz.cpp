@@ -5,6 +5,7 @@
 #include "clsEventUtils.h"
 #include "clsRealEventLog.h"
 #include "modEventLog.h"
+#include "../tests/CsvRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // An entry appended to a file that may end with a torn line starts a line
     // of its own, and what was torn does not split into the six fields of an
-    // entry.
+    // entry; a CSV reader reads the torn line closed (no quoted field left
+    // open to take in the entry) and the entry whole.
     try {
         eng->Append(etInfo, {}, {}, QVariant(7));
         QFile f(folder + "EVENT-20260306-00.CSV");
@@ -95,11 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 // The first entry after the body (the library's own Error
                 // entry, or this one) closed the torn line.
                 const qsizetype eol = text.indexOf("\r\n", body.size());
-                if (!text.startsWith(body) || eol < 0 || eol - body.size() > 3)
+                if (!text.startsWith(body) || eol < 0 || eol - body.size() > 6)
                     __builtin_trap();
                 const qsizetype at = text.left(eol).lastIndexOf("\r\n");
                 const QByteArray torn = at < 0 ? text.left(eol) : text.mid(at + 2, eol - at - 2);
                 if (clsEventUtils::MySplit(QString::fromLatin1(torn), ",").size() == 6)
+                    __builtin_trap();
+                const auto records = quillet::test::csvRecords(text.mid(at < 0 ? 0 : at + 2));
+                if (records.empty() || records.back() != QByteArray(entry).chopped(2).split(','))
                     __builtin_trap();
             }
         }

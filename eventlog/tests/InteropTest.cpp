@@ -2,6 +2,7 @@
 // processes writing the same hour's file at once.
 #include "QuilletTestSupport.h"
 
+#include "CsvRecords.h"
 #include "KillValue.h"
 
 #include <QProcess>
@@ -22,67 +23,6 @@ QString programDir()
 }
 
 class InteropTest : public LogFixture {};
-
-// The records of a CSV text as Python's csv module reads them (RFC 4180,
-// not strict): a double quote at a field's start opens a quoted field, in
-// which a doubled quote is a quote and line breaks are text; a single quote
-// closes it; CR, LF or CR LF outside a quoted field ends the record.
-std::vector<QList<QByteArray>> csvRecords(const QByteArray& text)
-{
-    enum { RecordStart, FieldStart, InField, InQuoted, QuoteInQuoted } state = RecordStart;
-    std::vector<QList<QByteArray>> records;
-    QList<QByteArray> record;
-    QByteArray field;
-    auto endField = [&] {
-        record.append(field);
-        field.clear();
-    };
-    auto endRecord = [&] {
-        endField();
-        records.push_back(record);
-        record.clear();
-        state = RecordStart;
-    };
-    for (const char c : text) {
-        const bool lineBreak = c == '\r' || c == '\n';
-        if (state == RecordStart) {
-            if (lineBreak)
-                continue;
-            state = FieldStart;
-        }
-        switch (state) {
-        case FieldStart:
-        case InField:
-        case QuoteInQuoted:
-            if (lineBreak)
-                endRecord();
-            else if (c == ',') {
-                endField();
-                state = FieldStart;
-            } else if (c == '"' && state == FieldStart)
-                state = InQuoted;
-            else if (c == '"' && state == QuoteInQuoted) {
-                field.append('"');
-                state = InQuoted;
-            } else {
-                field.append(c);
-                state = InField;
-            }
-            break;
-        case InQuoted:
-            if (c == '"')
-                state = QuoteInQuoted;
-            else
-                field.append(c);
-            break;
-        default:
-            break;
-        }
-    }
-    if (state != RecordStart)
-        endRecord();
-    return records;
-}
 
 // What a CSV reader reads of an hour's file that ends with an entry after
 // a line torn from `torn`: the rows before it and that entry each whole; of

@@ -1,0 +1,69 @@
+// The report of a measurement as a user gets it from the real program: a
+// prescan, then File > Export, the report saved as RTF and read back.
+#include "ProgramFixture.h"
+
+#include <CvFactory.h>
+#include <GridWidget.h>
+#include <RichTextDocument.h>
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTableView>
+
+using namespace programtest;
+
+namespace {
+
+class ReportProgram : public ProgramFixture {};
+
+// The results table of the report heads the column of level minus limit as
+// the peak list does, so that a positive value reads as over the limit, and
+// shows each peak's frequency as the peak list holds it.
+TEST_F(ReportProgram, ResultsTableReadsAsThePeakList)
+{
+    ASSERT_EQ(startProgram({GuiStyle::SDI}), -1);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
+    QWidget* measurement = activeDocument();
+    ASSERT_TRUE(clickMenu({"Scan", "Start"}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QAction* start = measurement->findChild<QAction*>(QStringLiteral("mnuScanStart"));
+            return start && start->isEnabled();
+        },
+        60000))
+        << "the prescan did not end";
+    auto* peaks = visibleChild<corvana::Grid>(measurement, QStringLiteral("gexPeakList"));
+    ASSERT_NE(peaks, nullptr);
+    const QAbstractItemModel* model = peaks->tableView()->model();
+    const int rows = model->rowCount();
+    ASSERT_GT(rows, 0) << "the prescan found no peaks";
+    const QString deltaHeading = model->headerData(4, Qt::Horizontal).toString();
+    ASSERT_EQ(deltaHeading.toStdString(), "Delta Limit");
+
+    const QString path = tempRoot() + QStringLiteral("/report.rtf");
+    answerFileDialog(path);
+    ASSERT_TRUE(clickMenu({"File", "Export"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path); })) << "no report saved";
+
+    richtext::RichTextDocument report;
+    ASSERT_TRUE(report.loadFile(path));
+    const QStringList lines = report.bodyText().split(u'\n');
+    const qsizetype heading = lines.indexOf(
+        QRegularExpression(QStringLiteral("^Frequency\tLevel\tLimit\t[^\t]*\tTrace\tComment$")));
+    ASSERT_GE(heading, 0) << report.bodyText().toStdString();
+    EXPECT_EQ(lines[heading].split(u'\t')[3].toStdString(), deltaHeading.toStdString());
+    const auto units = cvdata::NewUnits();
+    ASSERT_GT(lines.size(), heading + rows);
+    for (int r = 1; r <= rows; ++r) {
+        SCOPED_TRACE(r);
+        const QString listed = gridCellText(peaks, r, 2);
+        const QString reported = lines[heading + r].split(u'\t')[0];
+        EXPECT_NEAR(units->ParseValue(reported, QStringLiteral("Hz")), units->ParseValue(listed, QStringLiteral("Hz")),
+                    0.5)
+            << reported.toStdString() << " against " << listed.toStdString();
+    }
+}
+
+} // namespace

@@ -18,9 +18,16 @@ constexpr OleColor kTraceColors[3] = {0xC00000, 0xC000, 0xC0C000};
 constexpr OleColor kReferenceColors[3] = {0xC0C0, 0xC000C0, 0xC0};
 constexpr OleColor kMarkerColors[3] = {0xFF, 0xFF00FF, 0x7FFF};
 
-// Traces beyond the third take the colours again from the first.
-OleColor TraceColor(int trace) { return kTraceColors[(trace - 1) % 3]; }
-OleColor ReferenceColor(int trace) { return kReferenceColors[(trace - 1) % 3]; }
+// Traces and references beyond the third (their colours are open) take
+// colours of their own, none of them a limit line's, a marker's or peak
+// symbol's, the grid's or the other kind's.
+constexpr OleColor kMoreTraceColors[3] = {0x804000, 0x408000, 0x800000};
+constexpr OleColor kMoreReferenceColors[3] = {0xC08040, 0x40C080, 0x8040C0};
+OleColor TraceColor(int trace) { return trace <= 3 ? kTraceColors[trace - 1] : kMoreTraceColors[(trace - 4) % 3]; }
+OleColor ReferenceColor(int trace)
+{
+    return trace <= 3 ? kReferenceColors[trace - 1] : kMoreReferenceColors[(trace - 4) % 3];
+}
 OleColor LimitColor(int line) { return kLimitColors[std::min(line, 8) - 1]; }
 
 ChartObject& GetOrAdd(ChartControl& c, const QString& id)

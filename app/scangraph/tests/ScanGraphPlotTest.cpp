@@ -1,6 +1,8 @@
 // Plotting: text objects, curves, symbols and the overlays on the chart.
 #include "ScanGraphFixture.h"
 
+#include <set>
+
 #include <CvCollections.h>
 #include <CvForwarding.h>
 
@@ -159,6 +161,39 @@ TEST_F(ScanGraphFixture, ReferenceLegendAndCurvesComeAndGoWithTheReference)
     graph->ArrangePanes(true);
     EXPECT_EQ(rec->Objects().Find("REF_TRACE_ID"), nullptr);
     EXPECT_EQ(Sorted(rec->Plot().Series().Names()), Sorted({"1", "2", "3"}));
+}
+
+// Traces and references beyond the third have colours the design leaves
+// open: none of them is the colour of a limit line, a marker or peak symbol,
+// or of the other kind's curves.
+TEST_F(ScanGraphFixture, CurvesBeyondTheThirdShareNoColourWithOtherOverlays)
+{
+    cvmeas::Plan p = RadiatedPlan();
+    for (int i = 0; i < 3; ++i)
+        p.traces.push_back(p.traces[size_t(i)]);
+    MakeGraph(p);
+    Bind();
+    Scan();
+    host.measurement->CopyTraceToReference();
+    graph->ArrangePanes(true);
+    const int traces = host.measurement->TraceCount();
+    ASSERT_EQ(traces, 6);
+    const std::set<corvana::chart::OleColor> limitsAndSymbols = {0xFF, 0xFF00FF, 0x7FFF, 0xC0, 0x7F007F,
+                                                                 0x5FC0, 0xC0C0, 0x6060, 0x7F7F7F, 0xC0C0C0};
+    std::set<corvana::chart::OleColor> traceColours, referenceColours;
+    for (int i = 1; i <= traces; ++i) {
+        traceColours.insert(rec->Plot().Series().Item(QString::number(i)).Pen().Color());
+        referenceColours.insert(rec->Plot().Series().Item(QString::number(traces + i)).Pen().Color());
+    }
+    for (int i = 4; i <= traces; ++i) {
+        SCOPED_TRACE(i);
+        const auto trace = rec->Plot().Series().Item(QString::number(i)).Pen().Color();
+        const auto reference = rec->Plot().Series().Item(QString::number(traces + i)).Pen().Color();
+        EXPECT_EQ(limitsAndSymbols.count(trace), 0u) << std::hex << trace;
+        EXPECT_EQ(limitsAndSymbols.count(reference), 0u) << std::hex << reference;
+        EXPECT_EQ(referenceColours.count(trace), 0u) << std::hex << trace;
+        EXPECT_EQ(traceColours.count(reference), 0u) << std::hex << reference;
+    }
 }
 
 TEST_F(ScanGraphFixture, LevelGridStepFollowsTheSpan)

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QMdiSubWindow>
 
+#include <cmath>
+
 using namespace programtest;
 
 namespace {
@@ -88,6 +90,52 @@ protected:
         screenshot(&mainWindow(), name);
     }
 };
+
+// Marker 1 on a held Right key, as X delivers it (release and press pairs
+// at each repeat, not flagged as auto-repeat): from the 20th press on it
+// steps 4 and more segments, where single presses step one each.
+TEST_F(MeasurementProgram, AHeldArrowKeySpeedsTheMarkerUp)
+{
+    startScanned(GuiStyle::SDI, {960, 680});
+    expectModal([](ModalView& dialog) {
+        auto* grid = visibleChild<corvana::Grid>(dialog.widget);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(clickGridCell(grid, 1, 2));
+        EXPECT_TRUE(clickButton(dialog.widget, QStringLiteral("OK")));
+    });
+    ASSERT_TRUE(clickMenu({"Marker", "Settings"}));
+    ASSERT_TRUE(modalsAnswered());
+    corvana::chart::ChartControl* c = chart();
+    ASSERT_NE(c, nullptr);
+    // The window in front (as the window manager gives it after the dialog),
+    // and a click on the empty top of the plot gives the scan graph the keys.
+    mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow()));
+    const QRect plot = c->PlotRectPixels();
+    click(c->Widget(), QPoint(plot.right() - 3, plot.top() + 3));
+    // The frequency marker 1's readout shows, in hertz.
+    auto readout = [&] {
+        const QStringList parts = c->Objects().Item(QStringLiteral("MARKERS")).CellText(0, 1).split(' ', Qt::SkipEmptyParts);
+        if (parts.size() < 2)
+            return 0.0;
+        const QString unit = parts[1];
+        const double scale = unit.startsWith('G') ? 1e9 : unit.startsWith('M') ? 1e6 : unit.startsWith('k') ? 1e3 : 1;
+        return parts[0].toDouble() * scale;
+    };
+    const double f0 = readout();
+    ASSERT_GT(f0, 0);
+    for (int i = 0; i < 25; ++i) {
+        pressKey(Qt::Key_Right);
+        QTest::qWait(60);
+    }
+    const double f1 = readout();
+    holdKey(Qt::Key_Right, 24, 33, false);   // 25 presses: 19 single steps, then 4, 4, 4, 5, 5
+    const double f2 = readout();
+    ASSERT_GT(f1, f0);
+    // The log axis gives every segment the same share of log frequency.
+    EXPECT_GT(std::log(f2 / f1), 1.4 * std::log(f1 / f0)) << f0 << " " << f1 << " " << f2;
+    screenshot(&mainWindow(), QStringLiteral("measurement-held-key"));
+}
 
 struct Look {
     GuiStyle style;

@@ -188,3 +188,30 @@ QIcon ToolbarIcon(const QString& key)
     icon.addPixmap(picture(key, 2));
     return icon;
 }
+
+QIcon ProgramIcon()
+{
+    // A receiver's screen: a dark blue face with a bright emission spectrum
+    // rising into a red limit line, on a 64 x 64 grid.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap p(size, size);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.scale(size / 64.0, size / 64.0);
+        g.setPen(QPen(QColor(10, 30, 70), 2));
+        g.setBrush(QColor(20, 60, 130));
+        g.drawRoundedRect(QRectF(3, 3, 58, 58), 10, 10);
+        g.setPen(QPen(QColor(235, 60, 50), 3, Qt::SolidLine, Qt::RoundCap));
+        g.drawPolyline(QPolygonF{{10, 26}, {30, 26}, {30, 18}, {54, 18}});
+        g.setPen(QPen(QColor(120, 230, 255), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        g.drawPolyline(QPolygonF{{10, 50}, {16, 47}, {19, 30}, {22, 48}, {28, 46}, {32, 22}, {36, 47},
+                                 {42, 45}, {46, 34}, {50, 46}, {54, 44}});
+        g.setPen(QPen(QColor(200, 215, 240), 1.5));
+        g.drawLine(QPointF(10, 54), QPointF(54, 54));
+        g.end();
+        icon.addPixmap(p);
+    }
+    return icon;
+}

@@ -5,3 +5,7 @@
 
 // The icon of a button key; an empty icon for keys without a picture.
 QIcon ToolbarIcon(const QString& key);
+
+// The program's own icon (its windows, dialogs and About), drawn at the sizes
+// window systems ask for.
+QIcon ProgramIcon();

@@ -72,12 +72,16 @@ mdiScan::mdiScan(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("mdiScan"));
     setProperty("tag", QString());
+    // Every window and dialog of the program, and About, show our icon.
+    QApplication::setWindowIcon(ProgramIcon());
+    setWindowIcon(QApplication::windowIcon());
     setWindowTitle(modUtility::AppTitle());
     setMinimumSize(640, 450);
     setAcceptDrops(true);
     buildUi();
     buildMenus();
     buildFrame();
+    WatchSectionTabKeys();
     endProcess = [](int status) { QCoreApplication::exit(status); };
     executeHandler = [this](const QString& request) { OnExecute(request); };
 }

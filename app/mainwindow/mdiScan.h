@@ -181,6 +181,8 @@ public:
     void mnuHelp_Click();
     // The help toolbar at the right end of the main toolbar's strip.
     void ArrangeToolbars();
+    // Dialogs keep Ctrl+Tab and Ctrl+Shift+Tab for their section tabs.
+    void WatchSectionTabKeys();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -275,4 +277,5 @@ private:
     QPointer<frmSplash> m_splash;
     QRect m_placedFrame;
     QWidget* m_tlbHelpSpacer = nullptr;
+    QObject* m_sectionTabKeys = nullptr;
 };

@@ -105,6 +105,7 @@ docwindow::IDocumentWindow* mdiScan::createWindow(int32_t kind)
     } else {
         sub->showMaximized();
     }
+    WatchSectionTabKeys();
     return form;
 }
 

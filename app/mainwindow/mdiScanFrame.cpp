@@ -18,7 +18,10 @@
 #include <modUtilityHelpers.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -31,11 +34,60 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
+
+namespace {
+
+// Ctrl+Tab and Ctrl+Shift+Tab of a dialog turn its section tabs.  The MDI
+// area watches the whole program for Ctrl+Tab to switch its windows and
+// takes the key from every dialog a document window owns; this filter sees
+// the key first and keeps it for the dialog.
+class SectionTabKeys : public QObject {
+public:
+    explicit SectionTabKeys(QWidget* main) : QObject(main), m_main(main) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::ControlModifier) || (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab))
+            return false;
+        auto* focus = static_cast<QWidget*>(watched);
+        QWidget* window = focus->window();
+        if (window == m_main || !qobject_cast<QDialog*>(window))
+            return false;
+        // The tab widget around the focus, else the dialog's own.
+        QTabWidget* tabs = nullptr;
+        for (QWidget* w = focus; w && !tabs && w != window; w = w->parentWidget())
+            tabs = qobject_cast<QTabWidget*>(w);
+        if (!tabs)
+            tabs = window->findChild<QTabWidget*>();
+        if (!tabs || tabs->count() < 2)
+            return false;
+        const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        tabs->setCurrentIndex((tabs->currentIndex() + (back ? tabs->count() - 1 : 1)) % tabs->count());
+        return true;
+    }
+
+private:
+    QWidget* m_main;
+};
+
+} // namespace
+
+void mdiScan::WatchSectionTabKeys()
+{
+    // Installed again after the area added a window, so that it comes first.
+    if (!m_sectionTabKeys)
+        m_sectionTabKeys = new SectionTabKeys(this);
+    qApp->installEventFilter(m_sectionTabKeys);
+}
 
 void mdiScan::buildFrame()
 {

@@ -20,6 +20,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QAbstractItemView>
+#include <QTabWidget>
+#include <QLabel>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -415,6 +418,56 @@ TEST_F(MainWindowProgram, ReopeningAMeasurementWhoseFileWentSaysSo)
     for (const auto& item : menuItems("File"))
         texts << item.text;
     EXPECT_TRUE(texts.contains(file)) << texts.join(" | ").toStdString();
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the section tabs of a dialog opened from
+// a document window, as they do outside the program.
+TEST_F(MainWindowProgram, CtrlTabTurnsTheTabsOfAnalyseSettings)
+{
+    start(GuiStyle::MDI);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; }));
+    std::vector<int> shown;
+    expectModal([&](ModalView& dialog) {
+        auto* tabs = visibleChild<QTabWidget>(dialog.widget);
+        ASSERT_TRUE(tabs);
+        shown.push_back(tabs->currentIndex());
+        pressKey(Qt::Key_Tab, Qt::ControlModifier);
+        shown.push_back(tabs->currentIndex());
+        pressKey(Qt::Key_Tab, Qt::ControlModifier);
+        shown.push_back(tabs->currentIndex());
+        pressKey(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        shown.push_back(tabs->currentIndex());
+        clickButton(dialog.widget, "Cancel");
+    });
+    ASSERT_TRUE(clickMenu({"Analyse", "Settings"}));
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(mdiArea()->subWindowList().size(), 1);
+}
+
+// The program's windows, its dialogs and About show the program's own icon.
+TEST_F(MainWindowProgram, WindowsDialogsAndAboutShowTheProgramIcon)
+{
+    start();
+    const QIcon icon = mainWindow().windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage picture = icon.pixmap(32, 32).toImage();
+    const QImage stock = mainWindow().style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32).toImage();
+    EXPECT_NE(picture, stock);
+    QImage shown;
+    QImage dialogIcon;
+    expectModal([&](ModalView& box) {
+        if (auto* label = box.widget->findChild<QLabel*>(QStringLiteral("picIcon")))
+            shown = label->pixmap().toImage();
+        dialogIcon = box.widget->windowIcon().pixmap(32, 32).toImage();
+        clickButton(box.widget, "OK");
+    });
+    ASSERT_TRUE(clickMenu({"Help", "About Corvana"}));
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_EQ(shown, picture) << "About shows another picture";
+    EXPECT_EQ(dialogIcon, picture);
+    screenshot(&mainWindow(), "icon");
+    icon.pixmap(128, 128).save("/tmp/corvana-program-icon-128.png");
 }
 
 } // namespace

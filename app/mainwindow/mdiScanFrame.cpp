@@ -115,8 +115,7 @@ void mdiScan::buildFrame()
     // The room between the main toolbar and the help button (ArrangeToolbars).
     m_tlbHelpSpacer = new QWidget(m_tlbHelp);
     m_tlbHelpSpacer->setObjectName(QStringLiteral("tlbHelpSpacer"));
-    m_tlbHelpSpacer->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    m_tlbHelpSpacer->setFixedWidth(0);
+    m_tlbHelpSpacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_tlbHelp->addWidget(m_tlbHelpSpacer);
     m_tlbHelpButton = modUtility::AddToolbarButton(m_tlbHelp, QStringLiteral("Show Help"), QStringLiteral("12000"),
                                                    modUtility::tbrCheck);
@@ -184,16 +183,13 @@ void mdiScan::resizeEvent(QResizeEvent* event)
 
 void mdiScan::ArrangeToolbars()
 {
-    // The help toolbar follows the main toolbar in the same strip; its spacer
-    // takes the room the main toolbar leaves, so that the button stands at
-    // the strip's right end.  Where the room is short the spacer is gone and
-    // the main toolbar folds its last buttons away, never the help button.
+    // The help toolbar follows the main toolbar in the same strip; its
+    // spacer takes the room the main toolbar leaves, so that the button
+    // stands at the strip's right end.  Where the room is short the main
+    // toolbar folds its last buttons away, never the help button.
     if (toolBarBreak(m_tlbHelp))
         removeToolBarBreak(m_tlbHelp);
-    const int used = m_tlbHelp->sizeHint().width() - m_tlbHelpSpacer->minimumWidth()
-                     + (m_tlbMenu->isVisible() ? m_tlbMenu->sizeHint().width() : 0);
-    m_tlbHelpSpacer->setFixedWidth(std::max(0, width() - used - 2));
-    m_tlbHelp->setMinimumWidth(m_tlbHelp->sizeHint().width());
+    m_tlbHelp->setMinimumWidth(m_tlbHelp->sizeHint().width() - m_tlbHelpSpacer->sizeHint().width());
 }
 
 void mdiScan::mnuHelp_Click()

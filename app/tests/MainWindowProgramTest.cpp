@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QAbstractItemView>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QLabel>
 #include <QStyle>
@@ -469,5 +470,46 @@ TEST_F(MainWindowProgram, WindowsDialogsAndAboutShowTheProgramIcon)
     screenshot(&mainWindow(), "icon");
     icon.pixmap(128, 128).save("/tmp/corvana-program-icon-128.png");
 }
+
+// Two documents in each style, looked at: SDI keeps one document window, so
+// its second is the measurement's report.  Captions, legends and tabs whole.
+class TwoDocuments : public MainWindowProgram, public ::testing::WithParamInterface<GuiStyle> {};
+
+TEST_P(TwoDocuments, ShowWholeCaptionsAndTabs)
+{
+    start(GetParam());
+    mainWindow().showNormal();
+    mainWindow().resize(1400, 900);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; }));
+    QWidget* measurement = activeDocument();
+    if (GetParam() == GuiStyle::SDI) {
+        ASSERT_TRUE(clickMenu({"File", "Print Preview"}));
+        ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument() != measurement; }));
+    } else {
+        expectModal([](ModalView& dialog) {
+            clickItem(visibleChild<QAbstractItemView>(dialog.widget), QStringLiteral("Scan Setup"), true);
+        });
+        ASSERT_TRUE(clickMenu({"File", "New"}));
+        ASSERT_TRUE(modalsAnswered());
+        ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument() != measurement; }));
+    }
+    EXPECT_EQ(mdiArea()->subWindowList().size(), 2);
+    if (GetParam() == GuiStyle::TMDI) {
+        // The area's own tabs (the scan setup has section tabs of its own).
+        auto* tabs = mdiArea()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(tabs);
+        QStringList texts;
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+        EXPECT_EQ(texts, subWindowTitles());
+    }
+    if (GetParam() == GuiStyle::MDI)
+        ASSERT_TRUE(clickMenu({"Window", "Tile Vertically"}));
+    QTest::qWait(100);
+    screenshot(&mainWindow(), "two-documents-" + styleName(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, TwoDocuments, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const auto& info) { return styleName(info.param).toStdString(); });
 
 } // namespace

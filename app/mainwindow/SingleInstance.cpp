@@ -4,8 +4,11 @@
 #include <clsInstanceLink.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+
+#include <algorithm>
 
 QString SingleInstance::DefaultLockPath()
 {
@@ -41,14 +44,25 @@ QString SingleInstance::AbsoluteCommandLine(const QString& commandLine)
 
 bool SingleInstance::HandOver(const QString& title, const QString& commandLine, int timeoutMs)
 {
+    // The whole hand-over keeps to the bound.  A first instance that does not
+    // listen yet refuses at once and is asked again; one that takes the
+    // request but does not answer holds each try for the link's waits, so a
+    // try starts only while the time left covers the longest one seen.
     const QDeadlineTimer deadline(timeoutMs);
+    qint64 longestTry = 0;
     const auto retry = [&](auto&& send) {
-        while (!send()) {
-            if (deadline.hasExpired())
+        for (;;) {
+            if (deadline.remainingTime() <= longestTry)
+                return false;
+            QElapsedTimer took;
+            took.start();
+            if (send())
+                return true;
+            longestTry = std::max(longestTry, took.elapsed());
+            if (deadline.remainingTime() <= 100)
                 return false;
             QThread::msleep(100);
         }
-        return true;
     };
     bool ok = retry([&] { return clsInstanceLink::SendActivate(title); });
     if (!commandLine.trimmed().isEmpty()) {

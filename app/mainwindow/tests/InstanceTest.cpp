@@ -1,7 +1,10 @@
 #include "MainWindowFixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <csignal>
 
 using namespace mainwindow::testing;
 
@@ -109,4 +112,16 @@ TEST_F(Instances, AKilledFirstsLockAndSocketBlockNothing)
     ASSERT_TRUE(startFirst());
     EXPECT_EQ(runSecond({"Demo frequencies.pkl"}), 0);
     EXPECT_EQ(requests(), QStringList{dataFolder + "Demo frequencies.pkl"});
+}
+
+TEST_F(Instances, ASecondGivesUpOnAStoppedFirstWithinTenSeconds)
+{
+    // The first takes the connection but answers nothing: stopped, as by a debugger.
+    ASSERT_TRUE(startFirst());
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(runSecond({"EN 55032 Class B QP.lim"}, 30000), 0);
+    EXPECT_LE(took.elapsed(), 10500);
+    ::kill(pid_t(first.processId()), SIGCONT);
 }

@@ -147,11 +147,11 @@ void frmWizard::UpdateResultRow(long row, corvana::GridRowData& values)
 
 void frmWizard::ResultKeyDown(int& keyCode, int)
 {
-    if (keyCode == 13) {
+    if (keyCode == corvana::vbKeyReturn) {
         gexReadings[1]->setEditMode(0);
         keyCode = 0;
         guarded([&] { cmdNav_Click(navNext); });
-    } else if (keyCode == 27) {
+    } else if (keyCode == corvana::vbKeyEscape) {
         gexReadings[1]->setEditMode(0);
         keyCode = 0;
         guarded([&] { cmdNav_Click(navCancel); });

@@ -383,7 +383,7 @@ void frmPageSetup::wireGrid()
     ev.RowColChange = [this](long, int) { startCellEdit(); };
     ev.KeyDown = [this](int& key, int) {
         // The grid never deletes the last row: grid and table stay alike.
-        if (key == 46 && gexTestInformation->EditMode() == 0 && m_rows.size() <= 1)
+        if (key == corvana::vbKeyDelete && gexTestInformation->EditMode() == 0 && m_rows.size() <= 1)
             key = 0;
     };
     ev.MouseDown = [this](int button, int, int, int) {

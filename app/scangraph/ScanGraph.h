@@ -343,6 +343,8 @@ private:
     bool m_inSplitterKey = false;
     bool m_keyBusy = false;
     int m_legendChars = 20;   // the legends' common width (PlotScanGraph step 7)
+    bool m_tablesGaveWay = false;   // FitTextTables narrowed or hid a table
+    bool m_readoutNarrowed = false; // ... the marker readout among them
     struct PendingRelease {
         bool pending = false;
         int key = 0;

@@ -231,9 +231,17 @@ void ScanGraph::FitTextTables()
             o->SetWidth(chars);
         }
     };
-    setWidth(4, m_legendChars);
+    // Back to the full width unless the legends have it (the replot puts
+    // them there): a change of a table costs its measuring again.
+    bool full = true;
+    for (const ChartObject* o : legends)
+        full = full && o->Visible() && o->SizeMode() == 4;
+    if (!full)
+        setWidth(4, m_legendChars);
     const int room = chartW - unitW - kMinPlotWidth - 30;
+    m_tablesGaveWay = false;
     if (widest() > room) {
+        m_tablesGaveWay = true;
         int chars = m_legendChars;
         setWidth(0, chars);
         while (chars > kMinLegendChars && widest() > room)
@@ -243,9 +251,13 @@ void ScanGraph::FitTextTables()
                 o->SetVisible(false);
     }
     if (ChartObject* markers = c.Objects().Find(QStringLiteral("MARKERS"))) {
-        markers->SetWidth(72);
-        if (markers->Rect().NeededSize().Width() > chartW - unitW)
+        if (m_readoutNarrowed)
+            markers->SetWidth(72);
+        m_readoutNarrowed = markers->Rect().NeededSize().Width() > chartW - unitW;
+        if (m_readoutNarrowed) {
             markers->SetWidth(markers->ColumnCount());
+            m_tablesGaveWay = true;
+        }
     }
 }
 

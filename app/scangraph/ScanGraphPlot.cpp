@@ -217,7 +217,10 @@ void ScanGraph::PlotScanGraph()
     for (int k = 0; k < 3; ++k)
         markers.SetCellColor(2 * k, 0, kMarkerColors[k]);
     markers.SetSizeMode(4);
-    FitTextTables();
+    // The replot put the tables back to their full widths: where they gave
+    // way to the plot, they give way again before the plot is laid out.
+    if (m_tablesGaveWay)
+        FitTextTables();
 
     // 9. Frequency axis.
     ChartAxis& x = c.AxisPair().XAxis();

@@ -81,7 +81,7 @@ void frmMeasurement::WirePeakList()
         }
     };
     ev.KeyDown = [](int& keyCode, int) {
-        if (keyCode == 37 || keyCode == 39)
+        if (keyCode == corvana::vbKeyLeft || keyCode == corvana::vbKeyRight)
             keyCode = 0;
     };
     ev.GotFocus = [this] { m_graph->PeakListFocus(true); };

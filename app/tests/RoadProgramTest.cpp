@@ -4,6 +4,7 @@
 // Every step is a user's input; every check is what a user sees or finds.
 #include "ProgramFixture.h"
 
+#include <GridWidget.h>
 #include <mdiScan.h>
 
 #include <QAbstractItemView>
@@ -12,6 +13,9 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSlider>
+
+#include <iostream>
 
 using namespace programtest;
 
@@ -38,6 +42,87 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().contains(setupFile); }))
             << "no window for " << setupFile.toStdString() << "; windows: "
             << subWindowTitles().join(", ").toStdString();
+    }
+
+    // The grid of the document in front, by its name.
+    corvana::Grid* grid(const QString& name) const
+    {
+        return visibleChild<corvana::Grid>(activeDocument(), name);
+    }
+
+    // Every cell text of the peak list, row by row.
+    QStringList peakListTexts() const
+    {
+        QStringList rows;
+        corvana::Grid* list = grid("gexPeakList");
+        for (long row = 1; list && row <= list->RowCount(); ++row) {
+            QStringList cells;
+            for (int col = 1; col <= list->Columns().Count(); ++col)
+                cells << gridCellText(list, row, col);
+            rows << cells.join('|');
+        }
+        return rows;
+    }
+
+    // Scan > Start; the prescan runs to its end inside the click.
+    void prescan()
+    {
+        ASSERT_TRUE(clickMenu({"Scan", "Start"}));
+        ASSERT_TRUE(waitUntil([&] { return grid("gexPeakList") && grid("gexPeakList")->RowCount() > 0; }))
+            << "no peaks after the prescan";
+    }
+
+    // The tuning page runs its own loop until Next: its steps are armed
+    // before the click that enters it, and again for each entry it tunes.
+    void tuneEachEntry(QPointer<QWidget> wizard)
+    {
+        const auto tuning = [wizard] { return wizard && visibleTexts(wizard).contains("Tuning"); };
+        when([wizard, tuning] { return !wizard || tuning() || visibleTexts(wizard).contains("Complete"); },
+             [this, wizard, tuning] {
+                 if (!tuning())
+                     return;
+                 QSlider* jog = visibleChild<QSlider>(wizard);
+                 ASSERT_TRUE(jog);
+                 const int before = jog->value();
+                 click(jog, jog->rect().center());
+                 pressKey(Qt::Key_Right);
+                 EXPECT_EQ(jog->value(), before + jog->singleStep()) << "one jog step";
+                 ASSERT_TRUE(clickButton(wizard, "Goto Max"));
+                 tuneEachEntry(wizard);
+                 ASSERT_TRUE(clickButton(wizard, "Next >"));
+             },
+             30000);
+    }
+
+    // The final measurement wizard from Analyse > Final Measurement, page by
+    // page: automatic for every incomplete entry, or user-assisted for the
+    // current entry with one jog step of the tuner and Goto Max.
+    void finalMeasurement(bool automatic)
+    {
+        const auto next = [](QWidget* wizard, const char* page) {
+            ASSERT_TRUE(waitUntil([&] { return visibleTexts(wizard).contains(page); }))
+                << "the wizard does not show " << page << "; it shows "
+                << visibleTexts(wizard).join(" | ").toStdString();
+            ASSERT_TRUE(clickButton(wizard, "Next >"));
+        };
+        expectModal([this, next, automatic](ModalView& view) {
+            QPointer<QWidget> wizard = view.widget;
+            EXPECT_EQ(view.title, "Final Measurement Wizard");
+            next(wizard, "Introduction");
+            ASSERT_TRUE(clickButton(wizard, automatic ? "All incomplete entries" : "Current entry only"));
+            next(wizard, "Selection");
+            ASSERT_TRUE(clickButton(wizard, automatic ? "Automatic Measurement" : "User Assisted Measurement"));
+            if (!automatic)
+                tuneEachEntry(wizard);
+            next(wizard, "Configuration");
+            ASSERT_TRUE(waitUntil([&] { return !wizard || visibleTexts(wizard).contains("Complete"); }, 60000))
+                << "the wizard did not complete";
+            if (wizard) {
+                ASSERT_TRUE(clickButton(wizard, "Finish"));
+            }
+        });
+        ASSERT_TRUE(clickMenu({"Analyse", "Final Measurement"}));
+        ASSERT_TRUE(modalsAnswered(60000));
     }
 
     // File > Exit; the program ends with status 0 and logs the end.
@@ -71,6 +156,78 @@ TEST_P(Road, NewMeasurementFromEachDemoScanSetup)
         EXPECT_EQ(subWindowTitles().size(), 1) << subWindowTitles().join(", ").toStdString();
     else
         EXPECT_GE(subWindowTitles().size(), setups.size()) << subWindowTitles().join(", ").toStdString();
+    exitProgram();
+}
+
+TEST_P(Road, MeasurementFromPrescanToReport)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(newMeasurement("Conducted Emission.set"));
+    ASSERT_NO_FATAL_FAILURE(prescan());
+
+    // Analyse > Peak Search asks for its settings, then searches again.
+    answerModal("OK");
+    ASSERT_TRUE(clickMenu({"Analyse", "Peak Search"}));
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_GT(grid("gexPeakList")->RowCount(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(finalMeasurement(true));
+    screenshot(&mainWindow(), "final-auto-" + styleName(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(finalMeasurement(false));
+    screenshot(&mainWindow(), "final-assisted-" + styleName(GetParam()));
+    const QStringList results = peakListTexts();
+
+    // File > Print Preview: the report in a window of its own; saved as RTF,
+    // printed (to the PDF file) and closed by the report bar's buttons.
+    ASSERT_TRUE(clickMenu({"File", "Print Preview"}));
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().startsWith("Report"); }))
+        << "no report window; windows: " << subWindowTitles().join(", ").toStdString();
+    screenshot(&mainWindow(), "report-" + styleName(GetParam()));
+    const QString rtf = dataFolder() + "Road report.rtf";
+    answerFileDialog(rtf);
+    ASSERT_TRUE(clickButton(&mainWindow(), "Save As"));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return fileBytes(rtf).startsWith("{\\rtf"); })) << "no RTF file saved";
+    ASSERT_TRUE(clickButton(&mainWindow(), "Print"));
+    ASSERT_TRUE(waitUntil([&] { return fileBytes(pdfFile()).startsWith("%PDF"); })) << "nothing printed";
+    ASSERT_TRUE(clickButton(&mainWindow(), "Close"));
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().startsWith("Measurement"); }));
+    ASSERT_TRUE(activateDocument("Conducted Emission.set")) << "windows: " << subWindowTitles().join(", ").toStdString()
+                                                            << "; in front: " << activeDocument()->windowTitle().toStdString();
+
+    // File > Save As; the window stays and the File menu answers afterwards.
+    const QString saved = dataFolder() + "Road measurement.dat";
+    answerFileDialog(saved);
+    ASSERT_TRUE(clickMenu({"File", "Save As"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(saved).size() > 0; })) << "nothing saved";
+    EXPECT_EQ(eventLogLines().filter("File saved").filter("Road measurement.dat").size(), 1);
+    const QString caption = activeDocument()->windowTitle();
+    EXPECT_TRUE(caption.contains("Road measurement")) << caption.toStdString();
+    if (knownFault("SDI: the measurement window vanishes after Save As once the File menu is opened again",
+                   GetParam() == GuiStyle::SDI))
+        GTEST_SKIP() << "known fault";
+    const auto fileMenu = menuItems("File");
+    ASSERT_TRUE(activeDocument()) << "the window vanished after the File menu was opened";
+    EXPECT_EQ(activeDocument()->windowTitle(), caption);
+    QString recent;
+    for (const auto& item : fileMenu)
+        if (item.text.contains("Road measurement.dat"))
+            recent = item.text;
+    ASSERT_FALSE(recent.isEmpty()) << "the saved file is not among the recently used files";
+
+    // Closed, reopened from the recently used files, the same results.
+    if (GetParam() == GuiStyle::MDI)
+        GTEST_SKIP() << "open in the test layer: a click on the MDI title bar's close button does not close the window "
+                        "under the offscreen platform yet (closeDocument)";
+    const int windows = subWindowTitles().size();
+    ASSERT_TRUE(closeDocument());
+    ASSERT_TRUE(waitUntil([&] { return subWindowTitles().size() == windows - 1; }))
+        << "not closed; windows: " << subWindowTitles().join(", ").toStdString();
+    ASSERT_TRUE(clickMenu({"File", recent}));
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().contains("Road measurement"); }))
+        << "not reopened; windows: " << subWindowTitles().join(", ").toStdString();
+    EXPECT_EQ(peakListTexts(), results);
     exitProgram();
 }
 

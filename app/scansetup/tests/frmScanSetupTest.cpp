@@ -961,3 +961,82 @@ TEST_F(ScanSetupTest, CaptionsWholeAndTheGridUsesTheRoom)
     captionsWhole(*w.gexTraces(), "traces");
     captionsWhole(*w.gexLisnPhases(), "LISN");
 }
+
+// Rows deleted down to what the grids allow (Delete Row while the menu
+// offers it, then Delete on the selected last row), then File > Save: the
+// refusal names the list that is empty, and nothing is written.
+TEST_F(ScanSetupTest, SaveOfAnEmptiedListNamesTheList)
+{
+    struct Case {
+        int section;
+        const char* list;
+        std::function<corvana::Grid*(frmScanSetupMDI&)> grid;
+        std::function<int32_t(cvdata::ICvScanSetup&)> count;
+    } cases[] = {
+        {2, "traces", [](auto& w) { return w.gexTraces(); }, [](auto& s) { return s.Traces()->Count(); }},
+        {0, "measurement bands", [](auto& w) { return w.gexMeasurement(); }, [](auto& s) { return s.Ranges()->Count(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        frmScanSetupMDI w(main);
+        auto setup = shown(w, "Conducted Emission.set", c.section);
+        corvana::Grid& grid = *c.grid(w);
+        QTableView* view = grid.tableView();
+        auto deleteRowItem = [&]() -> QAction* {
+            const QRect cell = view->visualRect(view->model()->index(0, 0));
+            QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+            QApplication::processEvents();
+            for (QAction* a : w.mnuEdit()->actions())
+                if (a->text().remove('&') == "Delete Row")
+                    return a;
+            return nullptr;
+        };
+        int guard = 12;
+        for (QAction* item = deleteRowItem(); item && item->isEnabled() && guard-- > 0; item = deleteRowItem()) {
+            const int32_t before = c.count(*setup);
+            QTest::mouseClick(w.mnuEdit(), Qt::LeftButton, Qt::NoModifier, w.mnuEdit()->actionGeometry(item).center());
+            QApplication::processEvents();
+            ASSERT_EQ(c.count(*setup), before - 1);
+        }
+        if (w.mnuEdit()->isVisible())
+            w.mnuEdit()->close();
+        ASSERT_EQ(c.count(*setup), 1);
+        // The last row chosen by its row header; the grid itself deletes it.
+        QHeaderView* rows = view->verticalHeader();
+        ASSERT_TRUE(rows->isVisible());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(rows->width() / 2, rows->sectionViewportPosition(0) + rows->sectionSize(0) / 2));
+        QApplication::processEvents();
+        // The ranges grid opens the current cell's editor; Escape leaves it.
+        if (QWidget* editor = grid.editorWidget()) {
+            QTest::keyPress(editor, Qt::Key_Escape);
+            QTest::keyRelease(editor, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        QTest::keyPress(view, Qt::Key_Delete);
+        QTest::keyRelease(view, Qt::Key_Delete);
+        QApplication::processEvents();
+        ASSERT_EQ(c.count(*setup), 0) << "the grid kept its last row";
+
+        QAction* save = nullptr;
+        for (QMenu* menu : w.findChildren<QMenu*>())
+            if (menu->title().remove('&') == "File")
+                for (QAction* a : menu->actions())
+                    if (a->text().remove('&') == "Save")
+                        save = a;
+        ASSERT_NE(save, nullptr) << "no File > Save";
+        const QByteArray before = [&] {
+            QFile f(setup->FileName());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        boxes->shown.clear();
+        save->trigger();
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].icon(), corvana::vbExclamation);
+        EXPECT_EQ(boxes->shown[0].text.trimmed().toStdString(),
+                  std::string("The scan setup has no ") + c.list + ": at least one is needed.");
+        QFile f(setup->FileName());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before) << "the refused setup was written";
+    }
+}

@@ -29,7 +29,10 @@ struct RangeValues {
     bool operator==(const RangeValues&) const = default;
 };
 
-enum class RF { Start, Stop, Step, StepPercent, Rbw, Time, Att, Preamp, Points, Copied, Ref, Preselector, Input, None };
+// The value of a range a write gave: None for a switch of the whole setup
+// (no range value written), All for a range handed over whole (a new row,
+// a file read).
+enum class RF { Start, Stop, Step, StepPercent, Rbw, Time, Att, Preamp, Points, Copied, Ref, Preselector, Input, None, All };
 
 class CvScanSetup;
 struct Ctx {
@@ -370,7 +373,7 @@ public:
     bool Validate(bool) override {
         bool ok = true;
         auto fail = [&](int32_t n, const QStringList& p) { addError(n, QStringLiteral("Validate"), p); ok = false; };
-        if (m_ranges->Count() == 0) fail(err::PointCount, {QStringLiteral("0")});
+        if (m_ranges->Count() == 0) fail(err::ListEmpty, {QStringLiteral("measurement bands")});
         double prevStop = -1;
         for (int32_t i = 1; i <= m_ranges->Count(); ++i) {
             const auto& v = m_ranges->items[size_t(i - 1)]->v;
@@ -382,7 +385,7 @@ public:
             if (m_mode == 0 && m_stepMode == 0 && IsUndefined(v.step)) fail(err::RowValueRefused, {QString::number(i), QStringLiteral("step")});
             prevStop = v.stop;
         }
-        if (m_traces->Count() == 0) fail(err::PointCount, {QStringLiteral("0")});
+        if (m_traces->Count() == 0) fail(err::ListEmpty, {QStringLiteral("traces")});
         for (int32_t i = 1; i <= m_traces->Count(); ++i) {
             const auto& t = *m_traces->items[size_t(i - 1)];
             if (t.detector == 0) fail(err::RowValueRefused, {QString::number(i), QStringLiteral("detector")});
@@ -577,7 +580,7 @@ protected:
             for (const QString& f : t->files->FileNames())
                 if (!QFileInfo::exists(f)) addError(err::FileNotFound, QStringLiteral("Load"), {f});
         const int before = Errors()->Count();
-        adjustAllRanges();
+        adjustAllRanges(RF::All);
         if (Errors()->Count() != before) setModified(true);
         m_reload = false;
     }
@@ -604,10 +607,16 @@ private:
     void refuse(const char* what, double value) {
         addError(err::ValueRefused, QStringLiteral("Write"), {QString::fromLatin1(what), numText(value)});
     }
+    // Only the value a write gave is recorded as adjusted: a value that
+    // follows from it changed on its own, which the editor learns from the
+    // reload and the change report lists against the snapshot.
     void adjusted(const QString& what, double from, double to, Quantity quantity, bool writtenField) {
+        if (!writtenField) {
+            m_reload = true;
+            return;
+        }
         const QString unit = quantity == Quantity::Level ? levelUnit() : QString();
         addAdjusted(QStringLiteral("Write"), what, QuantityText(from, quantity, unit), QuantityText(to, quantity, unit));
-        if (!writtenField) m_reload = true;
     }
     // The unit levels are shown in: the transducer's when it fixes one.
     QString levelUnit() const {
@@ -634,8 +643,8 @@ private:
         touch();
     }
 
-    void adjustAllRanges() {
-        for (const auto& r : m_ranges->items) adjustRange(*r, RF::None);
+    void adjustAllRanges(RF written = RF::None) {
+        for (const auto& r : m_ranges->items) adjustRange(*r, written);
     }
 
     // Brings one range within what the receiver can do.  `written` is the
@@ -671,7 +680,8 @@ private:
         using Q = Quantity;
         auto fix = [&](auto& field, auto value, RF which, const char* what, Quantity quantity) {
             if (field == value) return;
-            adjusted(QString::fromLatin1(what) + ofRange, double(field), double(value), quantity, which == written);
+            adjusted(QString::fromLatin1(what) + ofRange, double(field), double(value), quantity,
+                     which == written || written == RF::All);
             field = value;
         };
         if (!IsUndefined(v.start)) fix(v.start, std::clamp(v.start, m.minFrequency, m.maxFrequency), RF::Start, "start frequency", Q::Frequency);
@@ -789,7 +799,7 @@ CvPtr<ICvRange> CvRangeList::Insert(double start, double stop, double step, doub
     auto r = std::make_shared<CvRange>(v, m_ctx);
     items.insert(items.begin() + (position - 1), r);
     if (m_ctx->setup) {
-        m_ctx->setup->rangeWritten(*r, RF::None);
+        m_ctx->setup->rangeWritten(*r, RF::All);
         m_ctx->setup->rangesChanged();   // a new row: the window re-reads every row
     }
     return r;

@@ -169,16 +169,25 @@ TEST(ScanSetupAdjust, ReceiverLimitsAreAppliedAndReported) {
         std::function<void()> write;
         std::function<bool()> check;
         bool reload;
+        // The adjustments recorded: only that of the value written; values
+        // that follow from it change without a record (the reload and the
+        // editor's change report tell of them).
+        QStringList recorded;
     } cases[] = {
-        {"step above bandwidth", [&] { r->setStepFrequency(50e3); }, [&] { return r->StepFrequency() == 9000; }, false},
-        {"attenuation between steps", [&] { r->setRfAttenuation(13); }, [&] { return r->RfAttenuation() == 15; }, false},
-        {"too short time", [&] { r->setMeasurementTime(1e-6); }, [&] { return r->MeasurementTime() == 50e-6; }, false},
-        {"start above the receiver", [&] { r->setStartFrequency(5e9); }, [&] { return r->StartFrequency() == 3e9 && r->ResolutionBandwidth() == 1000000; }, true},
-        {"auto bandwidth follows start", [&] { r->setStartFrequency(50e6); }, [&] { return r->ResolutionBandwidth() == 120000; }, true},
-        {"preamplifier above its band", [&] { r->setStartFrequency(1.5e9); r->setPreamp(1); }, [&] { return r->Preamp() == 0; }, false},
-        {"input the model lacks", [&] { r->setInput(3); }, [&] { return r->Input() == 2; }, false},
-        {"minimum 10 dB raises attenuation", [&] { r->setRfAttenuation(0); s->Errors()->Clear(); s->setMinAttenuation10dB(true); }, [&] { return r->RfAttenuation() == 10; }, true},
-        {"y minimum above maximum", [&] { s->setYMinimum(150); }, [&] { return s->YMaximum() == 160; }, true},
+        {"step above bandwidth", [&] { r->setStepFrequency(50e3); }, [&] { return r->StepFrequency() == 9000; }, false,
+         {"Step frequency of range 1"}},
+        {"attenuation between steps", [&] { r->setRfAttenuation(13); }, [&] { return r->RfAttenuation() == 15; }, false,
+         {"Attenuation of range 1"}},
+        {"too short time", [&] { r->setMeasurementTime(1e-6); }, [&] { return r->MeasurementTime() == 50e-6; }, false,
+         {"Measurement time of range 1"}},
+        {"start above the receiver", [&] { r->setStartFrequency(5e9); }, [&] { return r->StartFrequency() == 3e9 && r->ResolutionBandwidth() == 1000000; }, true,
+         {"Start frequency of range 1"}},
+        {"auto bandwidth follows start", [&] { r->setStartFrequency(50e6); }, [&] { return r->ResolutionBandwidth() == 120000; }, true, {}},
+        {"preamplifier above its band", [&] { r->setStartFrequency(1.5e9); s->Errors()->Clear(); r->setPreamp(1); }, [&] { return r->Preamp() == 0; }, false,
+         {"Preamplifier of range 1"}},
+        {"input the model lacks", [&] { r->setInput(3); }, [&] { return r->Input() == 2; }, false, {"Input of range 1"}},
+        {"minimum 10 dB raises attenuation", [&] { r->setRfAttenuation(0); s->Errors()->Clear(); s->setMinAttenuation10dB(true); }, [&] { return r->RfAttenuation() == 10; }, true, {}},
+        {"y minimum above maximum", [&] { s->setYMinimum(150); }, [&] { return s->YMaximum() == 160; }, true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,9 +195,13 @@ TEST(ScanSetupAdjust, ReceiverLimitsAreAppliedAndReported) {
         c.write();
         EXPECT_TRUE(c.check());
         EXPECT_EQ(s->ReloadRequired(), c.reload);
-        ASSERT_GE(s->Errors()->Count(), 1);
-        EXPECT_EQ(s->Errors()->Item(s->Errors()->Count())->Number(), err::ValueAdjusted);
-        EXPECT_EQ(s->Errors()->Item(1)->Description().split(',').size(), 3);
+        QStringList what;
+        for (int32_t i = 1; i <= s->Errors()->Count(); ++i) {
+            EXPECT_EQ(s->Errors()->Item(i)->Number(), err::ValueAdjusted);
+            EXPECT_EQ(s->Errors()->Item(i)->Description().split(',').size(), 3);
+            what << s->Errors()->Item(i)->Description().section(',', 0, 0);
+        }
+        EXPECT_EQ(what, c.recorded);
     }
     // A new row asks for a reload even when nothing was adjusted.
     s->Errors()->Clear();
@@ -217,7 +230,8 @@ TEST(ScanSetupAdjust, NoticesShowValuesWithTheirUnits) {
         QString notice;   // what,old,new
     } cases[] = {
         {[](auto&, auto& r) { r.setStartFrequency(5e9); }, "Start frequency of range 1,5 GHz,3 GHz"},
-        {[](auto&, auto& r) { r.setStartFrequency(5e9); }, "Resolution bandwidth of range 1,9 kHz (6dB),1 MHz (6dB)"},
+        {[](auto& s, auto& r) { s.setAutoResolutionBandwidth(false); s.Errors()->Clear(); r.setResolutionBandwidth(500000); },
+         "Resolution bandwidth of range 1,500 kHz (6dB),120 kHz (6dB)"},
         {[](auto& s, auto&) {
              s.Ranges()->Add(30e6, 4e9, 50e3, 0.5, 120000, 1e-3, 10, 0, 1001, 0, 80, 1, 1);
          },
@@ -227,8 +241,6 @@ TEST(ScanSetupAdjust, NoticesShowValuesWithTheirUnits) {
         {[](auto&, auto& r) { r.setMeasurementTime(250); }, "Measurement time of range 1,250 s,100 s"},
         {[](auto&, auto& r) { r.setRfAttenuation(13); }, "Attenuation of range 1,13 dB,15 dB"},
         {[](auto&, auto& r) { r.setRfAttenuation(-3); }, "Attenuation of range 1,-3 dB,auto"},
-        {[](auto& s, auto& r) { r.setRfAttenuation(0); s.Errors()->Clear(); s.setMinAttenuation10dB(true); },
-         "Attenuation of range 1,0 dB,10 dB"},
         {[](auto&, auto& r) { r.setRefLevel(150.5); }, "Reference level of range 1,150.5 dB" + mu + "V,137 dB" + mu + "V"},
         {[](auto&, auto& r) { r.setInput(3); }, "Input of range 1,3,2"},
         {[](auto& s, auto& r) { s.setStepMode(1); s.Errors()->Clear(); r.setStepPercent(20); },
@@ -243,7 +255,7 @@ TEST(ScanSetupAdjust, NoticesShowValuesWithTheirUnits) {
         {[](auto& s, auto&) { s.setFinalMeasurementTime(2.5e-4); }, "Final measurement time,250 " + mu + "s,1 ms"},
         {[](auto& s, auto&) { s.setProtectiveAttenuation(13); }, "Protective attenuation,13 dB,15 dB"},
         {[](auto& s, auto&) { s.setYMinimum(-250.5); }, "Y axis minimum,-250.5 dB" + mu + "V,-200 dB" + mu + "V"},
-        {[](auto& s, auto&) { s.setYMinimum(150); }, "Y axis maximum,100 dB" + mu + "V,160 dB" + mu + "V"},
+        {[](auto& s, auto&) { s.setYMaximum(-250); }, "Y axis maximum,-250 dB" + mu + "V,-200 dB" + mu + "V"},
         {[](auto& s, auto&) { s.setUnit(unit::dBm); s.setYMaximum(400); }, "Y axis maximum,400 dBm,300 dBm"},
     };
     for (const auto& c : cases) {
@@ -256,6 +268,69 @@ TEST(ScanSetupAdjust, NoticesShowValuesWithTheirUnits) {
             if (s->Errors()->Item(i)->Number() == err::ValueAdjusted)
                 notices << s->Errors()->Item(i)->Description();
         EXPECT_TRUE(notices.contains(c.notice)) << notices.join(" | ").toStdString();
+    }
+}
+
+// A write records its own adjustment once, however many values follow from
+// it: a start typed below the receiver's range pulls the bandwidth and the
+// step down with it, and only the start is recorded; a switch of the whole
+// setup records nothing (it wrote no range value).
+TEST(ScanSetupAdjust, WriteRecordsItsAdjustmentOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(ICvScanSetup&, ICvRange&)> write;
+        QStringList recorded;
+    } cases[] = {
+        {"start below the receiver", [](auto&, auto& r) { r.setStartFrequency(-5e6); },
+         {"Start frequency of range 1,-5 MHz,9 kHz"}},
+        {"step mode that sets the step", [](auto& s, auto&) { s.setStepMode(-1); }, {}},
+        {"measurement mode", [](auto& s, auto&) { s.setMeasurementMode(1); }, {}},
+        {"y maximum below the minimum", [](auto& s, auto&) { s.setYMaximum(-250); },
+         {"Y axis maximum,-250 dB" + QString(QChar(0x00B5)) + "V,-200 dB" + QString(QChar(0x00B5)) + "V"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = NewScanSetup();
+        auto r = s->Ranges()->Item(1);
+        const double step = r->StepFrequency();
+        const int32_t rbw = r->ResolutionBandwidth();
+        s->Errors()->Clear();
+        c.write(*s, *r);
+        QStringList recorded;
+        for (int32_t i = 1; i <= s->Errors()->Count(); ++i) {
+            EXPECT_EQ(s->Errors()->Item(i)->Number(), err::ValueAdjusted);
+            recorded << s->Errors()->Item(i)->Description();
+        }
+        EXPECT_EQ(recorded, c.recorded);
+        // The values that followed did change, and the editor is told to reload.
+        if (QString(c.what).startsWith("start")) {
+            EXPECT_LT(r->ResolutionBandwidth(), rbw);
+            EXPECT_LT(r->StepFrequency(), step);
+            EXPECT_TRUE(s->ReloadRequired());
+        }
+    }
+}
+
+// A setup whose traces or measurement bands were all deleted is refused by
+// name: the item says which list is empty.
+TEST(ScanSetupAdjust, EmptyListRefusedByName) {
+    struct Case {
+        const char* list;
+        std::function<void(ICvScanSetup&)> empty;
+    } cases[] = {
+        {"traces", [](auto& s) { s.Traces()->Remove(1); }},
+        {"measurement bands", [](auto& s) { s.Ranges()->Remove(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        auto s = NewScanSetup();
+        ASSERT_TRUE(s->Validate(true));
+        c.empty(*s);
+        s->Errors()->Clear();
+        EXPECT_FALSE(s->Validate(true));
+        ASSERT_EQ(s->Errors()->Count(), 1);
+        EXPECT_EQ(s->Errors()->Item(1)->Number(), err::ListEmpty);
+        EXPECT_EQ(s->Errors()->Item(1)->Description(), c.list);
     }
 }
 

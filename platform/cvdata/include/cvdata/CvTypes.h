@@ -120,6 +120,7 @@ inline constexpr int32_t RangeOverlap = 1023;      // %1% row overlaps the previ
 inline constexpr int32_t PointOrder = 1024;        // %1% row: frequency not ascending
 inline constexpr int32_t PointCount = 1025;        // too few points (%1% found)
 inline constexpr int32_t RowValueRefused = 1026;   // %1% row, %2% what is missing or refused there
+inline constexpr int32_t ListEmpty = 1027;         // %1% the list that holds no entry (traces, measurement bands)
 inline constexpr int32_t TransducerFile = 1030;    // %1% file referenced but not loadable
 inline constexpr int32_t TransducerCoverage = 1031;// %1% gap start, %2% gap stop
 inline constexpr int32_t UnitMismatch = 1032;      // %1% file, %2% unit

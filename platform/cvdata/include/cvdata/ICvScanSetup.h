@@ -15,7 +15,12 @@ namespace cvdata {
 // `snap->EndEdit()`.  Writes the receiver cannot take are adjusted to the
 // nearest value it can and recorded in Errors (err::ValueAdjusted, pieces
 // "what,old,new" ready to show: "Start frequency of range 2,30 MHz,31 MHz",
-// values with their units); the setup never throws for such a value.
+// values with their units); the setup never throws for such a value.  Only
+// the value written is recorded, once per write: values that follow from it
+// (a bandwidth after a start, the other axis limit, every range after a mode
+// switch) change without a record and set ReloadRequired; the comparison
+// with the snapshot shows them.  A new range and a file read record every
+// value they gave that was adjusted.
 //
 // Option lists (ICvList, values as below, keys the value as text):
 //   MeasurementModeList 0 receiver scan, 1 analyzer sweep;

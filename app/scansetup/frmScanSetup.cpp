@@ -1,5 +1,4 @@
 #include "frmScanSetup.h"
-#include "ScanSetupAdjustments.h"
 
 #include <IMainWindow.h>
 
@@ -306,21 +305,10 @@ void frmScanSetup::Report(const cvdata::CvPtr<cvdata::ICvScanSetup>& snapshot, c
     if (!snapshot)
         return;
     QWidget* active = ActiveControl();
-    KeepOwnAdjustments(control, row, col);
     modUtility::CompareScanSetups(windowTitle(), mobjData, snapshot, control, row, col);
     if (active)
         active->setFocus();
     snapshot->EndEdit();
-}
-
-void frmScanSetup::KeepOwnAdjustments(const QString& control, int row, int col)
-{
-    try {
-        scansetup::KeepOwnAdjustments(*mobjData->Errors(),
-                                      {control, row, col, mobjData->MeasurementMode(), mobjData->StepMode()});
-    } catch (...) {
-        // The report then shows the errors as they stand.
-    }
 }
 
 void frmScanSetup::Hold(cvdata::CvPtr<cvdata::ICvScanSetup> setup)

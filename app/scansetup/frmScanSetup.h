@@ -148,10 +148,6 @@ private:
 
     void GridLostFocus(corvana::IGrid& grid);
     void Report(const cvdata::CvPtr<cvdata::ICvScanSetup>& snapshot, const QString& control, int row, int col);
-    // Before a change report: the setup's errors keep each item once and,
-    // of the adjustments, only that of the value the control wrote (the
-    // report lists the others).
-    void KeepOwnAdjustments(const QString& control, int row, int col);
 
     cvdata::CvPtr<cvdata::ICvScanSetup> mobjData;
     std::unique_ptr<Sink> m_sink;

@@ -1,6 +1,7 @@
 // The grids of the scan setup editor: frequency ranges, traces with their
 // limit-line files, the LISN phases and the Sweep Time drop-down.
 #include "frmScanSetup.h"
+#include "ScanSetupAdjustments.h"
 
 #include <IMainWindow.h>
 
@@ -322,18 +323,28 @@ void frmScanSetup::Ranges_Update(long row, corvana::GridRowData& v)
     const auto range = ranges->Item(static_cast<int32_t>(row));
     const double none = Units()->UndefinedValue();
     const QString hz = QStringLiteral("Hz");
+    // The row's other cells are written back as they were read, before the
+    // edited value moved them: what the setup records for those writes is
+    // not the user's, and the change report tells how they moved.
+    const int edited = mintEditColumn;
+    auto write = [&](int c, const std::function<void()>& step) {
+        const int32_t pending = mobjData->Errors()->Count();
+        Step(step);
+        if (c != edited)
+            scansetup::DropErrorsSince(*mobjData->Errors(), pending);
+    };
     // A non-empty text that does not parse is skipped; only an empty cell
     // writes the no-value mark.
-    auto parsed = [&](int c, const QString& unit, bool upper, const std::function<void(double)>& write) {
+    auto parsed = [&](int c, const QString& unit, bool upper, const std::function<void(double)>& set) {
         const QString text = v.Value(c).toString();
         const double d = ParseCell(text, unit, upper);
         if (!text.isEmpty() && d == none)
             return;
-        Step([&] { write(d); });
+        write(c, [&] { set(d); });
     };
-    auto whole = [&](int c, const std::function<void(int32_t)>& write) {
+    auto whole = [&](int c, const std::function<void(int32_t)>& set) {
         if (const auto n = WholeNumber(v.Value(c)))
-            Step([&] { write(*n); });
+            write(c, [&] { set(*n); });
     };
     const QString startText = v.Value(1).toString();
     const double s = startText.isEmpty() ? none : Units()->ParseValue(startText.toUpper(), hz);
@@ -354,7 +365,7 @@ void frmScanSetup::Ranges_Update(long row, corvana::GridRowData& v)
         whole(4, [&](int32_t n) { range->setResolutionBandwidth(n); });
         const QString timeText = v.Value(5).toString();
         if (timeText == LoadResText(12987) || timeText == QStringLiteral("Auto"))
-            Step([&] { range->setMeasurementTime(-1); });
+            write(5, [&] { range->setMeasurementTime(-1); });
         else
             parsed(5, QStringLiteral("s"), false, [&](double d) { range->setMeasurementTime(d); });
         whole(6, [&](int32_t n) { range->setRfAttenuation(n); });
@@ -365,7 +376,7 @@ void frmScanSetup::Ranges_Update(long row, corvana::GridRowData& v)
         whole(4, [&](int32_t n) { range->setResolutionBandwidth(n); });
         const QString timeText = v.Value(5).toString();
         if (timeText == QStringLiteral("Auto") || timeText == LoadResText(12987))
-            Step([&] { range->setMeasurementTime(-1); });
+            write(5, [&] { range->setMeasurementTime(-1); });
         else if (timeText != LoadResText(12986))
             parsed(5, QStringLiteral("s"), false, [&](double d) { range->setMeasurementTime(d); });
         whole(6, [&](int32_t n) { range->setRfAttenuation(n); });

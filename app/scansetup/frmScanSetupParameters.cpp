@@ -220,7 +220,7 @@ void frmScanSetup::txtFinalMTime_LostFocus()
     }
     // The beep and the stored value in the box tell of a limited time; what
     // the write recorded must not turn up in the report of a later edit.
-    scansetup::KeepErrors(*mobjData->Errors(), [pending](int32_t index, const cvdata::ICvError&) { return index <= pending; });
+    scansetup::DropErrorsSince(*mobjData->Errors(), pending);
     if (Units()->ParseValue(text, QStringLiteral("s")) != mobjData->FinalMeasurementTime())
         corvana::Beep();
     m_txtFinalMTime->setText(FinalTimeText(mobjData->FinalMeasurementTime()));
@@ -314,7 +314,6 @@ void frmScanSetup::btnAddFileTF_Click()
                 UpdateUnitControls();
                 if (!mbLoading) {
                     LoadData();
-                    KeepOwnAdjustments(QString(), 0, 0);
                     modUtility::CompareScanSetups(windowTitle(), mobjData, snapshot, QString(), 0, 0);
                 }
             }
@@ -325,7 +324,6 @@ void frmScanSetup::btnAddFileTF_Click()
             UpdateUnitControls();
             if (!mbLoading) {
                 LoadData();
-                KeepOwnAdjustments(m_txtTransFact->objectName(), 0, 0);
                 modUtility::CompareScanSetups(windowTitle(), mobjData, snapshot, m_txtTransFact->objectName(), 0, 0);
             }
         }

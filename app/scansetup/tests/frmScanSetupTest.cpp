@@ -1040,3 +1040,25 @@ TEST_F(ScanSetupTest, SaveOfAnEmptiedListNamesTheList)
         EXPECT_EQ(f.readAll(), before) << "the refused setup was written";
     }
 }
+
+// A value that moves with the one typed is told once, by the change report:
+// a Y-axis minimum typed above the maximum lifts the maximum, which the
+// information box lists, and no error box repeats it.
+TEST_F(ScanSetupTest, FollowingValueToldOnlyByTheReport)
+{
+    frmScanSetupMDI w(main);
+    auto setup = shown(w, "Conducted Emission.set", 3);
+    ASSERT_LT(setup->YMaximum(), 150);
+    boxes->shown.clear();
+    QTest::mouseClick(w.txtYMin(), Qt::LeftButton);
+    QTest::keyClick(w.txtYMin(), Qt::Key_End);
+    QTest::keyClick(w.txtYMin(), Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClicks(w.txtYMin(), "150");
+    QTest::keyClick(w.txtYMin(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(setup->YMinimum(), 150);
+    EXPECT_DOUBLE_EQ(setup->YMaximum(), 160);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].icon(), corvana::vbInformation);
+    EXPECT_TRUE(boxes->shown[0].text.contains("Y-Axis Maximum")) << boxes->shown[0].text.toStdString();
+    EXPECT_FALSE(boxes->shown[0].text.contains("Y-Axis Minimum")) << boxes->shown[0].text.toStdString();
+}

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QSlider>
 
 #include <iostream>
@@ -125,10 +126,17 @@ protected:
         ASSERT_TRUE(modalsAnswered(60000));
     }
 
-    // File > Exit; the program ends with status 0 and logs the end.
-    void exitProgram()
+    // File > Exit; each document with unsaved changes asks (a question with
+    // its text), answered No; the program ends with status 0 and logs the end.
+    void exitProgram(int unsaved = 0)
     {
+        std::vector<ModalView> questions(size_t(unsaved), ModalView{});
+        for (ModalView& question : questions)
+            answerModal("No", &question);
         ASSERT_TRUE(clickMenu({"File", "Exit"}));
+        ASSERT_TRUE(modalsAnswered());
+        for (const ModalView& question : questions)
+            EXPECT_TRUE(question.text.startsWith("Do you want to save the changes to")) << question.text.toStdString();
         ASSERT_TRUE(waitUntil([&] { return endStatus() >= 0; })) << "File > Exit did not end the program";
         EXPECT_EQ(endStatus(), 0);
         EXPECT_TRUE(eventLogLines().filter("Session ended").size() == 1) << eventLogLines().join("\n").toStdString();
@@ -229,6 +237,41 @@ TEST_P(Road, MeasurementFromPrescanToReport)
         << "not reopened; windows: " << subWindowTitles().join(", ").toStdString();
     EXPECT_EQ(peakListTexts(), results);
     exitProgram();
+}
+
+TEST_P(Road, PauseContinueAndStopKeepARescueFile)
+{
+    // At the simulated receiver's own pace a prescan takes a few seconds.
+    ProgramSettings settings(GetParam());
+    settings.simSpeed = -1;
+    ASSERT_EQ(startProgram(settings), -1);
+    ASSERT_NO_FATAL_FAILURE(newMeasurement("Conducted Emission.set"));
+
+    // The prescan runs inside the Start click: Pause, Continue from the
+    // pause and End are given while it runs.
+    bool stopped = false;
+    ModalView told;
+    when([&] { return toolButton("Pause the prescan") && toolButton("Pause the prescan")->isEnabled(); }, [&] {
+        ASSERT_TRUE(clickMenu({"Scan", "Pause"}));
+        QTest::qWait(300);
+        ASSERT_TRUE(clickMenu({"Scan", "Continue", "from Pause"}));
+        QTest::qWait(300);
+        answerModal("OK", &told);
+        ASSERT_TRUE(clickMenu({"Scan", "End"}));
+        stopped = true;
+    });
+    ASSERT_TRUE(clickMenu({"Scan", "Start"}));
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, 30000)) << "the prescan never ran long enough to pause";
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_TRUE(told.text.startsWith("The prescan did not complete.")) << told.text.toStdString();
+    const QRegularExpression folder("saved in the folder (.+)\\.");
+    const auto match = folder.match(told.text);
+    ASSERT_TRUE(match.hasMatch()) << told.text.toStdString();
+    const QString rescue = match.captured(1).trimmed();
+    const QStringList files = QDir(rescue).entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty()) << "no rescue file in " << rescue.toStdString();
+    EXPECT_GT(QFileInfo(rescue + "/" + files.first()).size(), 0);
+    ASSERT_NO_FATAL_FAILURE(exitProgram(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Style, Road, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),

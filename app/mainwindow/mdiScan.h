@@ -221,6 +221,8 @@ private:
     bool sdiRuleGivesUp();
     docwindow::IDocumentWindow* createWindow(int32_t kind);
     void closeFailedWindow(docwindow::IDocumentWindow* window);
+    // A new MDI-style window's place: cascaded from the one that was in front.
+    void placeCascaded(QMdiSubWindow* sub, QMdiSubWindow* previous);
     void openFileOfKind(int32_t kind, const QString& fileName);
     void showDataFailure(const std::exception& error);
     int32_t askKind(bool open, int32_t preselect, bool includeMeasurement);

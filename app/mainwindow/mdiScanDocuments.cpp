@@ -26,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 #include <QToolBar>
 
 using namespace modUtility;
@@ -99,14 +100,31 @@ docwindow::IDocumentWindow* mdiScan::createWindow(int32_t kind)
     // Its caption goes into the tabs and, in SDI, the main window's title.
     widget->installEventFilter(this);
     if (MDIFlag()) {
+        QMdiSubWindow* previous = m_mdiArea->currentSubWindow();
         sub->show();
         if (own.isValid())
             sub->resize(sub->size() + own - widget->size());
+        placeCascaded(sub, previous);
     } else {
         sub->showMaximized();
     }
     WatchSectionTabKeys();
     return form;
+}
+
+void mdiScan::placeCascaded(QMdiSubWindow* sub, QMdiSubWindow* previous)
+{
+    // A title bar's height below and right of the window that was in front,
+    // back to the top left corner where it would not fit: its title bar and
+    // most of it stay in the area.
+    const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    QPoint at = previous && previous != sub && !previous->isMinimized() && !previous->isMaximized()
+                    ? previous->pos() + QPoint(step, step)
+                    : QPoint(0, 0);
+    const QSize area = m_mdiArea->viewport()->size();
+    if (at.x() + sub->width() > area.width() || at.y() + sub->height() > area.height())
+        at = QPoint(0, 0);
+    sub->move(at);
 }
 
 void mdiScan::closeFailedWindow(docwindow::IDocumentWindow* form)

@@ -198,6 +198,10 @@ TEST_F(MainWindowProgram, MdiDocumentWindowsOpenAtTheirDefaultSize)
         EXPECT_EQ(activeDocument()->width(), editor.width) << activeDocument()->width() << " x "
                                                            << activeDocument()->height();
         EXPECT_GE(activeDocument()->height(), 349);
+        // Cascaded from the window in front: wholly inside the area.
+        const QRect frame = mdiArea()->currentSubWindow()->geometry();
+        EXPECT_TRUE(QRect(QPoint(0, 0), mdiArea()->viewport()->size()).contains(frame))
+            << frame.x() << ", " << frame.y() << " " << frame.width() << " x " << frame.height();
         screenshot(&mainWindow(), QStringLiteral("mdi-new-%1").arg(editor.kind).replace(' ', '-'));
     }
 }

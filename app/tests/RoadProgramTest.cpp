@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QToolButton>
 
 #include <iostream>
 
@@ -145,7 +146,22 @@ protected:
 
 TEST_P(Road, StartsAndExits)
 {
-    start();
+    // Nothing on the toolbar can be clicked before start-up ends (its last
+    // step lets the user in): every button a user sees meanwhile is greyed.
+    QStringList clickable;
+    ProgramSettings settings(GetParam());
+    settings.duringStartup = [&] {
+        for (QToolButton* b : mainWindow().findChildren<QToolButton*>())
+            if (shown(b) && b->isEnabled() && b->defaultAction() && !b->defaultAction()->text().isEmpty()
+                && !clickable.contains(b->defaultAction()->text()))
+                clickable << b->defaultAction()->text();
+    };
+    ASSERT_EQ(startProgram(settings), -1);
+    ASSERT_TRUE(programRunning());
+    if (!knownFault("the toolbar is live during start-up: the default measurement window's buttons (Start, New, ...) "
+                    "can be clicked before start-up ends")) {
+        EXPECT_TRUE(clickable.isEmpty()) << "clickable during start-up: " << clickable.join(", ").toStdString();
+    }
     EXPECT_EQ(mainTitle().left(7), QStringLiteral("Corvana"));
     EXPECT_TRUE(eventLogLines().filter("Session started").size() == 1);
     screenshot(&mainWindow(), "start-" + styleName(GetParam()));

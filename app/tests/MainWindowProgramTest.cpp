@@ -507,8 +507,9 @@ TEST_P(TwoDocuments, ShowWholeCaptionsAndTabs)
             texts << tabs->tabText(i);
         EXPECT_EQ(texts, subWindowTitles());
     }
-    if (GetParam() == GuiStyle::MDI)
+    if (GetParam() == GuiStyle::MDI) {
         ASSERT_TRUE(clickMenu({"Window", "Tile Vertically"}));
+    }
     QTest::qWait(100);
     screenshot(&mainWindow(), "two-documents-" + styleName(GetParam()));
 }

@@ -1,52 +1,52 @@
 #!/usr/bin/env bash
-# Longer runs of the seeded input monkey (app/tests/MonkeyProgramTest.cpp)
-# than CI's fixed seeds: each seed in each GUI style for a set time.  Every
-# run prints its seed; a failed run prints the command that replays it.
-#
-#   scripts/monkey.sh [seconds per run] [first seed] [number of seeds] [build folder]
-#       defaults: 60 s, a seed from the clock, 5 seeds, build/test
-#   STYLES="MDI" scripts/monkey.sh 300 1234 1      replay seed 1234 in MDI for 5 minutes
+# The input monkey of app/tests/MonkeyProgramTest.cpp for longer: each seed
+# in each GUI style (SDI, TMDI, MDI) for the given seconds, under xvfb-run
+# when it is installed (else offscreen), each run a process of its own.
+# Prints the failing seeds and the line that replays each.
+#   scripts/monkey.sh [build folder, default build/test] [seconds per run, default 120] [seeds...]
+# Without seeds, five random ones.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-root="$(pwd)"
-seconds="${1:-60}"
-first="${2:-$(( $(date +%s) % 100000 ))}"
-count="${3:-5}"
-build="${4:-build/test}"
-styles="${STYLES:-SDI TMDI MDI}"
-program="$build/bin/program_MonkeyProgramTest"
-if [ ! -x "$program" ]; then
-    echo "monkey.sh: $program is missing; build it: cmake --build $build --target program_MonkeyProgramTest" >&2
-    exit 2
+build=${1:-build/test}
+seconds=${2:-120}
+shift 2 2>/dev/null || shift $#
+seeds=("$@")
+if [ ${#seeds[@]} -eq 0 ]; then
+    for _ in 1 2 3 4 5; do seeds+=($(( (RANDOM << 15 | RANDOM) ))); done
 fi
-
-# The environment CTest gives the tests.
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
-export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export CORVANA_SOURCE_DIR="$root"
-export CORVANA_PROGRAM_DIR="$root/$build/bin"
-
-logs="$(mktemp -d /tmp/corvana-monkey.XXXXXX)"
-passed=0
-failed=0
-for ((i = 0; i < count; ++i)); do
-    seed=$((first + i))
-    for style in $styles; do
-        log="$logs/seed$seed-$style.log"
-        echo "monkey: seed $seed, $style, $seconds s"
-        # The CI test of the style, with this seed and time in its place.
-        if CORVANA_MONKEY_SEED="$seed" CORVANA_MONKEY_SECONDS="$seconds" \
-            timeout $((seconds + 300)) "$program" --gtest_filter="Ci/MonkeyProgram.Run/${style}_seed1" >"$log" 2>&1; then
-            passed=$((passed + 1))
-        else
-            failed=$((failed + 1))
-            echo "monkey: FAILED seed $seed in $style (log $log); replay:"
-            echo "    STYLES=$style scripts/monkey.sh $seconds $seed 1 $build"
-            grep -E "Failure|ERROR|runtime error|SUMMARY|monkey:" "$log" | head -20
+program="$build/bin/program_MonkeyProgramTest"
+[ -x "$program" ] || { echo "build $program first (target program_MonkeyProgramTest)" >&2; exit 2; }
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
+export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export CORVANA_SOURCE_DIR="$PWD" CORVANA_PROGRAM_DIR="$PWD/$build/bin" CORVANA_MONKEY_SECONDS="$seconds"
+run=()
+if command -v xvfb-run >/dev/null; then
+    export QT_QPA_PLATFORM=xcb
+    run=(xvfb-run -a -s "-screen 0 1600x1200x24")
+else
+    export QT_QPA_PLATFORM=offscreen
+fi
+logs=${MONKEY_LOGS:-/tmp/corvana-monkey}
+mkdir -p "$logs"
+failed=()
+for seed in "${seeds[@]}"; do
+    for style in SDI TMDI MDI; do
+        # The first CI test of the style, with the seed given.
+        test=$(QT_QPA_PLATFORM=offscreen "$program" --gtest_list_tests 2>/dev/null | sed -n "s/^  \(Run\/${style}_seed[0-9]*\).*/\1/p" | head -1)
+        log="$logs/$style-$seed.log"
+        echo "== seed $seed, $style, $seconds s (log $log)"
+        if ! CORVANA_MONKEY_SEED=$seed timeout $((seconds + 300)) "${run[@]}" "$program" \
+                --gtest_filter="Ci/MonkeyProgram.$test" >"$log" 2>&1; then
+            failed+=("$seed $style")
+            grep -E "Failure|ERROR: |runtime error|not answered|did not close" -A3 "$log" | head -20
+            grep -m1 "replay:" "$log"
         fi
     done
 done
-echo "monkey: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "failing seeds:"
+    printf '  %s\n' "${failed[@]}"
+    exit 1
+fi
+echo "no failure in ${#seeds[@]} seed(s) x 3 styles"

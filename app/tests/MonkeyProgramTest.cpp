@@ -1,0 +1,772 @@
+// A seeded input monkey on the real program: random input as a user gives it
+// (keys, clicks, double clicks, drags, wheel turns, right clicks) inside the
+// program's visible windows, menus and dialogs for a set time.  Every choice
+// is drawn from one std::mt19937 seeded at start, so a seed replays the same
+// sequence as far as the program's timing allows.
+//
+// It fails on a crash or a sanitizer report (the process ends), an event
+// loop that stops answering (a watchdog thread aborts), a message box without
+// a title or a text, and a document file of the data folder that changed
+// without being a whole document any more (truncated, half written).
+//
+// Guard rails keep it inside the program and the temporary folders: a modal
+// open longer than a few seconds is answered with Escape; a file dialog only
+// ever gets a path inside the temporary data folder typed into it (or
+// Escape); a print dialog is cancelled (the fixture prints to a PDF file);
+// File > Exit is never chosen; the working folder is the temporary one; a
+// web address or folder the program hands the desktop opens nothing.
+//
+//   CORVANA_MONKEY_SEED=<n>     replay a seed (in every test that runs)
+//   CORVANA_MONKEY_SECONDS=<s>  run that long (CI: a few seconds per test)
+//   CORVANA_MONKEY_LOG=1        print every action as it is taken
+//   scripts/monkey.sh           longer runs over many seeds and the three styles
+#include "ProgramFixture.h"
+
+#include <CvFactory.h>
+#include <ICvDocument.h>
+#include <ICvError.h>
+#include <ICvErrors.h>
+#include <mdiScan.h>
+
+#include <QAbstractButton>
+#include <QAbstractPrintDialog>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+#define MONKEY_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define MONKEY_SANITIZER 1
+#endif
+#endif
+#ifdef MONKEY_SANITIZER
+#include <sanitizer/common_interface_defs.h>
+#endif
+#include <execinfo.h>
+
+using namespace programtest;
+
+namespace {
+
+// What to print when the process dies (sanitizer report, hang): the seed and
+// the last actions.  Plain C strings, written from a dying process.
+char g_replay[512];
+std::mutex g_recentMutex;
+std::deque<std::string> g_recent;
+
+void printRecent()
+{
+    std::lock_guard<std::mutex> lock(g_recentMutex);
+    std::fprintf(stderr, "monkey: the last %zu actions, oldest first:\n", g_recent.size());
+    for (const std::string& a : g_recent)
+        std::fprintf(stderr, "monkey:   %s\n", a.c_str());
+}
+
+void printReplay()
+{
+    std::fprintf(stderr, "\n%s\n", g_replay);
+    std::fflush(stderr);
+}
+
+#ifdef MONKEY_SANITIZER
+void onSanitizerDeath()
+{
+    printRecent();
+    printReplay();
+}
+#endif
+
+// The GUI thread's stack, printed from inside it when the watchdog fires.
+void onHangSignal(int)
+{
+#ifdef MONKEY_SANITIZER
+    __sanitizer_print_stack_trace();
+#else
+    void* frames[128];
+    backtrace_symbols_fd(frames, backtrace(frames, 128), STDERR_FILENO);
+#endif
+}
+
+// Checks that the GUI thread answers a posted event; when it does not within
+// the limit, prints where it hangs and the seed, and aborts the process.
+class Watchdog {
+public:
+    explicit Watchdog(int limitSeconds) : m_limit(limitSeconds), m_gui(pthread_self())
+    {
+        std::signal(SIGUSR2, onHangSignal);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        using clock = std::chrono::steady_clock;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            m_answered = false;
+            const auto posted = clock::now();
+            QMetaObject::invokeMethod(qApp, [this] { m_answered = true; }, Qt::QueuedConnection);
+            while (!m_stop && !m_answered) {
+                m_wake.wait_for(lock, std::chrono::milliseconds(200));
+                if (!m_answered && clock::now() - posted > std::chrono::seconds(m_limit)) {
+                    std::fprintf(stderr, "\nmonkey: the event loop has not answered for %d s; where it is:\n", m_limit);
+                    pthread_kill(m_gui, SIGUSR2);
+                    std::this_thread::sleep_for(std::chrono::seconds(2));
+                    printRecent();
+                    printReplay();
+                    std::abort();
+                }
+            }
+            m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; });
+        }
+    }
+
+    const int m_limit;
+    const pthread_t m_gui;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::atomic<bool> m_answered{false};
+};
+
+const QStringList kDocumentPatterns{"*.dat", "*.set", "*.pkl", "*.lim", "*.tdf", "*.tds"};
+
+cvdata::CvDocumentKind kindOf(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("dat"))
+        return cvdata::CvDocumentKind::Measurement;
+    if (ext == QLatin1String("set"))
+        return cvdata::CvDocumentKind::ScanSetup;
+    if (ext == QLatin1String("pkl"))
+        return cvdata::CvDocumentKind::FrequencyList;
+    if (ext == QLatin1String("lim"))
+        return cvdata::CvDocumentKind::LimitLine;
+    if (ext == QLatin1String("tdf"))
+        return cvdata::CvDocumentKind::TransducerFactor;
+    return cvdata::CvDocumentKind::TransducerSet;
+}
+
+QMap<QString, QByteArray> documentFiles(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, kDocumentPatterns, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        files[path] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    return files;
+}
+
+struct MonkeyRun {
+    GuiStyle style;
+    std::uint32_t seed;
+};
+
+void PrintTo(const MonkeyRun& run, std::ostream* os)
+{
+    *os << styleName(run.style).toStdString() << " seed " << run.seed;
+}
+
+class MonkeyProgram : public ProgramFixture, public ::testing::WithParamInterface<MonkeyRun> {
+protected:
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            printRecent();
+            printReplay();
+        }
+        ProgramFixture::TearDown();
+        if (!m_oldFolder.isEmpty())
+            QDir::setCurrent(m_oldFolder);
+    }
+
+    // ---- choices, every one drawn from the seed ----
+    int pick(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    bool chance(int percent) { return pick(100) < percent; }
+    template <class T>
+    T pickOf(const QList<T>& list) { return list.at(pick(int(list.size()))); }
+
+    void note(const QString& action)
+    {
+        const QString line = QStringLiteral("%1 ms: %2").arg(m_clock.elapsed()).arg(action);
+        if (m_log)
+            std::cout << "monkey: " << line.toStdString() << std::endl;
+        std::lock_guard<std::mutex> lock(g_recentMutex);
+        g_recent.push_back(line.toStdString());
+        if (g_recent.size() > 40)
+            g_recent.pop_front();
+    }
+    static QString nameOf(const QWidget* w)
+    {
+        if (!w)
+            return QStringLiteral("(none)");
+        QString name = QString::fromLatin1(w->metaObject()->className());
+        if (!w->objectName().isEmpty())
+            name += QLatin1Char(' ') + w->objectName();
+        if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+            name += QStringLiteral(" \"%1\"").arg(b->text());
+        return name;
+    }
+
+    // ---- the run ----
+    void run()
+    {
+        const MonkeyRun given = GetParam();
+        m_seed = given.seed;
+        if (qEnvironmentVariableIsSet("CORVANA_MONKEY_SEED"))
+            m_seed = std::uint32_t(qEnvironmentVariable("CORVANA_MONKEY_SEED").toULong());
+        int seconds = 10;
+        if (qEnvironmentVariableIsSet("CORVANA_MONKEY_SECONDS"))
+            seconds = qMax(1, qEnvironmentVariableIntValue("CORVANA_MONKEY_SECONDS"));
+        m_log = qEnvironmentVariableIntValue("CORVANA_MONKEY_LOG") == 1;
+        const int watchdogSeconds = qEnvironmentVariableIsSet("CORVANA_MONKEY_WATCHDOG_SECONDS")
+                                        ? qEnvironmentVariableIntValue("CORVANA_MONKEY_WATCHDOG_SECONDS")
+                                        : 15;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::snprintf(g_replay, sizeof g_replay,
+                      "monkey: seed %u, style %s, %d s; replay: CORVANA_MONKEY_SEED=%u CORVANA_MONKEY_SECONDS=%d "
+                      "program_MonkeyProgramTest --gtest_filter='%s.%s'",
+                      m_seed, styleName(given.style).toUtf8().constData(), seconds, m_seed, seconds,
+                      info->test_suite_name(), info->name());
+        std::cout << g_replay << std::endl;
+#ifdef MONKEY_SANITIZER
+        __sanitizer_set_death_callback(onSanitizerDeath);
+#endif
+        m_random.seed(m_seed);
+
+        // A web address or folder handed to the desktop opens nothing.
+        const QString bin = tempRoot() + QStringLiteral("/bin");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        for (const char* tool : {"xdg-open", "gio", "kde-open", "kde-open5", "gvfs-open", "sensible-browser"}) {
+            QFile stub(bin + QLatin1Char('/') + QLatin1String(tool));
+            ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+            stub.write("#!/bin/sh\nexit 0\n");
+            stub.close();
+            stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+        qputenv("BROWSER", "true");
+
+        // The monkey answers every modal itself.
+        unexpectedModalMs = std::numeric_limits<int>::max();
+        ASSERT_EQ(startProgram({given.style}), -1) << "start-up ended the program";
+        mainWindow().openExternal = [this](const QUrl& url) { note(QStringLiteral("(web address %1 not opened)").arg(url.toString())); };
+        // Relative paths a user types anywhere land in the temporary folders.
+        m_oldFolder = QDir::currentPath();
+        QDir::setCurrent(tempRoot());
+        ASSERT_TRUE(waitUntil([&] { return !mainWindow().StartingUp() && mainWindow().ToolbarEnabled(); }, 30000))
+            << "start-up did not end";
+        const auto before = documentFiles(dataFolder());
+
+        {
+            Watchdog watchdog(watchdogSeconds);
+            m_clock.start();
+            m_deadline = QDeadlineTimer(std::chrono::seconds(seconds));
+            scheduleTick();
+            // Each tick schedules the next before it acts, so ticks go on
+            // inside every modal's loop; the last one ends the run.
+            while (!m_done)
+                QTest::qWait(50);
+        }
+        std::cout << "monkey: " << m_actions << " actions in " << m_clock.elapsed() / 1000 << " s" << std::endl;
+        if (!programRunning()) {
+            std::cout << "monkey: the program ended (File > Exit reached); the run stops early" << std::endl;
+            return;
+        }
+        checkDocuments(before, documentFiles(dataFolder()));
+    }
+
+    void scheduleTick()
+    {
+        QTimer::singleShot(20 + pick(100), qApp, [this] { tick(); });
+    }
+
+    void tick()
+    {
+        if (m_done)
+            return;
+        if (!programRunning()) {
+            m_done = true;
+            return;
+        }
+        if (m_deadline.hasExpired()) {
+            if (closeEverything())
+                m_done = true;
+            else
+                scheduleTick();
+            return;
+        }
+        scheduleTick();
+        checkBoxes();
+        if (watchModal())
+            return;
+        if (m_depth > 6)
+            return;
+        ++m_depth;
+        ++m_actions;
+        act();
+        --m_depth;
+    }
+
+    // Popups, modals and dialogs closed at the end of the run, the top one
+    // first: true when none is left.  A program that keeps one open for half
+    // a minute is stuck as a hang is.
+    bool closeEverything()
+    {
+        if (!m_ending.isValid())
+            m_ending.start();
+        if (m_ending.elapsed() > 30000) {
+            std::fprintf(stderr, "\nmonkey: the dialogs did not close within 30 s of the end\n");
+            printRecent();
+            printReplay();
+            std::abort();
+        }
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            note(QStringLiteral("end: closing popup %1").arg(nameOf(popup)));
+            popup->close();
+            return false;
+        }
+        QWidget* open = QApplication::activeModalWidget();
+        if (!open)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &mainWindow() && w->isVisible() && qobject_cast<QDialog*>(w))
+                    open = w;
+        if (!open)
+            return true;
+        note(QStringLiteral("end: closing %1 \"%2\"").arg(nameOf(open), open->windowTitle()));
+        if (auto* dialog = qobject_cast<QDialog*>(open))
+            dialog->reject();
+        else
+            open->close();
+        return false;
+    }
+
+    // Every message box shown has a title and a text.
+    void checkBoxes()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || m_checked.contains(box))
+                continue;
+            m_checked.push_back(box);
+            const ModalView view = viewOf(box);
+            note(QStringLiteral("box \"%1\": %2 [%3]").arg(view.title, view.text, view.buttons.join(QLatin1Char('|'))));
+            if (!view.check())
+                ADD_FAILURE() << "seed " << m_seed << ": a box without its text or title";
+        }
+        m_checked.removeIf([](const QPointer<QMessageBox>& b) { return b.isNull(); });
+    }
+
+    // A modal open longer than a few seconds is answered with Escape, then
+    // closed; true when the tick went to that.
+    bool watchModal()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            m_modal = nullptr;
+            return false;
+        }
+        if (modal != m_modal) {
+            m_modal = modal;
+            m_modalSince.start();
+            m_modalEscaped = false;
+            note(QStringLiteral("modal %1 \"%2\"").arg(nameOf(modal), modal->windowTitle()));
+        }
+        if (m_modalSince.elapsed() < 3000)
+            return false;
+        if (QApplication::activePopupWidget()) {
+            note(QStringLiteral("guard: popup closed"));
+            QApplication::activePopupWidget()->close();
+            return true;
+        }
+        if (!m_modalEscaped) {
+            m_modalEscaped = true;
+            note(QStringLiteral("guard: Escape to \"%1\"").arg(modal->windowTitle()));
+            if (QWindow* w = modal->windowHandle())
+                QTest::keyClick(w, Qt::Key_Escape);
+            return true;
+        }
+        if (m_modalSince.elapsed() > 6000) {
+            note(QStringLiteral("guard: closing \"%1\"").arg(modal->windowTitle()));
+            m_modalSince.start();
+            m_modalEscaped = false;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            return true;
+        }
+        return false;
+    }
+
+    void act()
+    {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            if (auto* menu = qobject_cast<QMenu*>(popup))
+                actInMenu(menu);
+            else
+                actAnywhere(popup, false);
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            actInFileDialog(files);
+            return;
+        }
+        if (qobject_cast<QAbstractPrintDialog*>(modal)) {
+            note(QStringLiteral("print dialog: Escape"));
+            QTest::keyClick(modal->windowHandle(), Qt::Key_Escape);
+            return;
+        }
+        QWidget* scope = modal ? modal : QApplication::activeWindow();
+        if (!scope || !scope->isVisible())
+            scope = &mainWindow();
+        actAnywhere(scope, scope == &mainWindow());
+    }
+
+    // A drop-down or context menu: an item (never File > Exit), a key.
+    void actInMenu(QMenu* menu)
+    {
+        QList<QAction*> items;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && !a->isSeparator() && !isExit(a) && !menu->actionGeometry(a).isEmpty())
+                items << a;
+        const int what = pick(100);
+        if (what < 60 && !items.isEmpty()) {
+            QAction* a = pickOf(items);
+            note(QStringLiteral("menu item \"%1\"").arg(a->text()));
+            click(menu, menu->actionGeometry(a).center());
+        } else if (what < 85) {
+            const Qt::Key key = pickOf(QList<Qt::Key>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right});
+            note(QStringLiteral("menu key %1").arg(QKeySequence(key).toString()));
+            QTest::keyClick(menu->windowHandle(), key);
+        } else if (what < 93) {
+            note(QStringLiteral("menu Escape"));
+            QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+        } else if (!menu->activeAction() || !isExit(menu->activeAction())) {
+            note(QStringLiteral("menu Enter on \"%1\"").arg(menu->activeAction() ? menu->activeAction()->text() : QString()));
+            QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+        }
+    }
+
+    static bool isExit(const QAction* a)
+    {
+        return a->objectName() == QLatin1String("mnuFileExit");
+    }
+
+    // A file dialog sees only paths inside the temporary data folder: one of
+    // its files, a new name, a subfolder; or Escape.
+    void actInFileDialog(QFileDialog* dialog)
+    {
+        QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name || !name->isVisible() || chance(25)) {
+            note(QStringLiteral("file dialog: Escape"));
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            return;
+        }
+        QString path;
+        const QStringList existing = QDir(dataFolder()).entryList(QDir::Files);
+        const int what = pick(100);
+        if (what < 45 && !existing.isEmpty()) {
+            path = dataFolder() + pickOf(existing);
+        } else if (what < 90) {
+            const QStringList ext{"dat", "set", "pkl", "lim", "tdf", "tds", "rtf", "txt", ""};
+            const QString e = pickOf(ext);
+            path = dataFolder() + QStringLiteral("monkey %1").arg(pick(20)) + (e.isEmpty() ? e : QLatin1Char('.') + e);
+        } else {
+            path = dataFolder() + QStringLiteral("Monkey folder/");
+            QDir().mkpath(path);
+            if (chance(50))
+                path += QStringLiteral("inner %1.dat").arg(pick(5));
+        }
+        note(QStringLiteral("file dialog \"%1\": %2").arg(dialog->windowTitle(), path));
+        click(name);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        typeChars(path);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    }
+
+    // Visible, enabled widgets inside a window a user could point at.
+    static QList<QWidget*> targets(QWidget* scope)
+    {
+        QList<QWidget*> list;
+        for (QWidget* w : scope->findChildren<QWidget*>())
+            if (shown(w) && w->isEnabled() && !w->isWindow() && w->width() > 2 && w->height() > 2 &&
+                w->window() == scope->window())
+                list << w;
+        return list;
+    }
+
+    QPoint randomPoint(const QWidget* w) { return QPoint(pick(qMax(1, w->width())), pick(qMax(1, w->height()))); }
+
+    void actAnywhere(QWidget* scope, bool mainWindowScope)
+    {
+        // Where: a widget of the window, or a point of the window and the
+        // widget under it.
+        QWidget* target = nullptr;
+        QPoint at;
+        const QList<QWidget*> list = targets(scope);
+        if (!list.isEmpty() && chance(60)) {
+            target = pickOf(list);
+            at = randomPoint(target);
+        } else {
+            const QPoint p = randomPoint(scope);
+            target = scope->childAt(p);
+            if (!target)
+                target = scope;
+            at = target->mapFrom(scope, p);
+        }
+        if (mainWindowScope && chance(8)) {
+            QMenuBar* bar = mainWindow().menuBar();
+            QList<QAction*> titles;
+            for (QAction* a : bar->actions())
+                if (a->isVisible() && a->isEnabled() && !bar->actionGeometry(a).isEmpty())
+                    titles << a;
+            if (!titles.isEmpty()) {
+                QAction* t = pickOf(titles);
+                note(QStringLiteral("menu bar \"%1\"").arg(t->text()));
+                click(bar, bar->actionGeometry(t).center());
+                return;
+            }
+        }
+        const int what = pick(100);
+        const QString where = QStringLiteral("%1 at %2,%3").arg(nameOf(target)).arg(at.x()).arg(at.y());
+        QPointer<QWidget> guard = target;
+        if (what < 30) {
+            note(QStringLiteral("click %1").arg(where));
+            click(target, at);
+        } else if (what < 38) {
+            note(QStringLiteral("double click %1").arg(where));
+            QTest::mouseClick(target, Qt::LeftButton, {}, at);
+            if (guard && guard->isVisible())
+                QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+            if (guard && guard->isVisible())
+                QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+        } else if (what < 44) {
+            note(QStringLiteral("right click %1").arg(where));
+            QTest::mousePress(target, Qt::RightButton, {}, at);
+            if (guard)
+                QTest::mouseRelease(target, Qt::RightButton, {}, at);
+            if (guard && guard->isVisible()) {
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+                QApplication::sendEvent(target, &menu);
+            }
+        } else if (what < 50) {
+            const QPoint to = randomPoint(target);
+            note(QStringLiteral("drag %1 to %2,%3").arg(where).arg(to.x()).arg(to.y()));
+            QTest::mousePress(target, Qt::LeftButton, {}, at);
+            for (int i = 1; i <= 4 && guard && guard->isVisible(); ++i)
+                QTest::mouseMove(target, at + (to - at) * i / 4);
+            if (guard)
+                QTest::mouseRelease(target, Qt::LeftButton, {}, to);
+        } else if (what < 56) {
+            const int delta = chance(50) ? 120 : -120;
+            note(QStringLiteral("wheel %1 %2").arg(delta).arg(where));
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+        } else if (what < 66) {
+            QString text;
+            const QString letters = QStringLiteral("abcxyzABQZ0123456789.-,+e ");
+            for (int i = pick(6) + 1; i > 0; --i)
+                text += letters.at(pick(int(letters.size())));
+            if (!keysGoSomewhere())
+                return;
+            note(QStringLiteral("type \"%1\"").arg(text));
+            typeChars(text);
+        } else {
+            pressRandomKey();
+        }
+    }
+
+    // With no window active (a popup just closed), the user first brings
+    // the main window to the front, as a click on its frame does.
+    bool keysGoSomewhere()
+    {
+        if (keyWindow())
+            return true;
+        note(QStringLiteral("no active window: the main window brought to the front"));
+        mainWindow().activateWindow();
+        QApplication::setActiveWindow(&mainWindow());
+        return keyWindow() != nullptr;
+    }
+
+    // Typed as the fixture types, but a character that closes the window
+    // (Escape typed into a box, Enter on a dialog) simply ends the typing.
+    static void typeChars(const QString& text)
+    {
+        for (const QChar c : text) {
+            QWindow* window = keyWindow();
+            if (!window)
+                return;
+            const int code = c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode());
+            const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+            QTest::simulateEvent(window, true, code, mods, QString(c), false);
+            QTest::simulateEvent(window, false, code, mods, QString(c), false);
+        }
+    }
+
+    // A held key as X delivers it: release + press pairs, flagged as
+    // auto-repeat or not; ends where the window goes away.
+    static void holdKeyDown(Qt::Key key, int repeats, bool flagged)
+    {
+        QPointer<QWindow> window = keyWindow();
+        if (!window)
+            return;
+        QTest::simulateEvent(window, true, key, {}, QString(), false);
+        for (int i = 0; i < repeats && window; ++i) {
+            QTest::qWait(20);
+            if (!window)
+                return;
+            QTest::simulateEvent(window, false, key, {}, QString(), flagged);
+            QTest::simulateEvent(window, true, key, {}, QString(), flagged);
+        }
+        if (window)
+            QTest::simulateEvent(window, false, key, {}, QString(), false);
+    }
+
+    void pressRandomKey()
+    {
+        static const QList<QPair<Qt::Key, Qt::KeyboardModifiers>> keys{
+            {Qt::Key_Tab, {}},          {Qt::Key_Tab, {}},           {Qt::Key_Backtab, Qt::ShiftModifier},
+            {Qt::Key_Return, {}},       {Qt::Key_Return, {}},        {Qt::Key_Enter, Qt::KeypadModifier},
+            {Qt::Key_Escape, {}},       {Qt::Key_Delete, {}},        {Qt::Key_Delete, {}},
+            {Qt::Key_Backspace, {}},    {Qt::Key_Up, {}},            {Qt::Key_Down, {}},
+            {Qt::Key_Left, {}},         {Qt::Key_Right, {}},         {Qt::Key_Home, {}},
+            {Qt::Key_End, {}},          {Qt::Key_PageUp, {}},        {Qt::Key_PageDown, {}},
+            {Qt::Key_Space, {}},        {Qt::Key_F2, {}},            {Qt::Key_Insert, {}},
+            {Qt::Key_Tab, Qt::ControlModifier},                     {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_C, Qt::ControlModifier},                       {Qt::Key_V, Qt::ControlModifier},
+            {Qt::Key_X, Qt::ControlModifier},                       {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_S, Qt::ControlModifier},                       {Qt::Key_N, Qt::ControlModifier},
+            {Qt::Key_O, Qt::ControlModifier},                       {Qt::Key_P, Qt::ControlModifier},
+            {Qt::Key_Up, Qt::ShiftModifier},                        {Qt::Key_Down, Qt::ShiftModifier},
+        };
+        const auto& [key, modifiers] = keys.at(pick(int(keys.size())));
+        if (!keysGoSomewhere())
+            return;
+        QWindow* window = keyWindow();
+        note(QStringLiteral("key %1").arg(QKeySequence(int(key) | int(modifiers)).toString()));
+        QTest::keyClick(window, key, modifiers);
+        // Held now and then, as X delivers a held key.
+        if (chance(5) && keyWindow() == window && (key == Qt::Key_Down || key == Qt::Key_Right || key == Qt::Key_Up))
+            holdKeyDown(key, 2 + pick(10), chance(50));
+    }
+
+    // A document file that changed must still be a whole document of its kind.
+    void checkDocuments(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+    {
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (!after.contains(it.key()))
+                ADD_FAILURE() << "seed " << m_seed << ": " << it.key().toStdString() << " vanished";
+        for (auto it = after.begin(); it != after.end(); ++it) {
+            const bool existed = before.contains(it.key());
+            if (existed && before.value(it.key()) == it.value())
+                continue;
+            // A document saved under another kind's extension (a measurement
+            // typed as "x.pkl") is whole too: any kind that reads it will do.
+            QString why;
+            bool whole = false;
+            const cvdata::CvDocumentKind own = kindOf(it.key());
+            for (const auto kind : {own, cvdata::CvDocumentKind::Measurement, cvdata::CvDocumentKind::ScanSetup,
+                                    cvdata::CvDocumentKind::FrequencyList, cvdata::CvDocumentKind::LimitLine,
+                                    cvdata::CvDocumentKind::TransducerFactor, cvdata::CvDocumentKind::TransducerSet}) {
+                auto document = cvdata::NewDocument(kind);
+                if (document->Load(it.key())) {
+                    whole = true;
+                    break;
+                }
+                const auto errors = document->Errors();
+                if (kind == own && errors->Count() > 0)
+                    why = errors->Item(1)->Description();
+            }
+            if (whole)
+                continue;
+            ADD_FAILURE() << "seed " << m_seed << ": " << it.key().toStdString()
+                          << (existed ? QStringLiteral(" (was %1 bytes, now %2)").arg(before.value(it.key()).size())
+                                            .arg(it.value().size())
+                                      : QStringLiteral(" (new, %1 bytes)").arg(it.value().size()))
+                                 .toStdString()
+                          << " no longer reads as a document: " << why.toStdString();
+        }
+    }
+
+    std::mt19937 m_random;
+    std::uint32_t m_seed = 0;
+    bool m_log = false;
+    bool m_done = false;
+    int m_depth = 0;
+    long m_actions = 0;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_ending;
+    QDeadlineTimer m_deadline;
+    QPointer<QWidget> m_modal;
+    QElapsedTimer m_modalSince;
+    bool m_modalEscaped = false;
+    QList<QPointer<QMessageBox>> m_checked;
+    QString m_oldFolder;
+};
+
+TEST_P(MonkeyProgram, Run)
+{
+    run();
+}
+
+// The CI seeds: a few seconds each in every style.  Seeds that once found a
+// fault join this list when it is mended.
+INSTANTIATE_TEST_SUITE_P(Ci, MonkeyProgram,
+                         ::testing::Values(MonkeyRun{GuiStyle::SDI, 1}, MonkeyRun{GuiStyle::SDI, 2},
+                                           MonkeyRun{GuiStyle::TMDI, 1}, MonkeyRun{GuiStyle::TMDI, 2},
+                                           MonkeyRun{GuiStyle::MDI, 1}, MonkeyRun{GuiStyle::MDI, 2}),
+                         [](const ::testing::TestParamInfo<MonkeyRun>& info) {
+                             return styleName(info.param.style).toStdString() + "_seed" +
+                                    std::to_string(info.param.seed);
+                         });
+
+} // namespace

@@ -146,22 +146,22 @@ protected:
 
 TEST_P(Road, StartsAndExits)
 {
-    // Nothing on the toolbar can be clicked before start-up ends (its last
-    // step lets the user in): every button a user sees meanwhile is greyed.
+    // Nothing on the main toolbar or a document window's toolbar can be
+    // clicked before start-up ends (its last step lets the user in): every
+    // such button a user sees meanwhile is greyed.  The help toolbar's
+    // button only shows or hides the assistant pane and stays live.
     QStringList clickable;
     ProgramSettings settings(GetParam());
     settings.duringStartup = [&] {
+        const QWidget* helpBar = mainWindow().findChild<QWidget*>(QStringLiteral("tlbHelp"));
         for (QToolButton* b : mainWindow().findChildren<QToolButton*>())
             if (shown(b) && b->isEnabled() && b->defaultAction() && !b->defaultAction()->text().isEmpty()
-                && !clickable.contains(b->defaultAction()->text()))
+                && !(helpBar && helpBar->isAncestorOf(b)) && !clickable.contains(b->defaultAction()->text()))
                 clickable << b->defaultAction()->text();
     };
     ASSERT_EQ(startProgram(settings), -1);
     ASSERT_TRUE(programRunning());
-    if (!knownFault("the toolbar is live during start-up: the default measurement window's buttons (Start, New, ...) "
-                    "can be clicked before start-up ends")) {
-        EXPECT_TRUE(clickable.isEmpty()) << "clickable during start-up: " << clickable.join(", ").toStdString();
-    }
+    EXPECT_TRUE(clickable.isEmpty()) << "clickable during start-up: " << clickable.join(", ").toStdString();
     EXPECT_EQ(mainTitle().left(7), QStringLiteral("Corvana"));
     EXPECT_TRUE(eventLogLines().filter("Session started").size() == 1);
     screenshot(&mainWindow(), "start-" + styleName(GetParam()));
@@ -228,9 +228,6 @@ TEST_P(Road, MeasurementFromPrescanToReport)
     EXPECT_EQ(eventLogLines().filter("File saved").filter("Road measurement.dat").size(), 1);
     const QString caption = activeDocument()->windowTitle();
     EXPECT_TRUE(caption.contains("Road measurement")) << caption.toStdString();
-    if (knownFault("SDI: the measurement window vanishes after Save As once the File menu is opened again",
-                   GetParam() == GuiStyle::SDI))
-        GTEST_SKIP() << "known fault";
     const auto fileMenu = menuItems("File");
     ASSERT_TRUE(activeDocument()) << "the window vanished after the File menu was opened";
     EXPECT_EQ(activeDocument()->windowTitle(), caption);

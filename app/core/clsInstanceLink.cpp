@@ -3,6 +3,7 @@
 #include "modStartup.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -38,19 +39,23 @@ QByteArray frame(const QByteArray& payload)
     return out + payload;
 }
 
-bool send(const QByteArray& payload)
+// Each wait keeps to its own bound and to what is left of the caller's.
+bool send(const QByteArray& payload, const QDeadlineTimer& deadline)
 {
     if (payload.size() > clsInstanceLink::kMaxRequest)
         return false;
+    const auto within = [&](int ms) {
+        return deadline.isForever() ? ms : int(std::clamp<qint64>(deadline.remainingTime(), 0, ms));
+    };
     QLocalSocket socket;
     socket.connectToServer(clsInstanceLink::ServerName());
-    if (!socket.waitForConnected(1000) || !peerIsThisUser(&socket))
+    if (!socket.waitForConnected(within(1000)) || !peerIsThisUser(&socket))
         return false;
     socket.write(frame(payload));
-    if (!socket.waitForBytesWritten(2000))
+    if (!socket.waitForBytesWritten(within(2000)))
         return false;
     while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(3000))
+        if (deadline.hasExpired() || !socket.waitForReadyRead(within(3000)))
             return false;
     return socket.read(1) == QByteArray(1, kAccepted);
 }
@@ -114,14 +119,14 @@ bool clsInstanceLink::OtherInstanceRuns()
     return up;
 }
 
-bool clsInstanceLink::SendActivate(const QString& title)
+bool clsInstanceLink::SendActivate(const QString& title, const QDeadlineTimer& deadline)
 {
-    return send("activate\n" + title.toUtf8());
+    return send("activate\n" + title.toUtf8(), deadline);
 }
 
-bool clsInstanceLink::SendExecute(const QString& commandLine)
+bool clsInstanceLink::SendExecute(const QString& commandLine, const QDeadlineTimer& deadline)
 {
-    return send("execute\n" + commandLine.toUtf8());
+    return send("execute\n" + commandLine.toUtf8(), deadline);
 }
 
 void clsInstanceLink::onNewConnection()

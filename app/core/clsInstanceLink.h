@@ -7,6 +7,7 @@
 // Wire form of a request: a 4-byte big-endian length, then UTF-8 text:
 // "activate\n<program title>" or "execute\n<command line>".  The server
 // answers every well-formed request with one byte 0x06 (accepted).
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -36,8 +37,9 @@ public:
 
     static bool OtherInstanceRuns();
     // The running instance raises its main window when its title is `title`.
-    static bool SendActivate(const QString& title);
-    static bool SendExecute(const QString& commandLine);
+    // A send gives up when the deadline passes, whatever it waits for.
+    static bool SendActivate(const QString& title, const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    static bool SendExecute(const QString& commandLine, const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     static constexpr int kMaxRequest = 64 * 1024;
 

@@ -44,30 +44,22 @@ QString SingleInstance::AbsoluteCommandLine(const QString& commandLine)
 
 bool SingleInstance::HandOver(const QString& title, const QString& commandLine, int timeoutMs)
 {
-    // The whole hand-over keeps to the bound.  A first instance that does not
-    // listen yet refuses at once and is asked again; one that takes the
-    // request but does not answer holds each try for the link's waits, so a
-    // try starts only while the time left covers the longest one seen.
+    // The whole hand-over keeps to the bound: every wait of a send is cut to
+    // the time left.  A first instance that does not listen yet refuses at
+    // once and is asked again every 100 ms.
     const QDeadlineTimer deadline(timeoutMs);
-    qint64 longestTry = 0;
     const auto retry = [&](auto&& send) {
-        for (;;) {
-            if (deadline.remainingTime() <= longestTry)
-                return false;
-            QElapsedTimer took;
-            took.start();
+        while (!deadline.hasExpired()) {
             if (send())
                 return true;
-            longestTry = std::max(longestTry, took.elapsed());
-            if (deadline.remainingTime() <= 100)
-                return false;
-            QThread::msleep(100);
+            QThread::msleep(std::clamp<qint64>(deadline.remainingTime(), 0, 100));
         }
+        return false;
     };
-    bool ok = retry([&] { return clsInstanceLink::SendActivate(title); });
+    bool ok = retry([&] { return clsInstanceLink::SendActivate(title, deadline); });
     if (!commandLine.trimmed().isEmpty()) {
         const QString request = AbsoluteCommandLine(commandLine);
-        ok = retry([&] { return clsInstanceLink::SendExecute(request); }) && ok;
+        ok = retry([&] { return clsInstanceLink::SendExecute(request, deadline); }) && ok;
     }
     return ok;
 }

@@ -324,15 +324,7 @@ TEST_F(DamagedFilesProgram, ScanSetup)
 // written anew so that only the value is wrong).
 TEST_F(DamagedFilesProgram, Measurement)
 {
-    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
-    ASSERT_TRUE(clickMenu({"Scan", "Start"}));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            auto* start = activeDocument() ? activeDocument()->findChild<QAction*>(QStringLiteral("mnuScanStart")) : nullptr;
-            return start && start->isEnabled();
-        },
-        60000))
-        << "the prescan did not end";
+    ASSERT_TRUE(runPrescan());
     const QString saved = dataFolder() + QStringLiteral("Measured.dat");
     answerFileDialog(saved);
     ASSERT_TRUE(clickMenu({"File", "Save As"}));

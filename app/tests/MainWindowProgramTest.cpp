@@ -46,18 +46,7 @@ protected:
         ASSERT_TRUE(programRunning());
     }
     // The measurement window start-up opened, with a finished prescan.
-    void scanToTheEnd()
-    {
-        ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
-        ASSERT_TRUE(clickMenu({"Scan", "Start"}));
-        ASSERT_TRUE(waitUntil([&] { return scanEnded(); }, 60000)) << "the prescan did not end";
-    }
-    bool scanEnded() const
-    {
-        QWidget* doc = activeDocument();
-        const QAction* start = doc ? doc->findChild<QAction*>(QStringLiteral("mnuScanStart")) : nullptr;
-        return start && start->isEnabled();
-    }
+    void scanToTheEnd() { ASSERT_TRUE(runPrescan()); }
     void saveAs(const QString& path)
     {
         answerFileDialog(path);

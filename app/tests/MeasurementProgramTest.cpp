@@ -32,14 +32,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
         if (auto* sub = qobject_cast<QMdiSubWindow*>(activeDocument()->parentWidget()))
             sub->showMaximized();
-        ASSERT_TRUE(clickMenu({"Scan", "Start"}));
-        ASSERT_TRUE(waitUntil([&] { return scanEnded(); }, 60000)) << "the prescan did not end";
-    }
-    bool scanEnded() const
-    {
-        QWidget* doc = activeDocument();
-        const QAction* start = doc ? doc->findChild<QAction*>(QStringLiteral("mnuScanStart")) : nullptr;
-        return start && start->isEnabled();
+        ASSERT_TRUE(runPrescan());
     }
     // Markers 1 and 2 switched on in Marker > Settings, marker 1 on the
     // highest peak and marker 2 three peaks lower; the trace copied to the

@@ -25,14 +25,7 @@ TEST_F(ReportProgram, ResultsTableReadsAsThePeakList)
     ASSERT_EQ(startProgram({GuiStyle::SDI}), -1);
     ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
     QWidget* measurement = activeDocument();
-    ASSERT_TRUE(clickMenu({"Scan", "Start"}));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QAction* start = measurement->findChild<QAction*>(QStringLiteral("mnuScanStart"));
-            return start && start->isEnabled();
-        },
-        60000))
-        << "the prescan did not end";
+    ASSERT_TRUE(runPrescan());
     auto* peaks = visibleChild<corvana::Grid>(measurement, QStringLiteral("gexPeakList"));
     ASSERT_NE(peaks, nullptr);
     const QAbstractItemModel* model = peaks->tableView()->model();

@@ -464,9 +464,16 @@ protected:
             QTest::keyClick(modal->windowHandle(), Qt::Key_Escape);
             return;
         }
-        QWidget* scope = modal ? modal : QApplication::activeWindow();
-        if (!scope || !scope->isVisible())
-            scope = &mainWindow();
+        // Without a modal: the main window, now and then another window of
+        // the program that shows (a help window, a tool window).
+        QWidget* scope = modal;
+        if (!scope) {
+            QList<QWidget*> others;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &mainWindow() && w->isVisible() && !(w->windowFlags() & Qt::Popup) && w->width() > 10)
+                    others << w;
+            scope = !others.isEmpty() && chance(15) ? pickOf(others) : &mainWindow();
+        }
         actAnywhere(scope, scope == &mainWindow());
     }
 
@@ -562,7 +569,7 @@ protected:
                 target = scope;
             at = target->mapFrom(scope, p);
         }
-        if (mainWindowScope && chance(8)) {
+        if (mainWindowScope && chance(12)) {
             QMenuBar* bar = mainWindow().menuBar();
             QList<QAction*> titles;
             for (QAction* a : bar->actions())
@@ -726,6 +733,10 @@ protected:
                 if (kind == own && errors->Count() > 0)
                     why = errors->Item(1)->Description();
             }
+            // A report saved over the file (the user typed its name into the
+            // report's Save As): a whole report, written at once.
+            if (!whole && it.value().startsWith("{\\rtf") && it.value().trimmed().endsWith('}'))
+                whole = true;
             if (whole)
                 continue;
             ADD_FAILURE() << "seed " << m_seed << ": " << it.key().toStdString()

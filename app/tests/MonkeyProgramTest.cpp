@@ -26,6 +26,7 @@
 #include <ICvDocument.h>
 #include <ICvError.h>
 #include <ICvErrors.h>
+#include <GridWidget.h>
 #include <mdiScan.h>
 
 #include <QAbstractButton>
@@ -779,5 +780,40 @@ INSTANTIATE_TEST_SUITE_P(Ci, MonkeyProgram,
                              return styleName(info.param.style).toStdString() + "_seed" +
                                     std::to_string(info.param.seed);
                          });
+
+} // namespace
+
+// Finds of the monkey, each as the steps that show it.
+namespace {
+
+class MonkeyFinding : public ProgramFixture {};
+
+// TMDI, seed 12: a limit line with a frequency being typed that the editor
+// refuses, then File > New: the editor's grid took the focus back from the
+// new window, the area gave it to the new window again, and so on until the
+// stack overflowed.  The new window opens, and the program answers.
+TEST_F(MonkeyFinding, NewWindowBesideAnEditorWithARefusedEdit)
+{
+    ASSERT_EQ(startProgram({GuiStyle::TMDI}), -1);
+    expectModal([](ModalView& dialog) { clickItem(visibleChild<QAbstractItemView>(dialog.widget), "Limit Line"); });
+    ASSERT_TRUE(clickMenu({"File", "New"}));
+    ASSERT_TRUE(modalsAnswered());
+    QWidget* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = activeDocument();
+        return editor && editor->windowTitle().startsWith(QStringLiteral("Limit Line"));
+    }));
+    auto* grid = visibleChild<corvana::Grid>(editor);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(clickGridCell(grid, 1, 1));
+    typeText(QStringLiteral("abc"));
+    expectModal([](ModalView& dialog) { clickItem(visibleChild<QAbstractItemView>(dialog.widget), "Frequency List"); });
+    ASSERT_TRUE(clickMenu({"File", "New"}));
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().startsWith("Frequency List"); }))
+        << "windows: " << subWindowTitles().join(", ").toStdString();
+    EXPECT_TRUE(subWindowTitles().filter(QStringLiteral("Limit Line")).size() == 1);
+    EXPECT_FALSE(menuItems(QStringLiteral("File")).empty()) << "the program no longer answers";
+}
 
 } // namespace

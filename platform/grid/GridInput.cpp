@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 
 namespace corvana {
@@ -335,6 +336,17 @@ void Grid::selectFromRowHeader(long row, bool add)
     }
 }
 
+namespace {
+// The document window of a multi-document area a widget lies in, if any.
+const QWidget* subWindowOf(const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (qobject_cast<const QMdiSubWindow*>(w))
+            return w;
+    return nullptr;
+}
+} // namespace
+
 bool Grid::inside(const QWidget* w) const
 {
     for (; w; w = w->parentWidget())
@@ -359,8 +371,11 @@ void Grid::onFocusChanged(QWidget* old, QWidget* now)
     }
     if (wasIn && !isIn) {
         // A message box or another window takes the focus for a while;
-        // only a control of the same window takes it from the grid.
-        if (!now || now->window() != window())
+        // only a control of the same window takes it from the grid.  A
+        // document window beside this one in a multi-document area is
+        // another window too: taking the focus back from it with a refused
+        // edit would make the two windows take it from each other for ever.
+        if (!now || now->window() != window() || subWindowOf(now) != subWindowOf(this))
             return;
         m_focusInside = false;
         if (m_editor && !endEdit(true))

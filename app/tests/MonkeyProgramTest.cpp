@@ -775,7 +775,9 @@ TEST_P(MonkeyProgram, Run)
 INSTANTIATE_TEST_SUITE_P(Ci, MonkeyProgram,
                          ::testing::Values(MonkeyRun{GuiStyle::SDI, 1}, MonkeyRun{GuiStyle::SDI, 2},
                                            MonkeyRun{GuiStyle::TMDI, 1}, MonkeyRun{GuiStyle::TMDI, 2},
-                                           MonkeyRun{GuiStyle::MDI, 1}, MonkeyRun{GuiStyle::MDI, 2}),
+                                           MonkeyRun{GuiStyle::MDI, 1}, MonkeyRun{GuiStyle::MDI, 2},
+                                           // A refused edit and a new window fought over the focus.
+                                           MonkeyRun{GuiStyle::TMDI, 12}),
                          [](const ::testing::TestParamInfo<MonkeyRun>& info) {
                              return styleName(info.param.style).toStdString() + "_seed" +
                                     std::to_string(info.param.seed);

@@ -314,6 +314,7 @@ protected:
             // inside every modal's loop; the last one ends the run.
             while (!m_done)
                 QTest::qWait(50);
+            m_finished = true;
         }
         std::cout << "monkey: " << m_actions << " actions in " << m_clock.elapsed() / 1000 << " s" << std::endl;
         if (!programRunning()) {
@@ -325,22 +326,25 @@ protected:
 
     void scheduleTick()
     {
-        QTimer::singleShot(20 + pick(100), qApp, [this] { tick(); });
+        QTimer::singleShot(20 + pick(100), &m_ticks, [this] { tick(); });
     }
 
     void tick()
     {
-        if (m_done)
+        if (m_finished)
             return;
         if (!programRunning()) {
             m_done = true;
             return;
         }
         if (m_deadline.hasExpired()) {
-            if (closeEverything())
+            // Ticks go on until the run's own loop has returned: a scan's
+            // loop may still hold it when every dialog is closed.
+            if (closeEverything()) {
                 m_done = true;
-            else
-                scheduleTick();
+                endScan();
+            }
+            scheduleTick();
             return;
         }
         scheduleTick();
@@ -362,7 +366,7 @@ protected:
     {
         if (!m_ending.isValid())
             m_ending.start();
-        if (m_ending.elapsed() > 30000) {
+        if (m_ending.elapsed() > 30000 && (QApplication::activePopupWidget() || QApplication::activeModalWidget())) {
             std::fprintf(stderr, "\nmonkey: the dialogs did not close within 30 s of the end\n");
             printRecent();
             printReplay();
@@ -386,6 +390,22 @@ protected:
         else
             open->close();
         return false;
+    }
+
+    // A scan the monkey started runs its own loop until it ends; the run
+    // ends it as a user does, with Scan > End (F8) on the window in front.
+    void endScan()
+    {
+        QWidget* document = activeDocument();
+        if (!document)
+            return;
+        for (QAction* a : document->findChildren<QAction*>(QStringLiteral("mnuScanStop")))
+            if (a->isEnabled()) {
+                note(QStringLiteral("end: Scan > End (F8)"));
+                if (QWindow* w = keyWindow())
+                    QTest::keyClick(w, Qt::Key_F8);
+                return;
+            }
     }
 
     // Every message box shown has a title and a text.
@@ -753,6 +773,8 @@ protected:
     std::uint32_t m_seed = 0;
     bool m_log = false;
     bool m_done = false;
+    bool m_finished = false;
+    QObject m_ticks;   // the context of pending ticks: they die with the test
     int m_depth = 0;
     long m_actions = 0;
     QElapsedTimer m_clock;

@@ -45,9 +45,10 @@ protected:
         QHeaderView* header = grid->tableView()->horizontalHeader();
         for (int c = 1; c <= grid->Columns().Count(); ++c) {
             const auto& column = grid->Columns().Item(c);
-            if (column.Visible() && !column.Caption().isEmpty())
+            if (column.Visible() && !column.Caption().isEmpty()) {
                 EXPECT_GE(header->sectionSize(c - 1), header->fontMetrics().horizontalAdvance(column.Caption()))
                     << grid->Name().toStdString() << ": " << column.Caption().toStdString();
+            }
         }
     }
 };

@@ -37,9 +37,10 @@ TEST_P(TableEditorProgram, EachEditorShowsItsCaptionsWhole)
         QHeaderView* header = grid->tableView()->horizontalHeader();
         for (int c = 1; c <= grid->Columns().Count(); ++c) {
             const auto& column = grid->Columns().Item(c);
-            if (column.Visible() && !column.Caption().isEmpty())
+            if (column.Visible() && !column.Caption().isEmpty()) {
                 EXPECT_GE(header->sectionSize(c - 1), header->fontMetrics().horizontalAdvance(column.Caption()))
                     << column.Caption().toStdString();
+            }
         }
         screenshot(&mainWindow(), QStringLiteral("h41-program-%1-%2").arg(styleName(GetParam()), kind).replace(' ', '-'));
     }

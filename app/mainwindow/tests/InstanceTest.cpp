@@ -122,6 +122,8 @@ TEST_F(Instances, ASecondGivesUpOnAStoppedFirstWithinTenSeconds)
     QElapsedTimer took;
     took.start();
     EXPECT_EQ(runSecond({"EN 55032 Class B QP.lim"}, 30000), 0);
-    EXPECT_LE(took.elapsed(), 10500);
+    // 10 s of hand-over, plus the second process's own start and end (a
+    // sanitizer build under load); without the bound a send held 15 s.
+    EXPECT_LE(took.elapsed(), 12000);
     ::kill(pid_t(first.processId()), SIGCONT);
 }

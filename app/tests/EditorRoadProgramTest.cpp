@@ -59,22 +59,6 @@ protected:
     GuiStyle style() const { return std::get<0>(GetParam()); }
     const EditorCase& editor() const { return std::get<1>(GetParam()); }
 
-    // File > New, the kind chosen in the New dialog by a click; its window in front.
-    QWidget* newDocument(const QString& kind)
-    {
-        expectModal([kind](ModalView& dialog) {
-            EXPECT_FALSE(dialog.title.isEmpty());
-            EXPECT_TRUE(clickItem(visibleChild<QAbstractItemView>(dialog.widget), kind));
-        });
-        EXPECT_TRUE(clickMenu({"File", "New"}));
-        EXPECT_TRUE(modalsAnswered());
-        QWidget* window = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            window = activeDocument();
-            return window && window->windowTitle().startsWith(kind);
-        })) << "no " << kind.toStdString() << " in front; windows: " << subWindowTitles().join(", ").toStdString();
-        return window;
-    }
 
     // Every cell a user reads, row by row (the new-row line left out).
     static std::vector<QStringList> gridTexts(corvana::Grid* grid, int columns)

@@ -26,31 +26,7 @@ namespace {
 class ScanSetupProgram : public ProgramFixture, public ::testing::WithParamInterface<GuiStyle> {
 protected:
     // File > New, Scan Setup: the new editor in front.
-    frmScanSetup* newScanSetup()
-    {
-        expectModal([](ModalView& dialog) {
-            clickItem(visibleChild<QAbstractItemView>(dialog.widget), QStringLiteral("Scan Setup"));
-        });
-        EXPECT_TRUE(clickMenu({"File", "New"}));
-        EXPECT_TRUE(modalsAnswered());
-        frmScanSetup* editor = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            editor = dynamic_cast<frmScanSetup*>(activeDocument());
-            return editor != nullptr;
-        })) << "no scan setup in front; windows: " << subWindowTitles().join(", ").toStdString();
-        return editor;
-    }
-    static void expectCaptionsWhole(corvana::Grid* grid)
-    {
-        QHeaderView* header = grid->tableView()->horizontalHeader();
-        for (int c = 1; c <= grid->Columns().Count(); ++c) {
-            const auto& column = grid->Columns().Item(c);
-            if (column.Visible() && !column.Caption().isEmpty()) {
-                EXPECT_GE(header->sectionSize(c - 1), header->fontMetrics().horizontalAdvance(column.Caption()))
-                    << grid->Name().toStdString() << ": " << column.Caption().toStdString();
-            }
-        }
-    }
+    frmScanSetup* newScanSetup() { return dynamic_cast<frmScanSetup*>(newDocument(QStringLiteral("Scan Setup"))); }
 };
 
 TEST_P(ScanSetupProgram, SectionsModesCaptionsAndTheSaveQuestion)

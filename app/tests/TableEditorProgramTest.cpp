@@ -24,24 +24,11 @@ TEST_P(TableEditorProgram, EachEditorShowsItsCaptionsWhole)
     clsNlsSupport::ClearMissingTextIds();
     for (const QString kind : {"Frequency List", "Limit Line", "Transducer Factor", "Transducer Set"}) {
         SCOPED_TRACE(kind.toStdString());
-        expectModal([kind](ModalView& dialog) { clickItem(visibleChild<QAbstractItemView>(dialog.widget), kind); });
-        ASSERT_TRUE(clickMenu({"File", "New"}));
-        ASSERT_TRUE(modalsAnswered());
-        QWidget* editor = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            editor = activeDocument();
-            return editor && editor->windowTitle().startsWith(kind);
-        })) << "windows: " << subWindowTitles().join(", ").toStdString();
+        QWidget* editor = newDocument(kind);
+        ASSERT_NE(editor, nullptr);
         auto* grid = visibleChild<corvana::Grid>(editor);
         ASSERT_NE(grid, nullptr);
-        QHeaderView* header = grid->tableView()->horizontalHeader();
-        for (int c = 1; c <= grid->Columns().Count(); ++c) {
-            const auto& column = grid->Columns().Item(c);
-            if (column.Visible() && !column.Caption().isEmpty()) {
-                EXPECT_GE(header->sectionSize(c - 1), header->fontMetrics().horizontalAdvance(column.Caption()))
-                    << column.Caption().toStdString();
-            }
-        }
+        expectCaptionsWhole(grid);
         screenshot(&mainWindow(), QStringLiteral("h41-program-%1-%2").arg(styleName(GetParam()), kind).replace(' ', '-'));
     }
     const auto missing = clsNlsSupport::MissingTextIds();

@@ -93,22 +93,7 @@ protected:
     // The document in front closed as a user closes it in this style.
     void closeFront(int windowsBefore)
     {
-        if (style() == GuiStyle::MDI) {
-            // The title bar's close button reacts only to the control the
-            // pointer is over: the pointer moves onto it before the click.
-            QMdiSubWindow* sub = mdiArea()->currentSubWindow();
-            ASSERT_TRUE(sub);
-            if (!sub->isMaximized()) {
-                const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
-                const QPoint at(sub->width() - title / 2 - 2, title / 2);
-                QTest::mouseMove(sub, at);
-                click(sub, at);
-            } else {
-                ASSERT_TRUE(closeDocument());
-            }
-        } else {
-            ASSERT_TRUE(closeDocument());
-        }
+        ASSERT_TRUE(closeDocument());
         ASSERT_TRUE(waitUntil([&] { return subWindowTitles().size() == windowsBefore - 1; }))
             << "not closed; windows: " << subWindowTitles().join(", ").toStdString();
     }
@@ -163,9 +148,6 @@ TEST_P(EditorRoad, TypedSavedReopenedAndClosedUnsaved)
     ASSERT_NO_FATAL_FAILURE(saveAs(path));
     const QString name = QFileInfo(path).completeBaseName();
     EXPECT_TRUE(activeDocument()->windowTitle().endsWith(" - " + name)) << activeDocument()->windowTitle().toStdString();
-    if (style() == GuiStyle::MDI)
-        GTEST_SKIP() << "open in the test layer: a click on the MDI title bar's close button (after a move onto "
-                        "it) does not close the window under the offscreen platform";
     ASSERT_NO_FATAL_FAILURE(closeFront(subWindowTitles().size()));
     // File > Open asks for the kind first, as File > New does.
     expectModal([kind](ModalView& dialog) {

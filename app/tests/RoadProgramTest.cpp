@@ -238,9 +238,6 @@ TEST_P(Road, MeasurementFromPrescanToReport)
     ASSERT_FALSE(recent.isEmpty()) << "the saved file is not among the recently used files";
 
     // Closed, reopened from the recently used files, the same results.
-    if (GetParam() == GuiStyle::MDI)
-        GTEST_SKIP() << "open in the test layer: a click on the MDI title bar's close button does not close the window "
-                        "under the offscreen platform yet (closeDocument)";
     const int windows = subWindowTitles().size();
     ASSERT_TRUE(closeDocument());
     ASSERT_TRUE(waitUntil([&] { return subWindowTitles().size() == windows - 1; }))

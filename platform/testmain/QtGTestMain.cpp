@@ -1,11 +1,36 @@
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
 #include <gmock/gmock.h>
+
+namespace {
+
+// Qt waits for its pool threads on a condition the thread signals just before
+// it ends, not by joining it; the thread may still be tearing itself down
+// when main returns. The leak checker's tracer, which runs at exit and stops
+// every thread, crashes on a thread in the middle of its exit, so the tests
+// give such threads a moment to be gone first.
+void waitForOtherThreadsToEnd()
+{
+    const QDeadlineTimer deadline(5000);
+    while (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() > 1
+           && !deadline.hasExpired())
+        QThread::msleep(1);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        testing::InitGoogleMock(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    waitForOtherThreadsToEnd();
+    return result;
 }

@@ -179,6 +179,12 @@ void frmWizard::SetStep(int16_t& nStep, int16_t nDirection)
     if (nStep != mintStep)
         fraStep[size_t(mintStep)]->move(px(-10000), fraStep[size_t(mintStep)]->y());
     fraStep[size_t(nStep)]->setEnabled(true);
+    // The measuring pages are busy from the moment they show: a click that
+    // comes while the page is set up (the second click of a double click on
+    // Next) is recorded and carried out once their loop would start, instead
+    // of moving on while their loop then measures behind a later page.
+    if (nStep == pgTune || nStep == pgResult)
+        mblnBusy = true;
     // 5
     UpdateBanner(nStep);
     UpdateNavigationButtons(nStep);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMouseEvent>
+#include <QTest>
 
 using namespace finalmeasurement;
 
@@ -148,7 +150,7 @@ TEST_F(Wizard, BackDuringTuningIsRecordedThenCarriedOut)
     open();
     run({{onPage(pgSelect), press(navNext)},
          {onPage(pgConfigure), press(navNext)},
-         {busyOn(pgTune), press(navBack)},
+         {[this] { return busyOn(pgTune)() && measurement->callCount("TuneTo") >= 1; }, press(navBack)},
          {onPage(pgConfigure), press(navCancel)}});
     const QStringList t = trace();
     const qsizetype exit = t.indexOf(clickExit(3, 2));
@@ -159,6 +161,51 @@ TEST_F(Wizard, BackDuringTuningIsRecordedThenCarriedOut)
     EXPECT_EQ(wizard->Step(), pgConfigure);
     EXPECT_GE(measurement->callCount("TuneTo"), 1);
     EXPECT_EQ(measurement->callCount("SetupTuning"), 1);
+}
+
+// A double click on Next > on the configuration page: its second click waits
+// in the queue while the first one sets up the tuning page. It is carried out
+// as that page's Next once the page stands, and no tuning loop goes on
+// measuring behind the page that follows.
+TEST_F(Wizard, DoubleClickOnNextIntoTheMeasuringPagesActsOncePerPage)
+{
+    const struct {
+        int32_t configuration;
+        int16_t loopPage;
+    } cases[] = {{0, pgTune}, {1, pgResult}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration == 0 ? "user assisted" : "automatic");
+        prepare("Electric Field Strength.set", 2);
+        SetWizardConfiguration(c.configuration);
+        SetAddComments(false);
+        SetShowComplete(true);
+        SetSkipIntro(true);
+        SetWizardSelection(1);
+        open();
+        QList<int> measuredBehind;
+        measurement->beforeTune = [&](double) {
+            if (wizard->Step() != pgTune)
+                measuredBehind << wizard->Step();
+        };
+        measurement->beforeMeasure = [&](int32_t) {
+            if (wizard->Step() != pgResult)
+                measuredBehind << wizard->Step();
+        };
+        run({{onPage(pgSelect), press(navNext)},
+             {onPage(pgConfigure), [this] {
+                  QPushButton* next = wizard->cmdNav[navNext];
+                  const QPointF at = QRectF(next->rect()).center();
+                  const QPointF global = next->mapToGlobal(at);
+                  QCoreApplication::postEvent(next, new QMouseEvent(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton,
+                                                                    Qt::LeftButton, Qt::NoModifier));
+                  QCoreApplication::postEvent(next, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                                    Qt::NoButton, Qt::NoModifier));
+                  QTest::mouseClick(next, Qt::LeftButton, {}, at.toPoint());
+              }},
+             {[this, &c] { return !wizard->Busy() && wizard->Step() > c.loopPage; }, press(navCancel)}},
+            20);
+        EXPECT_TRUE(measuredBehind.isEmpty()) << "measured while page " << measuredBehind.value(0) << " was shown";
+    }
 }
 
 TEST_F(Wizard, CloseBoxDuringAnAutomaticRunWaitsForThePageWithoutALoop)

@@ -4,6 +4,8 @@
 #include <QThread>
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 namespace {
 
 // Qt waits for its pool threads on a condition the thread signals just before
@@ -23,6 +25,9 @@ void waitForOtherThreadsToEnd()
 
 int main(int argc, char** argv)
 {
+    // Line by line, so that a test stopped at its time limit still shows
+    // what it reported before.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int result = 0;

@@ -489,12 +489,7 @@ TEST_P(TwoDocuments, ShowWholeCaptionsAndTabs)
     EXPECT_EQ(mdiArea()->subWindowList().size(), 2);
     if (GetParam() == GuiStyle::TMDI) {
         // The area's own tabs (the scan setup has section tabs of its own).
-        auto* tabs = mdiArea()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
-        ASSERT_TRUE(tabs);
-        QStringList texts;
-        for (int i = 0; i < tabs->count(); ++i)
-            texts << tabs->tabText(i);
-        EXPECT_EQ(texts, subWindowTitles());
+        EXPECT_EQ(tabTexts(), subWindowTitles());
     }
     if (GetParam() == GuiStyle::MDI) {
         ASSERT_TRUE(clickMenu({"Window", "Tile Vertically"}));

@@ -238,10 +238,7 @@ TEST_P(Road, MeasurementFromPrescanToReport)
     ASSERT_FALSE(recent.isEmpty()) << "the saved file is not among the recently used files";
 
     // Closed, reopened from the recently used files, the same results.
-    const int windows = subWindowTitles().size();
-    ASSERT_TRUE(closeDocument());
-    ASSERT_TRUE(waitUntil([&] { return subWindowTitles().size() == windows - 1; }))
-        << "not closed; windows: " << subWindowTitles().join(", ").toStdString();
+    ASSERT_TRUE(closeDocumentAndWait());
     ASSERT_TRUE(clickMenu({"File", recent}));
     ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().contains("Road measurement"); }))
         << "not reopened; windows: " << subWindowTitles().join(", ").toStdString();

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QTemporaryFile>
 
+#include <utility>
+
 using namespace measurement;
 
 namespace {
@@ -100,6 +102,14 @@ void frmMeasurement::setValue(cvdata::ReportField& field, const QVariant& value)
 QVariant frmMeasurement::ScanGraphPicture(const cvdata::ReportField& request)
 {
     const auto& toRtf = docwindow::neighbourServices().rtfPictureFromFile;
+    // The picture is drawn with the window's events going on: a close
+    // clicked meanwhile is refused as during a binding, so the window is
+    // still there when the drawing returns.
+    struct KeepOpen {
+        bool& busy;
+        const bool was;
+        ~KeepOpen() { busy = was; }
+    } keepOpen{mblnBusy, std::exchange(mblnBusy, true)};
     struct Restore {
         scangraph::ScanGraph& graph;
         ~Restore()

@@ -125,6 +125,14 @@ void frmReport::UpdatePageLabel()
 
 bool frmReport::FileOpen(const QString& FileName)
 {
+    // Building draws its measurement's picture with the window's events
+    // going on: a close clicked meanwhile must not take the window away
+    // from under it.
+    struct Building {
+        bool& flag;
+        ~Building() { flag = false; }
+    } building{m_building};
+    m_building = true;
     m_merged = false;
     tocReport->setVisible(false);
     if (!m_document->loadFile(FileName))
@@ -201,6 +209,10 @@ void frmReport::FileClose()
 
 void frmReport::OkToUnload(bool& cancel)
 {
+    if (m_building) {
+        cancel = true;
+        return;
+    }
     if (!m_document->isModified())
         return;
     const QString caption = windowTitle();

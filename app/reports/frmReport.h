@@ -72,6 +72,8 @@ private:
     Qt::WindowStates mintSavedWindowState = Qt::WindowNoState;
     bool mblnSavedToolbarChecked = false;
     bool m_merged = false;
+    // True while FileOpen builds the report; its close is refused meanwhile.
+    bool m_building = false;
     richtext::RichTextDocument* m_document = nullptr;
     QPointer<QWidget> m_watchedSubWindow;
 };

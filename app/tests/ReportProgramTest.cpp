@@ -5,6 +5,7 @@
 #include <CvFactory.h>
 #include <GridWidget.h>
 #include <RichTextDocument.h>
+#include <mdiScan.h>
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -58,5 +59,60 @@ TEST_F(ReportProgram, ResultsTableReadsAsThePeakList)
             << reported.toStdString() << " against " << listed.toStdString();
     }
 }
+
+// A report is built from its measurement (the scan graph's picture drawn on
+// the way, with the window's events going on): a click on the close button
+// of the new report or of its measurement while it is being built is
+// refused, and the report comes out whole; closed afterwards, both go.
+enum class ClosedWhileBuilding { Report, Measurement };
+
+class ReportBuilding : public ProgramFixture,
+                       public ::testing::WithParamInterface<std::tuple<GuiStyle, ClosedWhileBuilding>> {};
+
+TEST_P(ReportBuilding, ACloseClickedMeanwhileIsRefused)
+{
+    const auto [style, closed] = GetParam();
+    ASSERT_EQ(startProgram({style}), -1);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
+    ASSERT_TRUE(runPrescan());
+    // Saved, so that nothing but the building report could keep it open.
+    answerFileDialog(dataFolder() + "Building.dat");
+    ASSERT_TRUE(clickMenu({"File", "Save As"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return activeDocument()->windowTitle().contains("Building"); }));
+    const QString measurementTitle = activeDocument()->windowTitle();
+    const auto reportShown = [this] {
+        for (const QString& title : subWindowTitles())
+            if (title.startsWith(QStringLiteral("Report")))
+                return true;
+        return false;
+    };
+    bool clicked = false;
+    when(reportShown, [&] {
+        clicked = true;
+        if (closed == ClosedWhileBuilding::Measurement && style != GuiStyle::SDI)
+            ASSERT_TRUE(activateDocument(measurementTitle));
+        ASSERT_TRUE(closeDocument());
+    });
+    ASSERT_TRUE(clickMenu({"File", "Print Preview"}));
+    ASSERT_TRUE(waitUntil([&] { return clicked; })) << "no report window came";
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().startsWith("Report"); }))
+        << "the report is not in front; windows: " << subWindowTitles().join(", ").toStdString();
+    EXPECT_TRUE(subWindowTitles().contains(measurementTitle)) << subWindowTitles().join(", ").toStdString();
+    EXPECT_TRUE(visibleTexts(&mainWindow()).join(" ").contains("Page: 1")) << visibleTexts(&mainWindow()).join(" | ").toStdString();
+    // Built, both close as they always do.
+    ASSERT_TRUE(closeDocumentAndWait());
+    EXPECT_FALSE(reportShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, ReportBuilding,
+                         ::testing::Combine(::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                                            ::testing::Values(ClosedWhileBuilding::Report,
+                                                              ClosedWhileBuilding::Measurement)),
+                         [](const auto& info) {
+                             return (styleName(std::get<0>(info.param))
+                                     + (std::get<1>(info.param) == ClosedWhileBuilding::Report ? "Report" : "Measurement"))
+                                 .toStdString();
+                         });
 
 } // namespace

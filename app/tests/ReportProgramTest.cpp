@@ -90,8 +90,9 @@ TEST_P(ReportBuilding, ACloseClickedMeanwhileIsRefused)
     bool clicked = false;
     when(reportShown, [&] {
         clicked = true;
-        if (closed == ClosedWhileBuilding::Measurement && style != GuiStyle::SDI)
+        if (closed == ClosedWhileBuilding::Measurement && style != GuiStyle::SDI) {
             ASSERT_TRUE(activateDocument(measurementTitle));
+        }
         ASSERT_TRUE(closeDocument());
     });
     ASSERT_TRUE(clickMenu({"File", "Print Preview"}));

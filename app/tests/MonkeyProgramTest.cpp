@@ -51,6 +51,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <atomic>
@@ -149,7 +150,7 @@ private:
         while (!m_stop) {
             m_answered = false;
             const auto posted = clock::now();
-            QMetaObject::invokeMethod(qApp, [this] { m_answered = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&m_receiver, [this] { m_answered = true; }, Qt::QueuedConnection);
             while (!m_stop && !m_answered) {
                 m_wake.wait_for(lock, std::chrono::milliseconds(200));
                 if (!m_answered && clock::now() - posted > std::chrono::seconds(m_limit)) {
@@ -172,6 +173,9 @@ private:
     std::condition_variable m_wake;
     bool m_stop = false;
     std::atomic<bool> m_answered{false};
+    // Takes the posted answer in the GUI thread; an answer still posted when
+    // the watchdog goes is dropped with it instead of writing into it.
+    QObject m_receiver;
 };
 
 const QStringList kDocumentPatterns{"*.dat", "*.set", "*.pkl", "*.lim", "*.tdf", "*.tds"};
@@ -438,6 +442,8 @@ protected:
             m_modalSince.start();
             m_modalEscaped = false;
             note(QStringLiteral("modal %1 \"%2\"").arg(nameOf(modal), modal->windowTitle()));
+            if (auto* files = qobject_cast<QFileDialog*>(modal))
+                confine(files);
         }
         if (m_modalSince.elapsed() < 3000)
             return false;
@@ -526,6 +532,24 @@ protected:
     static bool isExit(const QAction* a)
     {
         return a->objectName() == QLatin1String("mnuFileExit");
+    }
+
+    // A file dialog stays inside the temporary folders whatever is clicked in
+    // it: its side bar shows the data folder only, and a folder entered
+    // outside them (by the folder list, the way back, a completion) is left
+    // at once (as root, a file under /proc can block the dialog's reading of
+    // the folder for ever).
+    void confine(QFileDialog* dialog)
+    {
+        dialog->setSidebarUrls({QUrl::fromLocalFile(dataFolder())});
+        const QString root = QDir(tempRoot()).canonicalPath();
+        QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [this, dialog, root](const QString& entered) {
+            const QString path = QDir(entered).canonicalPath();
+            if (path != root && !path.startsWith(root + QLatin1Char('/'))) {
+                note(QStringLiteral("guard: file dialog back from %1").arg(entered));
+                dialog->setDirectory(dataFolder());
+            }
+        });
     }
 
     // A file dialog sees only paths inside the temporary data folder: one of

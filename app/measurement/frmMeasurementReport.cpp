@@ -12,9 +12,8 @@
 #include <modRegistry.h>
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <QTemporaryFile>
-
-#include <utility>
 
 using namespace measurement;
 
@@ -105,11 +104,7 @@ QVariant frmMeasurement::ScanGraphPicture(const cvdata::ReportField& request)
     // The picture is drawn with the window's events going on: a close
     // clicked meanwhile is refused as during a binding, so the window is
     // still there when the drawing returns.
-    struct KeepOpen {
-        bool& busy;
-        const bool was;
-        ~KeepOpen() { busy = was; }
-    } keepOpen{mblnBusy, std::exchange(mblnBusy, true)};
+    const QScopedValueRollback<bool> keepOpen(mblnBusy, true);
     struct Restore {
         scangraph::ScanGraph& graph;
         ~Restore()

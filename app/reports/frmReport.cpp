@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -128,11 +129,7 @@ bool frmReport::FileOpen(const QString& FileName)
     // Building draws its measurement's picture with the window's events
     // going on: a close clicked meanwhile must not take the window away
     // from under it.
-    struct Building {
-        bool& flag;
-        ~Building() { flag = false; }
-    } building{m_building};
-    m_building = true;
+    const QScopedValueRollback<bool> building(m_building, true);
     m_merged = false;
     tocReport->setVisible(false);
     if (!m_document->loadFile(FileName))

@@ -56,13 +56,9 @@ protected:
     QStringList peakListTexts() const
     {
         QStringList rows;
-        corvana::Grid* list = grid("gexPeakList");
-        for (long row = 1; list && row <= list->RowCount(); ++row) {
-            QStringList cells;
-            for (int col = 1; col <= list->Columns().Count(); ++col)
-                cells << gridCellText(list, row, col);
-            rows << cells.join('|');
-        }
+        if (corvana::Grid* list = grid("gexPeakList"))
+            for (const QStringList& cells : gridRows(list, list->Columns().Count()))
+                rows << cells.join('|');
         return rows;
     }
 

@@ -99,10 +99,14 @@ FileDialogRequest CommonDialog::Request(bool save) const
 
 bool CommonDialog::show(bool save, QWidget* parent)
 {
+    // The object is the whole program's: while this dialog's loop runs,
+    // another caller may prepare and show it for itself.  What this call
+    // answers follows what its own caller set, read before the loop.
     const FileDialogRequest request = Request(save);
+    const bool cancelError = CancelError;
     const FileDialogAnswer answer = testRunner() ? testRunner()(request, parent) : runQtDialog(request, parent);
     if (!answer.accepted || answer.fileName.isEmpty()) {
-        if (CancelError)
+        if (cancelError)
             throw corvana::CorvanaError(cdlCancel, QStringLiteral("Cancel was selected."),
                                         QStringLiteral("CommonDialog"));
         return false;

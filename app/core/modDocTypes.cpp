@@ -119,6 +119,26 @@ DocType GetDocTypeFromExtension(const QString& extension)
     return dtNone;
 }
 
+QString DocumentSaveName(int32_t kind, const QString& chosen, DocType* other)
+{
+    const QString own = GetDocTypeExtension(kind);
+    const QString suffix = QFileInfo(chosen).suffix();
+    if (own.isEmpty() || suffix.compare(own, Qt::CaseInsensitive) == 0)
+        return chosen;
+    // Reports and templates are both rich text: either extension serves.
+    const bool richText = kind == dtReport || kind == dtReportTemplate;
+    if (richText && (suffix.compare(GetDocTypeExtension(dtReport), Qt::CaseInsensitive) == 0
+                     || suffix.compare(GetDocTypeExtension(dtReportTemplate), Qt::CaseInsensitive) == 0))
+        return chosen;
+    const DocType theirs = GetDocTypeFromExtension(suffix);
+    if (theirs != dtNone) {
+        if (other)
+            *other = theirs;
+        return {};
+    }
+    return chosen + QLatin1Char('.') + own;
+}
+
 DocType GetDocTypeFromFormTag(const QString& tag)
 {
     static const struct {

@@ -34,6 +34,12 @@ QString GetDocTypeExtension(int32_t kind);
 // "dat", "set", "pkl", "lim", "tdf", "tds" (any case) give 2 to 7; all
 // else (reports and templates included) gives dtNone.
 DocType GetDocTypeFromExtension(const QString& extension);
+// The name a document of `kind` is saved under when the user chose
+// `chosen`: kept when it ends in the kind's own extension, else with that
+// extension added ("Run 1.2" becomes "Run 1.2.dat", so File > Open finds
+// it).  Empty when it ends in another document kind's extension: such a
+// file would be refused as that kind; `other` then names the kind.
+QString DocumentSaveName(int32_t kind, const QString& chosen, DocType* other = nullptr);
 // The kind of a window from the text id in its tag.
 DocType GetDocTypeFromFormTag(const QString& tag);
 

@@ -1,7 +1,6 @@
 // The Corvana program.
+#include "CorvanaApplication.h"
 #include "ProgramMain.h"
-
-#include <QApplication>
 
 namespace docwindow {
 void registerAllWindows();
@@ -9,7 +8,7 @@ void registerAllWindows();
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    CorvanaApplication app(argc, argv);
     SetUpApplication(app, QStringLiteral(CORVANA_VERSION));
     docwindow::registerAllWindows();
 

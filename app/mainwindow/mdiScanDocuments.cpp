@@ -225,6 +225,9 @@ void mdiScan::FileNewMeasurement(const QString& templateFile)
         dlg.Filter = LoadResText(12831, {}, true);
         dlg.FilterIndex = 3;
         dlg.InitDir = modRegistry::GetDataFolder();
+        // The dialog is shared: a file another window chose last is no
+        // template to propose.
+        dlg.FileName.clear();
         dlg.DefaultExt.clear();
         dlg.Flags = kOpenFlags;
         dlg.CancelError = false;
@@ -461,15 +464,38 @@ bool mdiScan::FileSaveAs(int32_t kind, QString& fileName)
     dlg.DialogTitle.clear();
     dlg.Filter = GetDocTypeFilter(kind);
     dlg.FilterIndex = kind;
-    if (fileName.isEmpty())
+    // A name without a folder of its own opens in the data folder, never in
+    // the folder another window's dialog was left in.
+    if (fileName.isEmpty() || QFileInfo(fileName).isRelative())
         dlg.InitDir = modRegistry::GetDataFolder();
+    else
+        dlg.InitDir = QFileInfo(fileName).absolutePath();
     dlg.FileName = fileName;
     dlg.DefaultExt = GetDocTypeExtension(kind);
     dlg.Flags = kSaveFlags;
     dlg.CancelError = false;
-    if (!dlg.ShowSave(this))
-        return false;
-    fileName = dlg.FileName;
+    for (;;) {
+        if (!dlg.ShowSave(this))
+            return false;
+        DocType other = dtNone;
+        const QString chosen = DocumentSaveName(kind, dlg.FileName, &other);
+        if (chosen.isEmpty()) {
+            corvana::MsgBox(LoadResText(12493, QStringList{QFileInfo(dlg.FileName).fileName(),
+                                                           GetDocTypeName(other), GetDocTypeName(kind),
+                                                           GetDocTypeExtension(kind)},
+                                        true),
+                            corvana::vbExclamation, ProgramErrorTitle(), this);
+            continue;
+        }
+        // With its extension added the name may be another file's: the
+        // dialog shows it again and asks before that file is replaced.
+        if (chosen != dlg.FileName && FileExists(chosen)) {
+            dlg.FileName = chosen;
+            continue;
+        }
+        fileName = chosen;
+        break;
+    }
     if (kind != dtReport) {
         m_lastKind = kind;
         AddMRUFile(fileName);

@@ -647,6 +647,7 @@ void frmScanSetup::Traces_ColButtonClick(int c)
     dialog.InitDir = modRegistry::GetDataFolder();
     dialog.DefaultExt = QStringLiteral("*.lim");
     dialog.Filter = LoadResText(12832);
+    dialog.FilterIndex = 1;
     dialog.Flags = 2660356;
     dialog.CancelError = true;
     const QString f = dialog.OpenExistingFile(this);

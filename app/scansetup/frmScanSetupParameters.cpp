@@ -289,6 +289,7 @@ void frmScanSetup::btnAddFileTF_Click()
     dialog.InitDir = modRegistry::GetDataFolder();
     dialog.Filter = LoadResText(12835);
     dialog.FilterIndex = 1;
+    dialog.DefaultExt.clear();
     dialog.Flags = 2660356;
     dialog.CancelError = true;
     const QString file = dialog.OpenExistingFile(this);

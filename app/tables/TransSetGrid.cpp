@@ -290,6 +290,7 @@ void TransSetGrid::FactorButton(int column)
     dialog.InitDir = modRegistry::GetDataFolder();
     dialog.DefaultExt = QStringLiteral("*.tdf");
     dialog.Filter = modUtility::LoadResText(12833);
+    dialog.FilterIndex = 1;
     // A cancel must never be read as a choice: the dialog answers it by its
     // result, and only existing files can be chosen.
     dialog.Flags = cdlOFNFileMustExist | cdlOFNHideReadOnly;

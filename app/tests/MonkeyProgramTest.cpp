@@ -19,6 +19,8 @@
 //   CORVANA_MONKEY_SEED=<n>     replay a seed (in every test that runs)
 //   CORVANA_MONKEY_SECONDS=<s>  run that long (CI: a few seconds per test)
 //   CORVANA_MONKEY_LOG=1        print every action as it is taken
+//   CORVANA_MONKEY_LEAK_AT_EXIT=1  leave memory unfreed (the harness's own
+//                               test: a report at exit must end the run fast)
 //   scripts/monkey.sh           longer runs over many seeds and the three styles
 #include "ProgramFixture.h"
 
@@ -49,12 +51,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -85,30 +90,73 @@ using namespace programtest;
 namespace {
 
 // What to print when the process dies (sanitizer report, hang): the seed and
-// the last actions.  Plain C strings, written from a dying process.
+// the last actions.  The printers run in a dying process: from a sanitizer
+// report at exit (after static destruction), from the watchdog thread, or
+// again inside themselves when the report came from within them.  So the
+// actions are kept in fixed buffers that no destructor frees, written with
+// write(2), without a lock a dying thread may hold (a slot being written
+// while it is printed shows half a line at worst), and a second printer
+// returns at once.
+constexpr int kRecentActions = 40;
+constexpr int kActionLength = 240;
 char g_replay[512];
-std::mutex g_recentMutex;
-std::deque<std::string> g_recent;
+char g_recent[kRecentActions][kActionLength];
+std::atomic<unsigned> g_recentCount{0};
+std::atomic<bool> g_printing{false};
 
-void printRecent()
+void writeText(const char* text)
 {
-    std::lock_guard<std::mutex> lock(g_recentMutex);
-    std::fprintf(stderr, "monkey: the last %zu actions, oldest first:\n", g_recent.size());
-    for (const std::string& a : g_recent)
-        std::fprintf(stderr, "monkey:   %s\n", a.c_str());
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= std::size_t(n);
+    }
 }
 
-void printReplay()
+void noteRecent(const std::string& line)
 {
-    std::fprintf(stderr, "\n%s\n", g_replay);
-    std::fflush(stderr);
+    const unsigned slot = g_recentCount.fetch_add(1) % kRecentActions;
+    std::snprintf(g_recent[slot], kActionLength, "%s", line.c_str());
+}
+
+void printRecentAndReplay()
+{
+    if (g_printing.exchange(true))
+        return;
+    const unsigned count = g_recentCount.load();
+    const unsigned shown = std::min<unsigned>(count, kRecentActions);
+    char line[kActionLength + 32];
+    std::snprintf(line, sizeof line, "monkey: the last %u actions, oldest first:\n", shown);
+    writeText(line);
+    for (unsigned i = count - shown; i < count; ++i) {
+        writeText("monkey:   ");
+        writeText(g_recent[i % kRecentActions]);
+        writeText("\n");
+    }
+    writeText("\n");
+    writeText(g_replay);
+    writeText("\n");
+    g_printing = false;
+}
+
+// Blocks nobody points to any more: the leak checker reports them at exit.
+void leakForTheHarnessTest()
+{
+    static void* volatile last = nullptr;
+    for (int i = 0; i < 16; ++i) {
+        last = std::malloc(1024);
+        std::memset(last, i, 1024);
+    }
+    last = nullptr;
 }
 
 #ifdef MONKEY_SANITIZER
 void onSanitizerDeath()
 {
-    printRecent();
-    printReplay();
+    printRecentAndReplay();
 }
 #endif
 
@@ -157,8 +205,7 @@ private:
                     std::fprintf(stderr, "\nmonkey: the event loop has not answered for %d s; where it is:\n", m_limit);
                     pthread_kill(m_gui, SIGUSR2);
                     std::this_thread::sleep_for(std::chrono::seconds(2));
-                    printRecent();
-                    printReplay();
+                    printRecentAndReplay();
                     std::abort();
                 }
             }
@@ -223,8 +270,7 @@ protected:
     void TearDown() override
     {
         if (HasFailure()) {
-            printRecent();
-            printReplay();
+            printRecentAndReplay();
         }
         ProgramFixture::TearDown();
         if (!m_oldFolder.isEmpty())
@@ -242,10 +288,7 @@ protected:
         const QString line = QStringLiteral("%1 ms: %2").arg(m_clock.elapsed()).arg(action);
         if (m_log)
             std::cout << "monkey: " << line.toStdString() << std::endl;
-        std::lock_guard<std::mutex> lock(g_recentMutex);
-        g_recent.push_back(line.toStdString());
-        if (g_recent.size() > 40)
-            g_recent.pop_front();
+        noteRecent(line.toStdString());
     }
     static QString nameOf(const QWidget* w)
     {
@@ -284,6 +327,8 @@ protected:
         __sanitizer_set_death_callback(onSanitizerDeath);
 #endif
         m_random.seed(m_seed);
+        if (qEnvironmentVariableIntValue("CORVANA_MONKEY_LEAK_AT_EXIT") == 1)
+            leakForTheHarnessTest();
 
         // A web address or folder handed to the desktop opens nothing.
         const QString bin = tempRoot() + QStringLiteral("/bin");
@@ -372,8 +417,7 @@ protected:
             m_ending.start();
         if (m_ending.elapsed() > 30000 && (QApplication::activePopupWidget() || QApplication::activeModalWidget())) {
             std::fprintf(stderr, "\nmonkey: the dialogs did not close within 30 s of the end\n");
-            printRecent();
-            printReplay();
+            printRecentAndReplay();
             std::abort();
         }
         if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -830,6 +874,40 @@ INSTANTIATE_TEST_SUITE_P(Ci, MonkeyProgram,
                          });
 
 } // namespace
+
+// The harness itself: a sanitizer report at exit (here a leak the run is
+// told to leave) ends the run within moments, with the report, the last
+// actions and the seed to replay, instead of hanging until CTest's limit.
+TEST(MonkeyHarness, AReportAtExitEndsTheRunFastWithTheSeed)
+{
+#ifndef MONKEY_SANITIZER
+    GTEST_SKIP() << "only a sanitizer build reports leaks";
+#else
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANA_MONKEY_LEAK_AT_EXIT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("CORVANA_MONKEY_SECONDS"), QStringLiteral("2"));
+    env.remove(QStringLiteral("CORVANA_MONKEY_SEED"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Ci/MonkeyProgram.Run/SDI_seed1")});
+    ASSERT_TRUE(run.waitForStarted());
+    // Start-up and two seconds of input take well under a minute on a
+    // loaded machine; the hang this guards against lasted until the limit.
+    const bool ended = run.waitForFinished(240000);
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    if (!ended) {
+        run.kill();
+        run.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the run hung after its report:\n" << output.right(4000).toStdString();
+    EXPECT_NE(run.exitCode(), 0) << output.right(4000).toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("LeakSanitizer"))) << output.right(4000).toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("monkey: the last ")));
+    EXPECT_TRUE(output.contains(QStringLiteral("replay: CORVANA_MONKEY_SEED=1 ")));
+    EXPECT_FALSE(output.contains(QStringLiteral("heap-use-after-free"))) << output.right(4000).toStdString();
+#endif
+}
 
 // Finds of the monkey, each as the steps that show it.
 namespace {

@@ -1,3 +1,5 @@
+#include "TestApplication.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,6 +9,12 @@
 #include <cstdio>
 
 namespace {
+
+corvana::testmain::ApplicationMaker& applicationMaker()
+{
+    static corvana::testmain::ApplicationMaker maker = nullptr;
+    return maker;
+}
 
 // Qt waits for its pool threads on a condition the thread signals just before
 // it ends, not by joining it; the thread may still be tearing itself down
@@ -23,6 +31,12 @@ void waitForOtherThreadsToEnd()
 
 } // namespace
 
+bool corvana::testmain::SetApplicationMaker(ApplicationMaker maker)
+{
+    applicationMaker() = maker;
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     // Line by line, so that a test stopped at its time limit still shows
@@ -32,7 +46,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int result = 0;
     {
-        QApplication app(argc, argv);
+        const std::unique_ptr<QApplication> app =
+            applicationMaker() ? applicationMaker()(argc, argv) : std::make_unique<QApplication>(argc, argv);
         testing::InitGoogleMock(&argc, argv);
         result = RUN_ALL_TESTS();
     }

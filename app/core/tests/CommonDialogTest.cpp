@@ -94,6 +94,27 @@ TEST(CommonDialog, CancelIsToldApartByResultOrByError)
     EXPECT_EQ(dlg.FileName, "/data/kept.set");
 }
 
+// While one caller's dialog runs, another caller prepares and shows the
+// same object for itself (the program has one): the first dialog's cancel
+// still answers as its own caller asked, by its result.
+TEST(CommonDialog, ACallerInsideAnotherCallersDialogLeavesItsCancelAlone)
+{
+    CommonDialog dlg;
+    int depth = 0;
+    RunnerScope scope([&](const FileDialogRequest&, QWidget*) {
+        if (depth++ == 0) {
+            dlg.CancelError = true;
+            EXPECT_EQ(dlg.OpenExistingFile(), QString());
+        }
+        return FileDialogAnswer{};
+    });
+    dlg.CancelError = false;
+    bool shown = true;
+    EXPECT_NO_THROW(shown = dlg.ShowSave());
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(depth, 2);
+}
+
 TEST(CommonDialog, AnAcceptedEmptyNameCountsAsCancel)
 {
     RunnerScope scope([](const FileDialogRequest&, QWidget*) { return ok(QString()); });

@@ -35,6 +35,32 @@ TEST_F(DocTypes, KindTables)
         EXPECT_EQ(GetDocTypeFromFormTag(e.text), e.kind) << e.text;
 }
 
+// Save As keeps a kind's own extension, adds it to any other name, and
+// refuses another document kind's (that file would open as that kind).
+TEST_F(DocTypes, SaveNamesCarryTheKindsOwnExtension)
+{
+    struct C {
+        DocType kind;
+        const char* chosen;
+        const char* saved;
+        DocType other;
+    };
+    for (const C& c : {C{dtMeasurement, "/d/run.dat", "/d/run.dat", dtNone},
+                       C{dtMeasurement, "/d/run.DAT", "/d/run.DAT", dtNone},
+                       C{dtMeasurement, "/d/Run 1.2", "/d/Run 1.2.dat", dtNone},
+                       C{dtMeasurement, "/d/list.pkl", "", dtFrequencyList},
+                       C{dtFrequencyList, "/d/run.dat", "", dtMeasurement},
+                       C{dtLimitLine, "/d/EN 55032 Class B.lim", "/d/EN 55032 Class B.lim", dtNone},
+                       C{dtTransducerSet, "/d/set.TDF", "", dtTransducerFactor},
+                       C{dtReport, "/d/report.rtt", "/d/report.rtt", dtNone},
+                       C{dtReport, "/d/report.set", "", dtScanSetup},
+                       C{dtReportTemplate, "/d/form.v2", "/d/form.v2.rtt", dtNone}}) {
+        DocType other = dtNone;
+        EXPECT_EQ(DocumentSaveName(c.kind, c.chosen, &other), c.saved) << c.chosen;
+        EXPECT_EQ(other, c.other) << c.chosen;
+    }
+}
+
 TEST_F(DocTypes, NamesAndFiltersComeFromTheLanguage)
 {
     EXPECT_EQ(GetDocTypeName(dtMeasurement), "Measurement");

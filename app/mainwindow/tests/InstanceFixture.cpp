@@ -2,6 +2,7 @@
 // program runs it, for the tests of two instances.
 //   instance_fixture run <record file> [command line...]
 //       records every execute request in the file; prints "ready" once it listens
+//       and "ran <n> ms" when the program returns
 //   instance_fixture lock <seconds>
 //       holds the lock without ever listening
 #include "MainWindowFixture.h"
@@ -9,6 +10,7 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -59,5 +61,12 @@ int main(int argc, char* argv[])
         });
         poll->start(50);
     };
-    return RunProgram(options);
+    // How long the program itself ran (for a second instance: its
+    // hand-over), apart from the process's own start and end.
+    QElapsedTimer ran;
+    ran.start();
+    const int status = RunProgram(options);
+    std::printf("ran %lld ms\n", static_cast<long long>(ran.elapsed()));
+    std::fflush(stdout);
+    return status;
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QProcess>
 
 #include <csignal>
@@ -119,11 +120,14 @@ TEST_F(Instances, ASecondGivesUpOnAStoppedFirstWithinTenSeconds)
     // The first takes the connection but answers nothing: stopped, as by a debugger.
     ASSERT_TRUE(startFirst());
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
-    QElapsedTimer took;
-    took.start();
-    EXPECT_EQ(runSecond({"EN 55032 Class B QP.lim"}, 30000), 0);
-    // 10 s of hand-over, plus the second process's own start and end (a
-    // sanitizer build under load); without the bound a send held 15 s.
-    EXPECT_LE(took.elapsed(), 12000);
+    EXPECT_EQ(runSecond({"EN 55032 Class B QP.lim"}, 60000), 0);
+    // The program's own run, as the second reports it: 10 s of hand-over
+    // and a moment (without the bound a send held 15 s).  The process's
+    // start and end are left out: a sanitizer build on a loaded machine
+    // took seconds for them.
+    const QRegularExpressionMatch ran =
+        QRegularExpression(QStringLiteral("ran (\\d+) ms")).match(QString::fromUtf8(second.readAllStandardOutput()));
+    ASSERT_TRUE(ran.hasMatch()) << "the second did not say how long it ran";
+    EXPECT_LE(ran.captured(1).toLongLong(), 11000);
     ::kill(pid_t(first.processId()), SIGCONT);
 }

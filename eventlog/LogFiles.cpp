@@ -342,10 +342,10 @@ qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& 
     // nothing another program does to the folder can take it away.  Where
     // the file system has no locks, the look is done without one.
     const bool locked = lockExclusive(f.get());
-    struct stat st {};
-    if (::fstat(f.get(), &st) != 0)
+    // The size: lseek costs less than fstat, and O_APPEND writes at the end anyway.
+    const qint64 size = qint64(::lseek(f.get(), 0, SEEK_END));
+    if (size < 0)
         throwErrno(errno, QFile::decodeName(p), {});
-    const qint64 size = st.st_size;
     // A file still of the size this writer left it at ends with its line.
     bool repair = false;
     if (size > 0 && size != leftAt) {

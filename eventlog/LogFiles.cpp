@@ -6,14 +6,14 @@
 #include <CorvanaError.h>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,16 +199,40 @@ QByteArray tornLineEnd(int fd)
 
 constexpr int kOpenAppend = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
+// Takes the file's exclusive lock, waiting while another writer holds it
+// (only for the time of one write); false where the file system has none.
+bool lockExclusive(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// Creates a new file of a unique name beginning with prefix, with the modes
+// the umask gives; the name is put into path.
+int createUnique(QByteArray& path, const QByteArray& prefix)
+{
+    for (int tries = 0;; ++tries) {
+        path = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST || tries == 100)
+            return fd;
+    }
+}
+
 // A new log file appears under its name with its header already in it: the
 // header goes into a private temporary file that is then hard-linked to the
 // name.  When another process links first, its file is used.
 void createWithHeader(const QString& folder, const QString& path, const QByteArray& header, bool* created)
 {
-    QByteArray tmpl = enc(folder);
-    if (!tmpl.endsWith('/'))
-        tmpl += '/';
-    tmpl += ".quillet-new-XXXXXX";
-    int tfd = ::mkostemp(tmpl.data(), O_CLOEXEC); // mode 0600
+    QByteArray prefix = enc(folder);
+    if (!prefix.endsWith('/'))
+        prefix += '/';
+    QByteArray tmpl;
+    const int tfd = createUnique(tmpl, prefix + ".quillet-new-");
     if (tfd < 0)
         throwErrno(errno, folder, {}, true);
     Fd tmp(tfd);
@@ -235,7 +259,7 @@ void createWithHeader(const QString& folder, const QString& path, const QByteArr
         // A file system without hard links: rename cannot refuse an existing
         // name, so create the name exclusively and write the header into it.
         ::unlink(tmpl.constData());
-        int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 return;
@@ -286,66 +310,17 @@ QByteArray filePath(const QString& folder, const QByteArray& name)
     return enc(joinPath(folder, name));
 }
 
-WriterMarks::~WriterMarks()
-{
-    detach();
-}
-
-void WriterMarks::detach()
-{
-    if (m_map)
-        ::munmap(m_map, sizeof(quint64));
-    m_map = nullptr;
-    m_stepped = false;
-    m_folder.clear();
-}
-
-void WriterMarks::attach(const QString& folder)
-{
-    if (m_map && folder == m_folder)
-        return;
-    detach();
-    const QByteArray path = enc(joinPath(folder, QByteArrayLiteral(".quillet-writers")));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return;
-    Fd f(fd);
-    struct stat st {};
-    if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    if (st.st_size < qint64(sizeof(quint64)) && ::ftruncate(f.get(), sizeof(quint64)) != 0)
-        return;
-    void* map = ::mmap(nullptr, sizeof(quint64), PROT_READ | PROT_WRITE, MAP_SHARED, f.get(), 0);
-    if (map == MAP_FAILED)
-        return;
-    m_map = map;
-    m_folder = folder;
-}
-
-std::optional<bool> WriterMarks::step()
-{
-    if (!m_map)
-        return std::nullopt;
-    // A whole, aligned word of a shared page: stepped atomically by every
-    // process that maps it.
-    std::atomic_ref<quint64> counter(*static_cast<quint64*>(m_map));
-    const quint64 before = counter.fetch_add(1, std::memory_order_acq_rel);
-    const bool others = !m_stepped || before != m_last;
-    m_last = before + 1;
-    m_stepped = true;
-    return others;
-}
-
 qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& header, const QByteArray& line,
-                  bool wantOffset, qint64& knownEnd, std::optional<bool> othersWrote, bool* created)
+                  bool wantOffset, qint64& knownEnd, bool* created)
 {
     const qint64 leftAt = knownEnd;
     knownEnd = -1;
     if (created)
         *created = false;
     int fd = ::open(p.constData(), kOpenAppend);
-    if (fd < 0 && errno == ENOENT) {
-        // Missing file, or missing folder: create what is missing.
+    // Missing file, or missing folder: create what is missing.  The file may
+    // go again before it is opened (a clean-up of the folder): a few tries.
+    for (int tries = 0; fd < 0 && errno == ENOENT && tries < 3; ++tries) {
         if (!folderExists(folder))
             createFolder(folder);
         createWithHeader(folder, QFile::decodeName(p), header, created);
@@ -355,55 +330,50 @@ qint64 appendLine(const QString& folder, const QByteArray& p, const QByteArray& 
         throwErrno(errno, QFile::decodeName(p), {});
     Fd f(fd);
     // No symbolic link (O_NOFOLLOW), no FIFO to block on (O_NONBLOCK), no
-    // folder (opening one for writing fails); the file is not checked further, as
-    // every check is a system call per entry.
+    // folder (opening one for writing fails).
     //
-    // Every entry ends with CR LF, so a file that does not end so holds the
-    // torn line of a writer that died: the entry goes onto a line of its own,
-    // or it would be glued to that line.  Only a file that changed since
-    // this writer's last line can end so.
+    // The lock of the file is held from the look at its end to the end of
+    // the write.  Every writer writes its line whole under it, and the
+    // system releases it when its holder dies, so under it an end without
+    // CR LF is never a line another writer is still writing: it is the torn
+    // line of a writer that died, and the entry would be glued to it.  A
+    // lock on the open file itself (not on a process, not on a side file)
+    // holds between engines of one process as between processes, and
+    // nothing another program does to the folder can take it away.  Where
+    // the file system has no locks, the look is done without one.
+    const bool locked = lockExclusive(f.get());
+    // The size: lseek costs less than fstat, and O_APPEND writes at the end anyway.
+    const qint64 size = qint64(::lseek(f.get(), 0, SEEK_END));
+    if (size < 0)
+        throwErrno(errno, QFile::decodeName(p), {});
+    // A file still of the size this writer left it at ends with its line.
     bool repair = false;
-    const bool look = leftAt < 0 || (othersWrote ? *othersWrote : ::lseek(f.get(), 0, SEEK_END) != off_t(leftAt));
-    if (look) {
-        // An end without CR LF may also be a line another writer is still
-        // writing (its size grows meanwhile): only an end that stays so is torn.
-        qint64 size = -1;
-        for (int look = 0; look < 20; ++look) {
-            struct stat st {};
-            char tail[2] = {0, 0};
-            if (::fstat(f.get(), &st) != 0 || st.st_size == 0)
-                break;
-            if (st.st_size >= 2 && ::pread(f.get(), tail, 2, st.st_size - 2) == 2 && tail[0] == '\r' &&
-                tail[1] == '\n') {
-                repair = false;
-                break;
-            }
-            repair = st.st_size == size;
-            if (repair)
-                break;
-            size = st.st_size;
-            ::usleep(200);
-        }
+    if (size > 0 && size != leftAt) {
+        char tail[2] = {0, 0};
+        repair = !(size >= 2 && ::pread(f.get(), tail, 2, off_t(size - 2)) == 2 && tail[0] == '\r' &&
+                   tail[1] == '\n');
     }
-    // One write with O_APPEND: the line lands whole at the end even when
-    // another process appends to the same file.
+    // One write with O_APPEND: the line lands whole at the end.
+    qint64 before = size;
     if (repair) {
         QByteArray repaired = tornLineEnd(f.get());
+        before += repaired.size();
         repaired.reserve(repaired.size() + line.size());
         repaired.append(line);
         writeAll(f.get(), repaired.constData(), size_t(repaired.size()), p);
     } else {
         writeAll(f.get(), line.constData(), size_t(line.size()), p);
     }
-    // With O_APPEND the offset is now just after the line.  Where nobody
-    // else wrote since, it is known without asking.
-    const off_t end = wantOffset || look ? ::lseek(f.get(), 0, SEEK_CUR) : off_t(leftAt + line.size());
+    // Without the lock others may have appended before the line: with
+    // O_APPEND the offset is now just after it.
+    if (!locked)
+        before = qint64(::lseek(f.get(), 0, SEEK_CUR)) - line.size();
     if (::close(f.release()) != 0)
         throwErrno(errno, QFile::decodeName(p), {});
-    if (end < 0)
+    if (before < 0)
         return 0;
-    knownEnd = qint64(end);
-    return wantOffset ? qint64(end) - line.size() + 1 : 0;
+    knownEnd = before + line.size();
+    return wantOffset ? before + 1 : 0;
 }
 
 QByteArray readWholeFile(const QString& path)
@@ -453,15 +423,15 @@ bool folderExists(const QString& path)
 
 void createFolder(const QString& path)
 {
-    if (::mkdir(enc(path).constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(enc(path).constData(), 0777) != 0 && errno != EEXIST)
         throwErrno(errno, path, {}, true);
 }
 
 void replaceFile(const QString& path, const QByteArray& contents)
 {
     const QByteArray target = enc(path);
-    QByteArray tmpl = target + ".XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    QByteArray tmpl;
+    const int fd = createUnique(tmpl, target + ".");
     if (fd < 0) {
         int err = errno;
         throwErrno(err, path, {}, err == ENOENT);

@@ -1,59 +1,33 @@
 #pragma once
 // The file operations of the event log, on POSIX calls: files are opened
-// without following symbolic links and created readable by the user only.
+// without following symbolic links and created with the modes the umask
+// gives (the log folder may be shared by the users of the machine).
 // Failures are thrown as CorvanaError with the runtime's error numbers.
 #include "EventLogTypes.h"
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
 #include <vector>
 
 namespace quillet::files {
-
-// Tells the writers of one log folder, across processes and without a
-// system call per line, whether another writer has written since: a counter
-// in a small shared file of the folder (".quillet-writers") that every
-// writer steps before each line it writes.
-class QUILLET_EXPORT WriterMarks {
-public:
-    WriterMarks() = default;
-    ~WriterMarks();
-    WriterMarks(const WriterMarks&) = delete;
-    WriterMarks& operator=(const WriterMarks&) = delete;
-    // Uses the counter of folder (made when missing); without one (it
-    // cannot be made or mapped) step() answers nothing.
-    void attach(const QString& folder);
-    // Steps the counter: true when another writer stepped it since this one
-    // last did (or this one never did), false when none did, nothing when
-    // the folder has no counter.
-    std::optional<bool> step();
-
-private:
-    void detach();
-    QString m_folder;
-    void* m_map = nullptr;
-    quint64 m_last = 0;
-    bool m_stepped = false;
-};
 
 // Appends one line (which ends with CR LF) to folder/name.  A missing file
 // is created holding header first; two processes appending at once never
 // see a file without its header and never split a line.  A missing folder
 // is created (one level).  With wantOffset, returns the 1-based position of
 // the line's first byte in the file (else 0).
+// Any number of processes may append to one file at once, and any of them
+// may die in the middle of a line: the line goes in as one write while this
+// writer holds the file's lock, which the system releases when its holder
+// dies, so a file that does not end with CR LF under the lock ends with the
+// torn line of a dead writer; that line is closed before the line goes in.
 // knownEnd is the size at which this writer left the file with its last
-// line (-1 when it does not know: it starts on the file, or its last write
-// failed).  othersWrote tells whether another writer has written since
-// (nothing: not known; then a file whose size is not knownEnd has been).
-// Then, or when knownEnd is -1, that writer may have died in the middle of
-// a line: a file that does not end with CR LF (its torn line) gets its line
-// closed before the line is appended.  On return knownEnd is the size after
-// the line (as far as this writer knows), or -1 when the append failed.
+// line (-1 when it does not know): a file still of that size needs no look
+// at its end.  On return it is the size after the line, or -1 when the
+// append failed.
 // path is the file's full name as the system takes it (see filePath).
-qint64 appendLine(const QString& folder, const QByteArray& path, const QByteArray& header,
-                  const QByteArray& line, bool wantOffset, qint64& knownEnd, std::optional<bool> othersWrote,
-                  bool* created = nullptr);
+qint64 appendLine(const QString& folder, const QByteArray& path, const QByteArray& header, const QByteArray& line,
+                  bool wantOffset, qint64& knownEnd, bool* created = nullptr);
 // folder + name as the system takes it.
 QByteArray filePath(const QString& folder, const QByteArray& name);
 
@@ -62,7 +36,7 @@ QByteArray readWholeFile(const QString& path);
 // Whether path names a regular file (symbolic links do not count).
 bool regularFileExists(const QString& path);
 bool folderExists(const QString& path);
-// Creates the folder (one level, user-only).  An existing folder is fine.
+// Creates the folder (one level, modes as the umask gives).  An existing folder is fine.
 void createFolder(const QString& path);
 // Replaces the file's contents as one step: written beside it, then renamed.
 void replaceFile(const QString& path, const QByteArray& contents);

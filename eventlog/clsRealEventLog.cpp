@@ -392,13 +392,8 @@ void clsRealEventLog::Append(int32_t eEvent, const QString& vSource, const QStri
     }
     const QByteArray file = m_fileCache.name;
     bool created = false;
-    // The end of the file is looked at when this engine starts on it, after
-    // a failed write, and whenever another writer has written since this
-    // engine's last line: it may end with the torn line of a writer that died.
     const qint64 offset = files::appendLine(m_fileCache.resolved, m_fileCache.path, kHeader, line, m_endOfLog,
-                                            m_fileCache.knownEnd, m_writerMarks.step(), &created);
-    // The folder's writers' counter, once the folder is there.
-    m_writerMarks.attach(m_fileCache.resolved);
+                                            m_fileCache.knownEnd, &created);
     if (created)
         m_listing.reset();
 

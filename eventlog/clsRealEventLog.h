@@ -192,7 +192,6 @@ private:
         QByteArray name, path;
         qint64 knownEnd = -1; // its size after this engine's last line; -1 unknown
     } m_fileCache;
-    files::WriterMarks m_writerMarks; // of the folder of m_fileCache
 
     // view settings
     LimitModes m_dateMode = lmAny, m_timeMode = lmAny, m_valueMode = lmAny;

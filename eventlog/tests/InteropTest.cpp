@@ -88,12 +88,8 @@ TEST_F(InteropTest, ASurvivingWriterClosesTheLineAnotherWriterTore)
     int entries = 1;
     for (qsizetype cut : {qsizetype(1), qsizetype(40), qsizetype(44), torn.size() - 1}) {
         SCOPED_TRACE(torn.left(cut).toStdString());
-        // What the other writer had done when it died: announced its line
-        // to the folder's writers and written part of it.
+        // What the other writer had done when it died: written part of its line.
         {
-            files::WriterMarks other;
-            other.attach(folder);
-            ASSERT_TRUE(other.step().has_value());
             QFile f(file("EVENT-20261105-14.CSV"));
             ASSERT_TRUE(f.open(QIODevice::Append));
             f.write(torn.left(cut));

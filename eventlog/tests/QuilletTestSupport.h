@@ -79,9 +79,8 @@ protected:
         eng->FilterChoicesFile(folder + "filter.txt");
         eng->LogFilePath(folder);
     }
-    // A fresh engine, as a writer that starts now, on a log folder that
-    // holds only the named hour's file with the given contents.
-    void restartOnFile(const char* name, const QByteArray& contents)
+    // A fresh engine, as a writer that starts now, on an empty log folder.
+    void restartOnEmptyFolder()
     {
         modEventLog::Unload();
         eng = modEventLog::SharedEngine();
@@ -89,6 +88,12 @@ protected:
         eng->SetMessagePump({});
         QDir(folder).removeRecursively();
         configure();
+    }
+    // The same on a log folder that holds only the named hour's file with
+    // the given contents.
+    void restartOnFile(const char* name, const QByteArray& contents)
+    {
+        restartOnEmptyFolder();
         QFile f(file(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(contents);

@@ -97,13 +97,25 @@ TEST_F(WriterTest, HourFilesHeaderAndRollOver)
     EXPECT_EQ(lines("EVENT-20261106-00.CSV").value(1), QByteArray("06/11/2026,00:00:00.00,Warning,,,\r"));
 }
 
-TEST_F(WriterTest, FilesAreUserOnlyAndSymlinksAreRefused)
+// The umask of the test, restored at its end.
+struct Umask {
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+// The log folder may be shared by the machine's users: its files take the
+// modes the umask gives, as the documents beside them do.
+TEST_F(WriterTest, FilesTakeTheUmaskModesAndSymlinksAreRefused)
 {
+    const Umask mask(027);
     configure();
     eng->Append(etInfo, "s");
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(file("EVENT-20261105-14.CSV")).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const char* name : {"EVENT-20261105-14.CSV", "filter.txt"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file(name)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+    }
 
     // A symbolic link planted under the next hour's name is not written through.
     const QString target = dir.path() + "/victim.txt";
@@ -125,13 +137,14 @@ TEST_F(WriterTest, FilesAreUserOnlyAndSymlinksAreRefused)
 
 TEST_F(WriterTest, MissingFolderIsCreatedOneLevelOnly)
 {
+    const Umask mask(027);
     eng->FilterChoicesFile(dir.path() + "/filter.txt");
     eng->LogFilePath(folder);
     eng->Append(etInfo);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
 
     modEventLog::Unload();
     eng = modEventLog::SharedEngine();

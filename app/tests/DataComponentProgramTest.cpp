@@ -142,6 +142,47 @@ TEST_P(DataComponentProgram, AnAdjustmentIsToldOnce)
     EXPECT_EQ(modalsSeen().size(), seen + 2) << modalsSeen().back().text.toStdString();
 }
 
+// Damaged files opened by File > Open as a user opens them: the box names the
+// damage in the words every reader uses, at its line, a number in the
+// shortest form that reads back, and another kind as the user knows it.
+TEST_P(DataComponentProgram, ADamagedFileIsNamedAtItsLine)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    const QByteArray limitLine = "CorvanaData 1 lim\n# damaged on the next line\n%1\nunit \"dBuV\"\ninterpolation 0\n"
+                                 "point 150000 66\n%2\nend\n";
+    const struct {
+        const char* file;
+        const char* kind;
+        QByteArray bytes;
+        const char* told;
+    } cases[] = {
+        {"nul.lim", "Limit Line", QByteArray(limitLine).replace("%1", QByteArray("title \"Class\0B\"", 15)).replace("%2", ""),
+         "line 3: control character 0"},
+        {"utf8.lim", "Limit Line", QByteArray(limitLine).replace("%1", "title \"Gr\xfc\xdf" "e\"").replace("%2", ""),
+         "line 3: not UTF-8 text"},
+        {"typed.lim", "Limit Line", QByteArray(limitLine).replace("%1", "title \"x\"").replace("%2", "point 200000 1e99"),
+         "line 7: point value 2 (1e+99) out of range"},
+        {"measured.pkl", "Frequency List", "CorvanaData 1 dat\nscanmode 0\nend\n", "line 1: file holds a measurement"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dataFolder() + c.file;
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        expectModal([kind = QString::fromLatin1(c.kind)](ModalView& dialog) {
+            EXPECT_TRUE(clickItem(visibleChild<QAbstractItemView>(dialog.widget), kind));
+        });
+        answerFileDialog(path);
+        ModalView box;
+        answerModal("OK", &box);
+        ASSERT_TRUE(clickMenu({"File", "Open"}));
+        ASSERT_TRUE(modalsAnswered());
+        EXPECT_TRUE(box.text.contains(path + ", " + c.told)) << box.text.toStdString();
+    }
+}
+
 // A scan to 2 GHz through an antenna factor that ends at 1 GHz: the receiver
 // stops at the end of the factor with a transducer break; OK goes on and the
 // run completes, Cancel stops it there (the partial result saved).

@@ -183,6 +183,33 @@ TEST_P(DataComponentProgram, ADamagedFileIsNamedAtItsLine)
     }
 }
 
+// A limit line typed and saved: its numbers written in the shortest form
+// that reads back exactly, as the user typed them.
+TEST_P(DataComponentProgram, ASavedTableHoldsTheNumbersAsTyped)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    QWidget* window = newDocument(QStringLiteral("Limit Line"));
+    ASSERT_NE(window, nullptr);
+    auto* grid = visibleChild<corvana::Grid>(window);
+    ASSERT_NE(grid, nullptr);
+    const QStringList rows[] = {{"30 MHz", "19.3"}, {"50 MHz", "11.2"}};
+    for (long r = 1; r <= 2; ++r) {
+        ASSERT_TRUE(clickGridCell(grid, r, 1));
+        typeText(rows[r - 1][0]);
+        pressKey(Qt::Key_Tab);
+        typeText(rows[r - 1][1]);
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return grid->RowCount() == r; })) << "rows: " << grid->RowCount();
+    }
+    const QString path = dataFolder() + "typed.lim";
+    answerFileDialog(path);
+    ASSERT_TRUE(clickMenu({"File", "Save As"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return fileBytes(path).contains("\nend\n"); })) << "nothing saved";
+    const QByteArray saved = fileBytes(path);
+    EXPECT_TRUE(saved.contains("\npoint 30000000 19.3\npoint 50000000 11.2\n")) << saved.toStdString();
+}
+
 // A scan to 2 GHz through an antenna factor that ends at 1 GHz: the receiver
 // stops at the end of the factor with a transducer break; OK goes on and the
 // run completes, Cancel stops it there (the partial result saved).

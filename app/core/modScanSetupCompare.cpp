@@ -366,7 +366,8 @@ void compareSetup(Report& r, ICvScanSetup& now, ICvScanSetup& before)
 } // namespace
 
 void CompareScanSetups(const QString& title, const CvPtr<ICvScanSetup>& newSetup,
-                       const CvPtr<ICvScanSetup>& oldSetup, const QString& controlName, int32_t row, int32_t column)
+                       const CvPtr<ICvScanSetup>& oldSetup, const QString& controlName, int32_t row, int32_t column,
+                       QString* reported)
 {
     if (!newSetup)
         return;
@@ -390,8 +391,11 @@ void CompareScanSetups(const QString& title, const CvPtr<ICvScanSetup>& newSetup
         compareSetup(r, *newSetup, *oldSetup);
     }
     r.step([&] {
-        if (!r.text.isEmpty())
-            corvana::MsgBox(fill(12977, {r.text}), corvana::vbOKOnly | corvana::vbInformation, title);
+        if (r.text.isEmpty() || (reported && *reported == r.text))
+            return;
+        if (reported)
+            *reported = r.text;
+        corvana::MsgBox(fill(12977, {r.text}), corvana::vbOKOnly | corvana::vbInformation, title);
     });
     r.step([&] { ShowDataErrors(title, *newSetup); });
 }

@@ -17,8 +17,11 @@ namespace modUtility {
 // edited cell, else 0.  A name that matches no item reports everything.
 // A trace or range that only the new setup holds is reported with empty old
 // values.  Never throws: a step that fails is skipped.
+// `reported`, when given, holds what the caller was told last about these
+// setups: a report of the same values is not shown again (a measurement
+// compares its setups before and after every run).
 void CompareScanSetups(const QString& title, const cvdata::CvPtr<cvdata::ICvScanSetup>& newSetup,
                        const cvdata::CvPtr<cvdata::ICvScanSetup>& oldSetup, const QString& controlName,
-                       int32_t row, int32_t column);
+                       int32_t row, int32_t column, QString* reported = nullptr);
 
 } // namespace modUtility

@@ -250,7 +250,7 @@ void frmMeasurement::setMeasurement(cvdata::CvPtr<cvdata::ICvMeasurement> value)
     m_graph->ArrangePanes(true);
     if (mobjData->HasPrescan())
         modUtility::CompareScanSetups(windowTitle(), mobjData->ScanSetup(1), mobjData->ScanSetup(0),
-                                      QStringLiteral("picChart"), 0, 0);
+                                      QStringLiteral("picChart"), 0, 0, &m_reportedAdjustments);
     Main().RefreshMdiTab();
     setAssistantIndex(Main().SetAssistant(static_cast<int16_t>(modUtility::dtMeasurement)));
     SetPointers(false);

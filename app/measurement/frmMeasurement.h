@@ -199,6 +199,8 @@ private:
     bool m_closeApproved = false;
     // The monotonic time of the last lost-connection report.
     std::optional<double> m_lastCommunicationReport;
+    // The receiver's adjustments of the scan setup last told (told once).
+    QString m_reportedAdjustments;
 
     // Menus and items (names as in the design).
     QMenu* m_mnuFile = nullptr;

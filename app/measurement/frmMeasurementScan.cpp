@@ -121,7 +121,7 @@ void frmMeasurement::ScanStart()
             step([this] { m_graph->ArrangePanes(true); });
             step([this] {
                 modUtility::CompareScanSetups(windowTitle(), mobjData->ScanSetup(1), mobjData->ScanSetup(0),
-                                              QStringLiteral("picChart"), 0, 0);
+                                              QStringLiteral("picChart"), 0, 0, &m_reportedAdjustments);
             });
         }
         step([this] { LogScan(docwindow::etDebug, Main().StatusPanelText(3) + Main().StatusPanelText(4)); });
@@ -238,7 +238,7 @@ bool frmMeasurement::InitialisePrescan()
     }
     if (mobjData->HasPrescan())
         modUtility::CompareScanSetups(windowTitle(), mobjData->ScanSetup(1), mobjData->ScanSetup(0),
-                                      QStringLiteral("picChart"), 0, 0);
+                                      QStringLiteral("picChart"), 0, 0, &m_reportedAdjustments);
     if (QLabel* label = m_graph->lblScanGraph())
         label->setText(ResText(mobjData->MeasurementMode() == 1 ? 12491 : 12486));
     return result;

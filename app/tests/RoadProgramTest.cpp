@@ -31,21 +31,6 @@ protected:
         ASSERT_TRUE(programRunning());
     }
 
-    // File > New, Measurement, the scan setup chosen in the file dialog.
-    void newMeasurement(const QString& setupFile)
-    {
-        expectModal([](ModalView& dialog) {
-            EXPECT_FALSE(dialog.title.isEmpty());
-            clickItem(visibleChild<QAbstractItemView>(dialog.widget), QStringLiteral("Measurement"));
-        });
-        answerFileDialog(dataFolder() + setupFile);
-        ASSERT_TRUE(clickMenu({"File", "New"}));
-        ASSERT_TRUE(modalsAnswered());
-        ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().contains(setupFile); }))
-            << "no window for " << setupFile.toStdString() << "; windows: "
-            << subWindowTitles().join(", ").toStdString();
-    }
-
     // The grid of the document in front, by its name.
     corvana::Grid* grid(const QString& name) const
     {

@@ -67,8 +67,15 @@ sim::SimReceiver& simulatorFor(const ICvDevice* device)
     static std::map<const ICvDevice*, std::unique_ptr<sim::SimReceiver>> receivers;
     const std::lock_guard lock(mutex);
     auto& r = receivers[device];
-    if (!r)
+    if (!r) {
         r = std::make_unique<sim::SimReceiver>(sim::Eut::generate(seedFromEnvironment()));
+        // A receiver that stops answering after so many points, for trying
+        // out what a lost connection does to the program.
+        bool ok = false;
+        const long lostAfter = qEnvironmentVariable("CORVANA_SIM_LOST_AFTER").toLong(&ok);
+        if (ok && lostAfter >= 0)
+            r->injectLostConnection(lostAfter);
+    }
     return *r;
 }
 
@@ -194,14 +201,14 @@ void CvMeasurement::applySetup(CvPtr<ICvScanSetup> setup)
     m_setupGiven = setup;
     m_setupAdjusted = adjustedSetup(setup);
     Plan p = planFromSetup(*m_setupAdjusted);
-    // The adjusted setup shows the values the receiver takes where the given
-    // one leaves the choice to it (automatic attenuation, measurement time).
+    // The adjusted setup shows the measurement time the receiver takes where
+    // the given one leaves it open.  Automatic attenuation is a setting the
+    // receiver takes as it is (it chooses the attenuation itself, which
+    // InputAttenuationAt tells), so it is no adjustment to report.
     auto ranges = m_setupAdjusted->Ranges();
     for (int32_t i = 1; i <= ranges->Count() && size_t(i) <= p.ranges.size(); ++i) {
         auto r = ranges->Item(i);
         const PlanRange& used = p.ranges[size_t(i - 1)];
-        if (r->RfAttenuation() < 0)
-            r->setRfAttenuation(used.attenuation);
         if (!(r->MeasurementTime() > 0))
             r->setMeasurementTime(used.measurementTime);
     }
@@ -286,8 +293,13 @@ Plan CvMeasurement::planFromSetup(ICvScanSetup& setupRef)
     p.finalMeasurementTime = setup->FinalMeasurementTime() > 0 ? setup->FinalMeasurementTime() : 1.0;
     p.testStandard = setup->TestStandard();
     p.transducerName = setup->TransducerName();
+    // The highest frequency the transducer covers.
+    double coverageStop = kUndefinedValue;
     if (setup->IsTransducerSet() == 2) {
         if (CvPtr<ICvTransducerSet> set = setup->TransducerSet()) {
+            auto covered = set->Ranges();
+            if (covered->Count() > 0)
+                coverageStop = covered->Item(covered->Count())->StopFrequency();
             const double sign = set->Unit() == unit::dBOhm ? -1.0 : 1.0;
             p.transducer = [set, sign](double f) {
                 const double v = set->FactorAt(f);
@@ -312,6 +324,9 @@ Plan CvMeasurement::planFromSetup(ICvScanSetup& setupRef)
             // A current probe's transfer impedance (dBΩ) turns volts into
             // amperes: it is subtracted; every other factor is added.
             if (factor->Load(setup->TransducerFile())) {
+                auto points = factor->Points();
+                if (points->Count() > 0)
+                    coverageStop = points->Item(points->Count())->Frequency();
                 const double sign = factor->Unit() == unit::dBOhm ? -1.0 : 1.0;
                 p.transducer = [factor, sign](double f) {
                     const double v = factor->FactorAt(f);
@@ -323,6 +338,14 @@ Plan CvMeasurement::planFromSetup(ICvScanSetup& setupRef)
         } catch (const corvana::CorvanaError& e) {
             recordError(int32_t(e.number()), QStringLiteral("LoadScanSetup"), setup->TransducerFile());
         }
+    }
+    // Beyond the transducer's coverage a receiver measures uncorrected: it
+    // stops there with a transducer break, so the user chooses to go on so
+    // or to stop, whatever the set's break mode.
+    if (p.transducer && coverageStop < kUndefinedValue && p.stop() > coverageStop) {
+        p.transducerBreaks.push_back(std::nextafter(coverageStop, kUndefinedValue));
+        p.transducerBreakTexts << QStringLiteral("%1 covers up to %2")
+                                      .arg(p.transducerName, NewUnits()->FormatValue(coverageStop, 10, QStringLiteral("Hz"), false));
     }
     // LISN phases: those selected for the first and for the second LISN;
     // any selection makes it a LISN measurement with per-phase results.

@@ -34,12 +34,11 @@ public:
     Writer& rec(const char* keyword) { endLine(); m_out += keyword; m_open = true; return *this; }
     Writer& num(double v)
     {
-        char buf[40];
+        char buf[32];
         if (v >= kUndefinedValue)
-            std::snprintf(buf, sizeof buf, " 9e+99");
-        else
-            std::snprintf(buf, sizeof buf, " %.17g", v);
-        m_out += buf;
+            v = kUndefinedValue;
+        m_out += ' ';
+        m_out.append(buf, qsizetype(filerule::WriteNumber(v, buf)));
         return *this;
     }
     Writer& integer(long long v) { m_out += ' '; m_out += QByteArray::number(v); return *this; }
@@ -228,7 +227,7 @@ std::vector<Token> tokenize(QByteArrayView line, int lineNo)
             bool escaped = false;
             while (i < n && line[i] != '"') {
                 if (line[i] == '\t')
-                    throw Problem{lineNo, QStringLiteral("control character in a text")};
+                    throw Problem{lineNo, filerule::damage::ControlCharacterInText()};
                 if (line[i] == '\\') {
                     escaped = true;
                     ++i;
@@ -236,7 +235,7 @@ std::vector<Token> tokenize(QByteArrayView line, int lineNo)
                 ++i;
             }
             if (i >= n)
-                throw Problem{lineNo, QStringLiteral("unterminated text")};
+                throw Problem{lineNo, filerule::damage::UnclosedText()};
             if (!escaped) {
                 t.text = line.sliced(start, i - start).toByteArray();
             } else {
@@ -377,19 +376,8 @@ void checkLevels(std::vector<double>& v, const QByteArray& name, long trace, int
 // characters (a tab between values aside), as every reader asks.
 void checkTextLine(QByteArrayView line, int lineNo)
 {
-    bool ascii = true;
-    for (char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u != '\t' && filerule::IsRawControl(u))
-            throw Problem{lineNo, QStringLiteral("control character %1").arg(int(u))};
-        ascii = ascii && u < 0x80;
-    }
-    if (!ascii) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = decoder.decode(line);
-        if (decoder.hasError())
-            throw Problem{lineNo, QStringLiteral("not UTF-8 text")};
-    }
+    if (const QString damaged = filerule::damage::OfLine(line); !damaged.isEmpty())
+        throw Problem{lineNo, damaged};
 }
 
 // A column record read in place: `column "<name>" <trace> "<base64>"`.
@@ -572,21 +560,23 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
             if (line.trimmed().isEmpty() || line.startsWith('#'))
                 continue;
             if (sawEnd)
-                throw Problem{lineNo, QStringLiteral("text after end")};
+                throw Problem{lineNo, filerule::damage::TextAfterEnd()};
             if (!header) {
                 const auto parts = line.toByteArray().split(' ');
-                if (parts.size() != 3 || parts[0] != "CorvanaData" || parts[2] != "dat")
-                    throw Problem{lineNo, QStringLiteral("not a measurement file")};
+                if (parts.size() != 3 || parts[0] != "CorvanaData")
+                    throw Problem{lineNo, filerule::damage::NotCorvanaData()};
                 bool ok = false;
                 const int v = parts[1].toInt(&ok);
                 if (!ok || v < 1)
-                    throw Problem{lineNo, QStringLiteral("not a measurement file")};
+                    throw Problem{lineNo, filerule::damage::NotCorvanaData()};
                 if (v > kVersion) {
                     errors.Add(err::FileVersion, QStringLiteral("XCvData.Measurement.Load"),
                                QString(fileName).replace(QLatin1Char(','), QChar(0x201A)) + QLatin1Char(',')
                                    + QString::number(lineNo) + QLatin1Char(',') + QString::number(v));
                     return false;
                 }
+                if (parts[2] != "dat")
+                    throw Problem{lineNo, filerule::damage::OtherKind(QString::fromUtf8(parts[2]))};
                 header = true;
                 continue;
             }
@@ -782,9 +772,9 @@ bool DatCodec::decode(CvMeasurement& m, QByteArrayView bytes, const QString& fil
             }
         }
         if (!header)
-            throw Problem{lineNo, QStringLiteral("not a measurement file")};
+            throw Problem{lineNo, filerule::damage::NotCorvanaData()};
         if (!sawEnd)
-            throw Problem{lineNo, QStringLiteral("file is truncated")};
+            throw Problem{lineNo, filerule::damage::Truncated()};
         if (!havePoints || !haveFreq || !haveChecksum || levels.size() != p.traces.size())
             throw Problem{lineNo, QStringLiteral("trace data missing")};
         for (size_t t = 0; t < p.traces.size(); ++t) {

@@ -23,7 +23,10 @@ public:
     CvPtr<ICvReceiver> Receiver() const override;
     // The class name names the family, as callers look for one in it.
     QString TypeName() const override;
-    void drop() { m_connected = false; }
+    // A receiver that is no longer connected is held by nobody: the run or
+    // final measurement that held it ended with the connection, and the
+    // options stay open to choose another.
+    void drop();
 
 private:
     std::weak_ptr<CvReceiver> m_receiver;
@@ -156,7 +159,7 @@ private:
 
 void CvDevice::setConnected(bool on) {
     if (!on) {
-        m_connected = false;
+        drop();
         return;
     }
     m_errors->Clear();
@@ -179,6 +182,11 @@ void CvDevice::setConnected(bool on) {
     }
     m_identity = r->model().identity;
     m_connected = true;
+}
+
+void CvDevice::drop() {
+    m_connected = false;
+    if (auto r = m_receiver.lock()) r->setBusy(false);
 }
 
 CvPtr<ICvReceiver> CvDevice::Receiver() const { return m_receiver.lock(); }

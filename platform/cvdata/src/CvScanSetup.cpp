@@ -47,9 +47,17 @@ public:
     double StopFrequency() const override { return v.stop; }
     void setStopFrequency(double x) override { v.stop = x; written(RF::Stop); }
     double StepFrequency() const override { return v.step; }
-    void setStepFrequency(double x) override { v.step = x; written(RF::Step); }
+    void setStepFrequency(double x) override {
+        if (refused(x, "step frequency", Quantity::Frequency)) return;
+        v.step = x;
+        written(RF::Step);
+    }
     double StepPercent() const override { return v.stepPercent; }
-    void setStepPercent(double x) override { v.stepPercent = x; written(RF::StepPercent); }
+    void setStepPercent(double x) override {
+        if (refused(x, "step percent", Quantity::Percent)) return;
+        v.stepPercent = x;
+        written(RF::StepPercent);
+    }
     int32_t ResolutionBandwidth() const override { return v.rbw; }
     void setResolutionBandwidth(int32_t x) override { v.rbw = x; written(RF::Rbw); }
     double MeasurementTime() const override { return v.time; }
@@ -73,6 +81,9 @@ public:
 
 private:
     void written(RF field);
+    // A step that is not positive has no meaning: it is refused and the
+    // range keeps its step.
+    bool refused(double step, const char* what, Quantity quantity);
     std::shared_ptr<Ctx> m_ctx;
 };
 
@@ -412,6 +423,15 @@ public:
         adjustRange(r, field);
         touch();
     }
+    void rangeRefused(const CvRange& r, const char* what, double value, Quantity quantity) {
+        begin();
+        if (m_loading) return;
+        QString sentence = QString::fromLatin1(what) + rangeSuffix(r);
+        sentence[0] = sentence[0].toUpper();
+        addError(err::ValueRefused, QStringLiteral("Write"), {sentence, QuantityText(value, quantity)});
+        // The editor shows the step the range kept.
+        m_reload = true;
+    }
     void rangesChanged() {
         m_reload = true;
         touch();
@@ -649,12 +669,16 @@ private:
 
     // Brings one range within what the receiver can do.  `written` is the
     // value just written: a change to any other value asks for a reload.
-    void adjustRange(CvRange& r, RF written) {
-        const auto& m = model();
+    QString rangeSuffix(const CvRange& r) const {
         int32_t index = 0;
         for (size_t i = 0; i < m_ranges->items.size(); ++i)
             if (m_ranges->items[i].get() == &r) index = int32_t(i + 1);
-        const QString ofRange = QStringLiteral(" of range %1").arg(index);
+        return QStringLiteral(" of range %1").arg(index);
+    }
+
+    void adjustRange(CvRange& r, RF written) {
+        const auto& m = model();
+        const QString ofRange = rangeSuffix(r);
         auto& v = r.v;
         // Values handed over as "no value" take the receiver's defaults silently.
         bool filled = false;
@@ -696,10 +720,17 @@ private:
             fix(v.rbw, nearest(bws, m_mode == 0 ? wanted : -wanted), RF::Rbw, "resolution bandwidth", Q::Bandwidth);
         }
         const double bw = std::abs(double(v.rbw));
-        if (m_stepMode == -1) fix(v.step, bw / 2, RF::Step, "step frequency", Q::Frequency);
-        else if (m_stepMode == 0 && !IsUndefined(v.step)) fix(v.step, std::clamp(v.step, 1.0, bw), RF::Step, "step frequency", Q::Frequency);
+        // No step gives the range more points than the receiver measures in
+        // one range: that bound wins over the bandwidth's.
+        const bool spanKnown = !IsUndefined(v.start) && !IsUndefined(v.stop) && v.stop > v.start && v.start > 0;
+        const double gaps = double(m.maxRangePoints - 1);
+        const double minStep = spanKnown ? std::max(1.0, std::ceil((v.stop - v.start) / gaps)) : 1.0;
+        const double minPercent =
+            spanKnown ? std::max(0.001, std::ceil(100.0 * std::expm1(std::log(v.stop / v.start) / gaps) * 1e6) / 1e6) : 0.001;
+        if (m_stepMode == -1) fix(v.step, std::max(bw / 2, minStep), RF::Step, "step frequency", Q::Frequency);
+        else if (m_stepMode == 0 && !IsUndefined(v.step)) fix(v.step, std::max(std::min(std::max(v.step, 1.0), bw), minStep), RF::Step, "step frequency", Q::Frequency);
         if (m_stepMode == 1 && !IsUndefined(v.stepPercent))
-            fix(v.stepPercent, std::clamp(v.stepPercent, 0.001, 10.0), RF::StepPercent, "step percent", Q::Percent);
+            fix(v.stepPercent, std::max(std::clamp(v.stepPercent, 0.001, 10.0), minPercent), RF::StepPercent, "step percent", Q::Percent);
         if (v.time != -1 && !IsUndefined(v.time)) {
             const double lo = m_mode == 0 ? m.minMeasurementTime : m.minSweepTime;
             const double hi = m_mode == 0 ? m.maxMeasurementTime : m.maxSweepTime;
@@ -788,6 +819,12 @@ private:
 
 void CvRange::written(RF field) {
     if (m_ctx->setup) m_ctx->setup->rangeWritten(*this, field);
+}
+
+bool CvRange::refused(double step, const char* what, Quantity quantity) {
+    if (step > 0) return false;
+    if (m_ctx->setup) m_ctx->setup->rangeRefused(*this, what, step, quantity);
+    return true;
 }
 
 CvPtr<ICvRange> CvRangeList::Insert(double start, double stop, double step, double stepPercent, int32_t rbw,

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace cvdata::detail {
 
@@ -32,7 +35,7 @@ std::vector<CvToken> tokenize(const QString& keyword, const QString& rest, int l
             while (i < n) {
                 const QChar d = rest[i];
                 if (d == QLatin1Char('"')) { closed = true; ++i; break; }
-                if (filerule::IsRawControl(d.unicode())) fail(line, QStringLiteral("control character in a text"));
+                if (filerule::IsRawControl(d.unicode())) fail(line, filerule::damage::ControlCharacterInText());
                 if (d == QLatin1Char('\\')) {
                     if (i + 1 >= n) fail(line, QStringLiteral("text ends in an escape"));
                     const QChar e = rest[i + 1];
@@ -50,7 +53,7 @@ std::vector<CvToken> tokenize(const QString& keyword, const QString& rest, int l
                 t.text += d;
                 ++i;
             }
-            if (!closed) fail(line, QStringLiteral("text without closing quote"));
+            if (!closed) fail(line, filerule::damage::UnclosedText());
             if (t.text.size() > kMaxTextLength)
                 fail(line, QStringLiteral("%1 value %2 (%3 characters; at most %4)")
                                .arg(keyword).arg(out.size() + 1).arg(t.text.size()).arg(kMaxTextLength),
@@ -114,33 +117,29 @@ CvParsed ParseCvText(const QByteArray& bytesIn, const QString& expectedKind) {
     if (bytesIn.size() > kMaxFileSize) fail(0, QStringLiteral("file larger than %1 bytes").arg(kMaxFileSize));
     QByteArray bytes = bytesIn;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    if (bytes.contains('\0')) fail(0, QStringLiteral("not a text file"));
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString all = decoder.decode(bytes);
-    if (decoder.hasError()) fail(0, QStringLiteral("not UTF-8 text"));
 
     CvParsed parsed;
     bool header = false, ended = false;
-    const QStringList lines = all.split(QLatin1Char('\n'));
+    // Line by line, so that a damage is named at its line.
+    const QList<QByteArray> lines = bytes.split('\n');
     for (int idx = 0; idx < lines.size(); ++idx) {
         const int line = idx + 1;
-        QString l = lines[idx];
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-        for (QChar c : l)
-            if (c != QLatin1Char('\t') && filerule::IsRawControl(c.unicode()))
-                fail(line, QStringLiteral("control character %1").arg(int(c.unicode())));
+        QByteArrayView raw = lines[idx];
+        if (raw.endsWith('\r')) raw.chop(1);
+        if (const QString damaged = filerule::damage::OfLine(raw); !damaged.isEmpty()) fail(line, damaged);
+        const QString l = QString::fromUtf8(raw);
         const QString trimmed = l.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) continue;
-        if (ended) fail(line, QStringLiteral("text after the end line"));
+        if (ended) fail(line, filerule::damage::TextAfterEnd());
         if (!header) {
             const QStringList parts = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (parts.size() != 3 || parts[0] != u"CorvanaData")
-                fail(line, QStringLiteral("not a Corvana data file"));
+                fail(line, filerule::damage::NotCorvanaData());
             bool ok = false;
             const int version = parts[1].toInt(&ok);
-            if (!ok || version < 1) fail(line, QStringLiteral("bad version"));
+            if (!ok || version < 1) fail(line, filerule::damage::NotCorvanaData());
             if (version > kFormatVersion) fail(line, QString::number(version), err::FileVersion);
-            if (parts[2] != expectedKind) fail(line, QStringLiteral("file holds a %1 document").arg(Piece(parts[2].left(20))));
+            if (parts[2] != expectedKind) fail(line, filerule::damage::OtherKind(parts[2]));
             parsed.version = version;
             parsed.kind = parts[2];
             header = true;
@@ -171,7 +170,7 @@ CvParsed ParseCvText(const QByteArray& bytesIn, const QString& expectedKind) {
     if (!ended) {
         int last = int(lines.size());
         while (last > 1 && lines[last - 1].trimmed().isEmpty()) --last;
-        fail(last, QStringLiteral("file is truncated"));
+        fail(last, filerule::damage::Truncated());
     }
     return parsed;
 }
@@ -186,7 +185,8 @@ CvTextWriter& CvTextWriter::record(const QString& keyword) {
 }
 CvTextWriter& CvTextWriter::num(double v) {
     if (!std::isfinite(v)) v = kUndefinedValue;
-    m_line += QLatin1Char(' ') + QString::number(v, 'g', 17);
+    char buf[32];
+    m_line += QLatin1Char(' ') + QLatin1StringView(buf, qsizetype(filerule::WriteNumber(v, buf)));
     return *this;
 }
 CvTextWriter& CvTextWriter::integer(int64_t v) {
@@ -299,10 +299,61 @@ bool ParseNumber(QByteArrayView s, double* out) {
     return true;
 }
 
+size_t WriteNumber(double v, char* out) {
+    char* const end = out + 32;
+    // The shortest digits, in scientific form to learn the exponent.
+    const auto sci = std::to_chars(out, end, v, std::chars_format::scientific);
+    const char* e = std::find(out, sci.ptr, 'e');
+    int exponent = 0;
+    if (e != sci.ptr) {
+        const char* digits = e + 1 + (e[1] == '+' || e[1] == '-' ? 1 : 0);
+        std::from_chars(digits, sci.ptr, exponent);
+        if (e[1] == '-') exponent = -exponent;
+    }
+    if (exponent < -5 || exponent > 15) {
+        // "1e+99": the exponent with at least two digits, as printf writes it.
+        return size_t(sci.ptr - out);
+    }
+    return size_t(std::to_chars(out, end, v, std::chars_format::fixed).ptr - out);
+}
+
+namespace damage {
+QString OfLine(QByteArrayView line) {
+    bool ascii = true;
+    for (char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u != '\t' && IsRawControl(u)) return ControlCharacter(u);
+        ascii = ascii && u < 0x80;
+    }
+    if (!ascii) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(line);
+        if (decoder.hasError()) return QStringLiteral("not UTF-8 text");
+    }
+    return {};
+}
+QString ControlCharacter(int code) { return QStringLiteral("control character %1").arg(code); }
+QString OtherKind(QStringView kindInFile) {
+    // The kind as the user knows it from the New and Open dialogs.
+    static const std::pair<const char16_t*, const char*> names[] = {
+        {u"set", "a scan setup"},       {u"pkl", "a frequency list"},    {u"lim", "a limit line"},
+        {u"tdf", "a transducer factor"}, {u"tds", "a transducer set"}, {u"dat", "a measurement"}};
+    for (const auto& [kind, name] : names)
+        if (kindInFile == QStringView(kind)) return QStringLiteral("file holds ") + QLatin1String(name);
+    return QStringLiteral("file holds an unknown kind of document");
+}
+QString NotCorvanaData() { return QStringLiteral("not a Corvana data file"); }
+QString TextAfterEnd() { return QStringLiteral("text after the end line"); }
+QString Truncated() { return QStringLiteral("file is truncated"); }
+QString UnclosedText() { return QStringLiteral("text without closing quote"); }
+QString ControlCharacterInText() { return QStringLiteral("control character in a text"); }
+} // namespace damage
+
 QString ValueText(double v) {
     if (std::isnan(v)) return QStringLiteral("nan");
     if (std::isinf(v)) return v < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-    return QString::number(v, 'g', 17);
+    char buf[32];
+    return QString::fromLatin1(buf, qsizetype(WriteNumber(v, buf)));
 }
 
 } // namespace cvdata::filerule

@@ -2,10 +2,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "CvFactory.h"
+#include "CvFileRules.h"
 #include "TestSupport.h"
 
 using namespace cvdata;
@@ -71,14 +73,43 @@ TEST_F(DocFiles, LimitLineAndFactorRoundTripBitExact) {
     tdf->setTitle("Antenna, cable");
     tdf->setUnit(unit::dBuV_m);
     tdf->Points()->Add(30e6, 18.25);
+    tdf->Points()->Add(50e6, 11.2);
     tdf->Points()->Add(1e9, 27.5);
     ASSERT_TRUE(tdf->Save(path("ant.tdf")));
+    // The shortest form that reads back exactly, not 17 digits.
+    EXPECT_TRUE(read(path("ant.tdf")).contains("\npoint 50000000 11.2\n")) << read(path("ant.tdf")).toStdString();
     auto tdfBack = NewTransducerFactor();
     ASSERT_TRUE(tdfBack->Load(path("ant.tdf")));
     EXPECT_EQ(tdfBack->Title(), "Antenna, cable");
     EXPECT_EQ(tdfBack->Unit(), unit::dBuV_m);
     EXPECT_EQ(tdfBack->Interpolation(), 0);
     expectSamePoints(*tdf->Points(), *tdfBack->Points());
+}
+
+// Numbers as the writers write them and as an error names them.
+TEST(FileNumbers, ShortestFormThatReadsBack) {
+    const std::pair<double, const char*> cases[] = {
+        {11.2, "11.2"}, {50e6, "50000000"}, {-0.5, "-0.5"}, {0.0, "0"}, {1e15, "1000000000000000"},
+        {1e16, "1e+16"}, {1e-5, "0.00001"}, {1.5e-6, "1.5e-06"}, {0.1 + 0.2, "0.30000000000000004"},
+        {1e99, "1e+99"}, {9e99, "9e+99"}, {-1.7976931348623157e308, "-1.7976931348623157e+308"}};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(filerule::ValueText(value), text);
+        double back = 0;
+        EXPECT_TRUE(filerule::ParseNumber(text, &back)) << text;
+        EXPECT_EQ(back, value) << text;
+    }
+}
+
+// A file written with 17 significant digits, as earlier versions wrote
+// them, reads the same values.
+TEST_F(DocFiles, SeventeenDigitFilesStillRead) {
+    const QString file = write("old.tdf", "CorvanaData 1 tdf\ntitle \"old\"\nunit \"dBuV/m\"\ninterpolation 0\n"
+                                          "point 30000000 19.300000000000001\npoint 50000000 11.199999999999999\nend\n");
+    auto tdf = NewTransducerFactor();
+    ASSERT_TRUE(tdf->Load(file));
+    ASSERT_EQ(tdf->Points()->Count(), 2);
+    EXPECT_EQ(tdf->Points()->Item(1)->Value(), 19.3);
+    EXPECT_EQ(tdf->Points()->Item(2)->Value(), 11.2);
 }
 
 TEST_F(DocFiles, FrequencyListRoundTripAndValidation) {
@@ -214,8 +245,8 @@ TEST_F(DocFiles, BadFilesLoadNothing) {
     struct Case { const char* name; QByteArray content; int32_t number; QString line; } cases[] = {
         {"truncated", good.left(good.size() - 4), err::FileFormat, "5"},
         {"truncated mid line", good.left(36), err::FileFormat, "3"},
-        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), err::FileFormat, "0"},
-        {"not utf8", "CorvanaData 1 lim\ntitle \"\xff\xfe\"\nend\n", err::FileFormat, "0"},
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), err::FileFormat, "1"},
+        {"not utf8", "CorvanaData 1 lim\ntitle \"\xff\xfe\"\nend\n", err::FileFormat, "2"},
         {"empty", "", err::FileFormat, "0"},
         {"newer version", "CorvanaData 2 lim\nend\n", err::FileVersion, "1"},
         {"other kind", "CorvanaData 1 tdf\nend\n", err::FileFormat, "1"},

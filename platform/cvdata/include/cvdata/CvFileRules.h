@@ -46,8 +46,30 @@ bool ParseNumber(QByteArrayView word, double* out);
 // values and the line end (LF, or CR LF).
 inline bool IsRawControl(char16_t c) { return c < 0x20 || c == 0x7F; }
 
-// How a refused value is named in the error item: 17 significant digits, as
-// the writers write numbers ("-1.7976931348623157e+308", "nan", "-inf").
+// What is wrong with a damaged file, worded alike by every reader (the
+// error item adds the file and the line).
+namespace damage {
+// A line that is not UTF-8 text or holds a raw control character (NUL
+// included; a tab between values aside): the wording, empty when the line is
+// sound.
+QString OfLine(QByteArrayView line);
+QString ControlCharacter(int code);            // "control character 0"
+QString OtherKind(QStringView kindInFile);     // "file holds a measurement"
+QString NotCorvanaData();                      // no "CorvanaData <version> <kind>" line
+QString TextAfterEnd();
+QString Truncated();
+QString UnclosedText();
+QString ControlCharacterInText();
+} // namespace damage
+
+// A finite number as the writers write it: the shortest form that reads
+// back to the same double, plain up to 16 digits before the point and 5
+// zeros after it ("50000000", "11.2", "0.00001"), else with an exponent
+// ("1e+99", "1.7976931348623157e+308").  Into `out` (at least 32 bytes); the
+// length written.
+size_t WriteNumber(double v, char* out);
+// How a refused value is named in the error item: as the writers write
+// numbers ("1e+99", "-1.7976931348623157e+308"), "nan", "-inf".
 QString ValueText(double v);
 
 } // namespace filerule

@@ -21,6 +21,7 @@ struct CvReceiverModel {
     std::vector<int32_t> attenuations;         // dB; -1 = automatic
     std::vector<int32_t> methods;              // communication methods of the family (method::)
     std::vector<int32_t> sweepPoints;
+    int32_t maxRangePoints = 1'000'000;   // the most points one range of a scan may have
     double minMeasurementTime = 50e-6, maxMeasurementTime = 100;   // receiver scan, s
     double minSweepTime = 1e-3, maxSweepTime = 1000;              // analyzer sweep, s
     double minRefLevel = -30, maxRefLevel = 137;                  // dBµV

@@ -5,6 +5,7 @@
 // reads as no value.
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -127,37 +128,64 @@ protected:
     }
 };
 
-// What every kind refuses as a damaged file, and what each still reads.
+// What every kind refuses as a damaged file, and what each still reads: each
+// damage worded alike by every reader and named at its line (line 3 here).
 TEST_F(FileRulesTest, EveryReaderRefusesTheSameDamages)
 {
     struct Damage {
         const char* what;
-        QByteArray lines;   // put after the header line
+        QByteArray line;    // put as line 3, after the header and a comment
         int32_t number;     // 0: the file loads
-        const char* named;  // the refusal names this
+        const char* named;  // the refusal's "what" (a part of it for the size)
     };
     const Damage damages[] = {
-        {"bad UTF-8 in a comment", "# Gr\xfc\xdf" "e\n", err::FileFormat, "UTF-8"},
-        {"lone continuation byte", "# \x80\n", err::FileFormat, "UTF-8"},
-        {"raw control character", "# a\x01" "b\n", err::FileFormat, "control character"},
-        {"form feed line", "\f\n", err::FileFormat, "control character"},
-        {"delete character", "# \x7f\n", err::FileFormat, "control character"},
-        {"CR inside a line", "# a\rb\n", err::FileFormat, "control character"},
+        {"bad UTF-8 in a comment", "# Gr\xfc\xdf" "e\n", err::FileFormat, "not UTF-8 text"},
+        {"lone continuation byte", "# \x80\n", err::FileFormat, "not UTF-8 text"},
+        {"bad UTF-8 in a text", "teststandard \"\xc3\x28\"\n", err::FileFormat, "not UTF-8 text"},
+        {"NUL in a text", QByteArray("title \"a\0b\"\n", 12), err::FileFormat, "control character 0"},
+        {"raw control character", "# a\x01" "b\n", err::FileFormat, "control character 1"},
+        {"form feed line", "\f\n", err::FileFormat, "control character 12"},
+        {"delete character", "# \x7f\n", err::FileFormat, "control character 127"},
+        {"CR inside a line", "# a\rb\n", err::FileFormat, "control character 13"},
         {"records over the size limit", "# " + textOf(kMaxFileSize) + "\n", err::FileFormat, "larger than"},
         {"CR LF line ends and a UTF-8 comment", "# Gr\xc3\xbc\xc3\x9f" "e\r\n", 0, ""},
     };
     for (const Kind& k : kinds()) {
         for (const Damage& d : damages) {
             SCOPED_TRACE(std::string(k.ext) + ": " + d.what);
-            const QString file = write(QStringLiteral("damaged.") + k.ext, afterHeader(k.good, d.lines));
+            const QString file = write(QStringLiteral("damaged.") + k.ext, afterHeader(k.good, "# fine\n" + d.line));
             const Loaded l = k.load(file);
             EXPECT_EQ(l.ok, d.number == 0) << l.description.toStdString();
             EXPECT_EQ(l.number, d.number);
             if (d.number == 0)
                 continue;
-            EXPECT_TRUE(l.description.startsWith(file)) << l.description.toStdString();
-            EXPECT_TRUE(l.description.contains(QLatin1String(d.named))) << l.description.toStdString();
+            if (QByteArrayView(d.named) == "larger than")
+                EXPECT_TRUE(l.description.startsWith(file) && l.description.contains(QLatin1String(d.named)))
+                    << l.description.toStdString();
+            else
+                EXPECT_EQ(l.description, file + ",3," + QLatin1String(d.named));
         }
+    }
+}
+
+// A file of one kind opened as another names the kind it holds as the user
+// knows it.
+TEST_F(FileRulesTest, AFileOfAnotherKindNamesItsKind)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"dat", "a measurement"}, {"lim", "a limit line"}, {"set", "a scan setup"},
+        {"pkl", "a frequency list"}, {"tdf", "a transducer factor"}, {"tds", "a transducer set"}};
+    const std::vector<Kind> all = kinds();
+    for (const Kind& k : all) {
+        const Kind& other = &k == &all.back() ? all.front() : *(&k + 1);
+        SCOPED_TRACE(std::string(other.ext) + " opened as " + k.ext);
+        const QString file = write(QStringLiteral("other.") + k.ext, other.good);
+        const Loaded l = k.load(file);
+        ASSERT_FALSE(l.ok);
+        const auto it = std::find_if(std::begin(names), std::end(names),
+                                     [&](const auto& n) { return QByteArrayView(n.first) == other.ext; });
+        ASSERT_NE(it, std::end(names));
+        EXPECT_EQ(l.description, file + ",1,file holds " + QLatin1String(it->second));
     }
 }
 

@@ -2,6 +2,8 @@
 // them, and the peak list through frequency-list files.
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
+#include <vector>
 
 #include "CvFactory.h"
 #include "ICvFrequencyList.h"
@@ -22,6 +24,27 @@ namespace {
 QString demo(const char* name)
 {
     return qEnvironmentVariable("CORVANA_SOURCE_DIR") + QStringLiteral("/platform/cvdata/demo/") + QString::fromUtf8(name);
+}
+
+// The radiated demo setup with its texts changed, written into `dir` beside
+// the limit lines and transducers it may name.
+QString radiatedSetup(const QTemporaryDir& dir, const char* name,
+                      const std::vector<std::pair<QByteArray, QByteArray>>& changes)
+{
+    QFile in(demo("Electric Field Strength.set"));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    for (const auto& [from, to] : changes) {
+        EXPECT_TRUE(text.contains(from)) << from.toStdString();
+        text.replace(from, to);
+    }
+    const QString file = dir.filePath(QString::fromUtf8(name));
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    for (const char* beside : {"EN 55032 Class B 10m QP.lim", "EN 55032 Class A 10m QP.lim", "Antenna with cable.tdf", "LISN.tdf"})
+        QFile::copy(demo(beside), dir.filePath(QString::fromUtf8(beside)));
+    return file;
 }
 
 } // namespace
@@ -139,54 +162,54 @@ TEST(MeasurementLibrary, FactoryCreatesTheMeasurementFamily)
 
 TEST_F(MeasurementTest, AdjustedSetupShowsWhatTheReceiverChose)
 {
-    QFile in(demo("Electric Field Strength.set"));
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QByteArray text = in.readAll();
     // Automatic attenuation and measurement time in the range.
-    text.replace("range 30000000 1000000000 60000 0.5 120000 0.0001 10 ", "range 30000000 1000000000 60000 0.5 120000 -1 -1 ");
-    const QString file = dir.filePath("auto.set");
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(text);
-    out.close();
-    // The limit lines and the transducer are found beside the setup.
-    for (const char* name : {"EN 55032 Class B 10m QP.lim", "EN 55032 Class A 10m QP.lim", "Antenna with cable.tdf"})
-        QFile::copy(demo(name), dir.filePath(QString::fromUtf8(name)));
-    ASSERT_TRUE(m->LoadScanSetup(file));
+    ASSERT_TRUE(m->LoadScanSetup(radiatedSetup(dir, "auto.set", {{"range 30000000 1000000000 60000 0.5 120000 0.0001 10 ",
+                                                                   "range 30000000 1000000000 60000 0.5 120000 -1 -1 "}})));
     auto given = m->ScanSetup(0)->Ranges()->Item(1);
     auto adjusted = m->ScanSetup(1)->Ranges()->Item(1);
     EXPECT_EQ(given->RfAttenuation(), -1);
-    EXPECT_GE(adjusted->RfAttenuation(), 0);
+    // The receiver takes automatic attenuation as it is and tells what it chose.
+    EXPECT_EQ(adjusted->RfAttenuation(), -1);
+    EXPECT_GE(m->InputAttenuationAt(100e6), 0);
     EXPECT_GT(adjusted->MeasurementTime(), 0.0);
-    EXPECT_EQ(adjusted->RfAttenuation(), m->InputAttenuationAt(100e6));
 }
 
 TEST_F(MeasurementTest, TransducerSetWithBreakModeAsksAtItsRangeChange)
 {
-    QFile in(demo("Electric Field Strength.set"));
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QByteArray text = in.readAll();
-    text.replace("range 30000000 1000000000 60000", "range 10000000 100000000 60000");
-    text.replace("transducer \"Antenna with cable.tdf\"", "transducer \"set.tds\"");
-    QFile out(dir.filePath("set.set"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(text);
-    out.close();
+    const QString setup = radiatedSetup(dir, "set.set", {{"range 30000000 1000000000 60000", "range 10000000 100000000 60000"},
+                                                          {"transducer \"Antenna with cable.tdf\"", "transducer \"set.tds\""}});
     QFile tds(demo("LISN and antenna.tds"));
     ASSERT_TRUE(tds.open(QIODevice::ReadOnly));
     QFile tdsOut(dir.filePath("set.tds"));
     ASSERT_TRUE(tdsOut.open(QIODevice::WriteOnly));
     tdsOut.write(tds.readAll().replace("breakmode 0", "breakmode 1"));
     tdsOut.close();
-    for (const char* name : {"EN 55032 Class B 10m QP.lim", "EN 55032 Class A 10m QP.lim", "Antenna with cable.tdf", "LISN.tdf"})
-        QFile::copy(demo(name), dir.filePath(QString::fromUtf8(name)));
 
-    ASSERT_TRUE(m->LoadScanSetup(dir.filePath("set.set")));
+    ASSERT_TRUE(m->LoadScanSetup(setup));
     EXPECT_EQ(m->TransducerName(), "LISN and antenna");
     EXPECT_EQ(m->TransducerBreakText(1), "Antenna with cable.tdf");
     scan();
     EXPECT_EQ(rec.breaks, std::vector<int32_t>{1});
     EXPECT_TRUE(m->PrescanCompleted());
+}
+
+// Beyond its transducer's coverage a receiver measures uncorrected: the scan
+// breaks where the factor ends, whatever the break mode; a cancel stops the
+// run there.
+TEST_F(MeasurementTest, TheEndOfTheTransducerIsABreak)
+{
+    ASSERT_TRUE(m->LoadScanSetup(
+        radiatedSetup(dir, "wide.set", {{"range 30000000 1000000000 60000", "range 30000000 2000000000 60000"}})));
+    EXPECT_EQ(m->TransducerBreakText(1), "Hybrid antenna with 10 m cable covers up to 1 GHz");
+    rec.cancelBreak = true;
+    scan();
+    EXPECT_EQ(rec.breaks, std::vector<int32_t>{1});
+    EXPECT_FALSE(m->PrescanCompleted());
+    ASSERT_GT(m->TracePointCount(1), 0);
+    // The last point measured lies within the factor, the next one beyond.
+    const double last = m->ScanValue(m->TracePointCount(1) - 1, 0);
+    EXPECT_LE(last, 1e9);
+    EXPECT_GT(last + 60e3, 1e9);
 }
 
 TEST_F(MeasurementTest, TransducerFactorIsAddedToTheReceiverReading)

@@ -9,7 +9,9 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
+#include <QListWidget>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTableView>
 
 using namespace programtest;
@@ -27,6 +29,10 @@ TEST_F(ReportProgram, ResultsTableReadsAsThePeakList)
     ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
     QWidget* measurement = activeDocument();
     ASSERT_TRUE(runPrescan());
+    // Frequencies taken from a list have no level yet, and no delta.
+    answerFileDialog(dataFolder() + "Demo frequencies.pkl");
+    ASSERT_TRUE(clickMenu({"Analyse", "Import from Frequency List"}));
+    ASSERT_TRUE(modalsAnswered());
     auto* peaks = visibleChild<corvana::Grid>(measurement, QStringLiteral("gexPeakList"));
     ASSERT_NE(peaks, nullptr);
     const QAbstractItemModel* model = peaks->tableView()->model();
@@ -50,14 +56,32 @@ TEST_F(ReportProgram, ResultsTableReadsAsThePeakList)
     EXPECT_EQ(lines[heading].split(u'\t')[3].toStdString(), deltaHeading.toStdString());
     const auto units = cvdata::NewUnits();
     ASSERT_GT(lines.size(), heading + rows);
+    int withoutFinal = 0;
     for (int r = 1; r <= rows; ++r) {
         SCOPED_TRACE(r);
+        const QStringList cells = lines[heading + r].split(u'\t');
+        ASSERT_GE(cells.size(), 4) << lines[heading + r].toStdString();
         const QString listed = gridCellText(peaks, r, 2);
-        const QString reported = lines[heading + r].split(u'\t')[0];
-        EXPECT_NEAR(units->ParseValue(reported, QStringLiteral("Hz")), units->ParseValue(listed, QStringLiteral("Hz")),
+        EXPECT_NEAR(units->ParseValue(cells[0], QStringLiteral("Hz")), units->ParseValue(listed, QStringLiteral("Hz")),
                     0.5)
-            << reported.toStdString() << " against " << listed.toStdString();
+            << cells[0].toStdString() << " against " << listed.toStdString();
+        // Level, limit and delta as the peak list shows them: a value with
+        // its unit, or nothing at all where the list has none.
+        for (int c = 1; c <= 3; ++c) {
+            const QString inList = gridCellText(peaks, r, c + 2).trimmed();
+            const QString reported = cells[c].trimmed();
+            if (inList.isEmpty()) {
+                EXPECT_EQ(reported.toStdString(), "") << "column " << c;
+            } else {
+                EXPECT_NEAR(reported.section(u' ', 0, 0).toDouble(), inList.section(u' ', 0, 0).toDouble(), 0.051)
+                    << reported.toStdString() << " against " << inList.toStdString();
+                EXPECT_TRUE(reported.contains(QRegularExpression(QStringLiteral("^-?[0-9.]+ dB"))))
+                    << reported.toStdString();
+            }
+        }
+        withoutFinal += gridCellText(peaks, r, 5).trimmed().isEmpty() ? 1 : 0;
     }
+    EXPECT_GT(withoutFinal, 0) << "every peak has a delta: the empty case is not seen";
 }
 
 // A report is built from its measurement (the scan graph's picture drawn on
@@ -115,5 +139,48 @@ INSTANTIATE_TEST_SUITE_P(Style, ReportBuilding,
                                      + (std::get<1>(info.param) == ClosedWhileBuilding::Report ? "Report" : "Measurement"))
                                  .toStdString();
                          });
+
+// Page Setup > Test Information: a special field chosen while a cell is
+// being edited goes where the caret stood, and replaces what was selected
+// (the marker just inserted is selected, so a second choice replaces it).
+class PageSetupSpecialField : public ProgramFixture, public ::testing::WithParamInterface<GuiStyle> {};
+
+TEST_P(PageSetupSpecialField, GoesToTheCaretOfTheCellAndReplacesItsSelection)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
+    QStringList cellTexts;
+    expectModal([&](ModalView& dialog) {
+        QWidget* d = dialog.widget;
+        auto* tabs = visibleChild<QTabWidget>(d, QStringLiteral("tabGroup"));
+        ASSERT_NE(tabs, nullptr);
+        click(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
+        auto* grid = visibleChild<corvana::Grid>(d, QStringLiteral("gexTestInformation"));
+        ASSERT_TRUE(grid && waitUntil([&] { return shown(grid); })) << "the test information page did not show";
+        // A click opens the cell's editor with its whole text selected.
+        ASSERT_TRUE(clickGridCell(grid, 1, 2));
+        typeText(QStringLiteral("Date "));
+        auto* special = visibleChild<QWidget>(d, QStringLiteral("cmdSpecial"));
+        auto* list = d->findChild<QListWidget*>(QStringLiteral("lstSpecial"));
+        ASSERT_TRUE(special && list);
+        // Down picks the first entry, Up the last one; Enter inserts it.
+        for (const Qt::Key pick : {Qt::Key_Down, Qt::Key_Up}) {
+            click(special);
+            ASSERT_TRUE(waitUntil([&] { return list->isVisible(); })) << "the special fields did not open";
+            pressKey(pick);
+            pressKey(Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+            cellTexts << gridCellText(grid, 1, 2);
+        }
+        ASSERT_TRUE(clickButton(d, QStringLiteral("Cancel")));
+    });
+    ASSERT_TRUE(clickMenu({"File", "Page Setup"}));
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_EQ(cellTexts.join(u'|').toStdString(), "Date #MEASDATELONG|Date #TESTSPEC");
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, PageSetupSpecialField,
+                         ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const auto& info) { return styleName(info.param).toStdString(); });
 
 } // namespace

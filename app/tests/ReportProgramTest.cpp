@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
@@ -139,6 +140,84 @@ INSTANTIATE_TEST_SUITE_P(Style, ReportBuilding,
                                      + (std::get<1>(info.param) == ClosedWhileBuilding::Report ? "Report" : "Measurement"))
                                  .toStdString();
                          });
+
+// The saved report keeps its pages in a word processor: a page break after
+// a table is written in a form word processors honour (one that follows
+// the table's last row directly, the word processor drops), and the report
+// breaks into pages there as here (measured once in the word processor on
+// the report this test saves: 3 pages, the scan settings starting page 2
+// and the peak list page 3).  Printed, it is titled with its name.
+class SavedReport : public ProgramFixture, public ::testing::WithParamInterface<GuiStyle> {};
+
+TEST_P(SavedReport, KeepsItsPagesInAWordProcessorAndPrintsUnderItsName)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
+    answerFileDialog(dataFolder() + "Hall 3.dat");
+    ASSERT_TRUE(clickMenu({"File", "Save As"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return activeDocument()->windowTitle().contains("Hall 3"); }));
+    const QString measurement = activeDocument()->windowTitle();
+    // Page Setup > Report Composition: a new page after the test information.
+    expectModal([&](ModalView& dialog) {
+        QWidget* d = dialog.widget;
+        auto* tabs = visibleChild<QTabWidget>(d, QStringLiteral("tabGroup"));
+        ASSERT_NE(tabs, nullptr);
+        click(tabs->tabBar(), tabs->tabBar()->tabRect(3).center());
+        auto* include = d->findChild<QListWidget*>(QStringLiteral("lstInclude"));
+        ASSERT_TRUE(include && waitUntil([&] { return shown(include); }));
+        QListWidgetItem* afterTestInfo = include->item(1);
+        ASSERT_NE(afterTestInfo, nullptr);
+        ASSERT_EQ(afterTestInfo->checkState(), Qt::Unchecked);
+        click(include->viewport(), include->visualItemRect(afterTestInfo).center());
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return afterTestInfo->checkState() == Qt::Checked; }));
+        ASSERT_TRUE(clickButton(d, QStringLiteral("OK")));
+    });
+    ASSERT_TRUE(clickMenu({"File", "Page Setup"}));
+    ASSERT_TRUE(modalsAnswered());
+
+    const QString path = tempRoot() + QStringLiteral("/report.rtf");
+    answerFileDialog(path);
+    ASSERT_TRUE(clickMenu({"File", "Export"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path); })) << "no report saved";
+    const QByteArray rtf = fileBytes(path);
+    richtext::RichTextDocument report;
+    ASSERT_TRUE(report.loadFile(path));
+    // The word processor's pages of this report: the test information, the
+    // scan settings with the graph, the peak list.
+    EXPECT_EQ(report.pageCount(), 3);
+    EXPECT_EQ(report.positionOf(report.find(QStringLiteral("Scan Settings"))).page, 1);
+    EXPECT_EQ(report.positionOf(report.find(QStringLiteral("Prescan Peaks"))).page, 2);
+    // Each \page: the nearest paragraph or row end before it is a paragraph's.
+    const QString text = QString::fromLatin1(rtf);
+    const auto lastWord = [&](const char* word, qsizetype before) {
+        return text.left(before).lastIndexOf(QRegularExpression(QStringLiteral("\\\\%1(?![a-z])").arg(word)));
+    };
+    int breaks = 0;
+    for (auto it = QRegularExpression(QStringLiteral("\\\\page(?![a-z])")).globalMatch(text); it.hasNext(); ++breaks) {
+        const qsizetype at = it.next().capturedStart();
+        EXPECT_GT(lastWord("par", at), lastWord("row", at))
+            << "a page break right after a table: " << text.mid(std::max<qsizetype>(0, at - 80), 100).toStdString();
+    }
+    EXPECT_GT(breaks + rtf.count("\\pagebb"), 0) << "the report has no page break";
+
+    ASSERT_TRUE(clickMenu({"File", "Print"}));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(pdfFile()) && QFile(pdfFile()).size() > 0; }, 20000))
+        << "nothing printed";
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdfFile()});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString title = QRegularExpression(QStringLiteral("^Title:\\s+(.*)$"), QRegularExpression::MultilineOption)
+                              .match(QString::fromUtf8(info.readAllStandardOutput()))
+                              .captured(1)
+                              .trimmed();
+    EXPECT_EQ(title.toStdString(), ("Report " + measurement).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, SavedReport, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const auto& info) { return styleName(info.param).toStdString(); });
 
 // Page Setup > Test Information: a special field chosen while a cell is
 // being edited goes where the caret stood, and replaces what was selected

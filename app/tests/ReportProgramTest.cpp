@@ -219,6 +219,54 @@ TEST_P(SavedReport, KeepsItsPagesInAWordProcessorAndPrintsUnderItsName)
 INSTANTIATE_TEST_SUITE_P(Style, SavedReport, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
                          [](const auto& info) { return styleName(info.param).toStdString(); });
 
+// The scan graph of a report stands within the text's width, whatever the
+// size of its window (it was drawn 7 twips wider than the text, and a wide
+// window's legend ran past the right margin).
+class ReportGraph : public ProgramFixture, public ::testing::WithParamInterface<GuiStyle> {};
+
+TEST_P(ReportGraph, StandsWithinTheTextWidth)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
+    // Page Setup > Report Composition: a graph 12 cm high.
+    expectModal([&](ModalView& dialog) {
+        QWidget* d = dialog.widget;
+        auto* tabs = visibleChild<QTabWidget>(d, QStringLiteral("tabGroup"));
+        ASSERT_NE(tabs, nullptr);
+        click(tabs->tabBar(), tabs->tabBar()->tabRect(3).center());
+        QWidget* fixed = d->findChild<QWidget*>(QStringLiteral("optFixed"));
+        ASSERT_TRUE(fixed && waitUntil([&] { return shown(fixed); }));
+        click(fixed, QPoint(6, fixed->height() / 2));
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("12"));
+        ASSERT_TRUE(clickButton(d, QStringLiteral("OK")));
+    });
+    ASSERT_TRUE(clickMenu({"File", "Page Setup"}));
+    ASSERT_TRUE(modalsAnswered());
+
+    const QString path = tempRoot() + QStringLiteral("/report.rtf");
+    answerFileDialog(path);
+    ASSERT_TRUE(clickMenu({"File", "Export"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path); })) << "no report saved";
+    richtext::RichTextDocument report;
+    ASSERT_TRUE(report.loadFile(path));
+    const int textWidth = report.pageSetup().bodyWidth();
+    const QRegularExpressionMatch picture =
+        QRegularExpression(QStringLiteral("\\\\pict\\S*\\\\picw([0-9]+)\\\\pich([0-9]+)\\\\picwgoal([0-9]+)\\\\pichgoal([0-9]+)"))
+            .match(QString::fromLatin1(fileBytes(path)));
+    ASSERT_TRUE(picture.hasMatch()) << "no scan graph in the report";
+    const double w = picture.captured(3).toDouble(), h = picture.captured(4).toDouble();
+    EXPECT_LE(w, textWidth);
+    EXPECT_GE(w, textWidth - 15) << "the graph is to fill the text's width";
+    // Its proportions kept: 17 cm wide and 12 cm high as drawn.
+    EXPECT_NEAR(h / w, picture.captured(2).toDouble() / picture.captured(1).toDouble(), 0.002);
+    EXPECT_NEAR(picture.captured(2).toDouble() / picture.captured(1).toDouble(), 12.0 / 17.0, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, ReportGraph, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const auto& info) { return styleName(info.param).toStdString(); });
+
 // Page Setup > Test Information: a special field chosen while a cell is
 // being edited goes where the caret stood, and replaces what was selected
 // (the marker just inserted is selected, so a second choice replaces it).

@@ -15,11 +15,46 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <functional>
+
 using namespace programtest;
 
 namespace {
 
-class ReportProgram : public ProgramFixture {};
+// Steps a user takes on the way to a report.
+class ReportSteps : public ProgramFixture {
+protected:
+    // File > Page Setup, the page of tab `tab` shown; `steps` act on the
+    // dialog and close it.
+    void pageSetup(int tab, const std::function<void(QWidget* dialog)>& steps)
+    {
+        expectModal([&](ModalView& dialog) {
+            auto* tabs = visibleChild<QTabWidget>(dialog.widget, QStringLiteral("tabGroup"));
+            ASSERT_NE(tabs, nullptr);
+            click(tabs->tabBar(), tabs->tabBar()->tabRect(tab).center());
+            ASSERT_TRUE(waitUntil([&] { return tabs->currentIndex() == tab; }));
+            steps(dialog.widget);
+        });
+        ASSERT_TRUE(clickMenu({"File", "Page Setup"}));
+        ASSERT_TRUE(modalsAnswered());
+    }
+    // File > Export into a file of the temporary folder; its path, or an
+    // empty one (with a failure) when nothing was saved.
+    QString exportReport()
+    {
+        const QString path = tempRoot() + QStringLiteral("/report.rtf");
+        answerFileDialog(path);
+        if (!clickMenu({"File", "Export"}) || !modalsAnswered())
+            return {};
+        if (!waitUntil([&] { return QFile::exists(path); })) {
+            ADD_FAILURE() << "no report saved";
+            return {};
+        }
+        return path;
+    }
+};
+
+class ReportProgram : public ReportSteps {};
 
 // The results table of the report heads the column of level minus limit as
 // the peak list does, so that a positive value reads as over the limit, and
@@ -42,11 +77,8 @@ TEST_F(ReportProgram, ResultsTableReadsAsThePeakList)
     const QString deltaHeading = model->headerData(4, Qt::Horizontal).toString();
     ASSERT_EQ(deltaHeading.toStdString(), "Delta Limit");
 
-    const QString path = tempRoot() + QStringLiteral("/report.rtf");
-    answerFileDialog(path);
-    ASSERT_TRUE(clickMenu({"File", "Export"}));
-    ASSERT_TRUE(modalsAnswered());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path); })) << "no report saved";
+    const QString path = exportReport();
+    ASSERT_FALSE(path.isEmpty());
 
     richtext::RichTextDocument report;
     ASSERT_TRUE(report.loadFile(path));
@@ -147,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Style, ReportBuilding,
 // breaks into pages there as here (measured once in the word processor on
 // the report this test saves: 3 pages, the scan settings starting page 2
 // and the peak list page 3).  Printed, it is titled with its name.
-class SavedReport : public ProgramFixture, public ::testing::WithParamInterface<GuiStyle> {};
+class SavedReport : public ReportSteps, public ::testing::WithParamInterface<GuiStyle> {};
 
 TEST_P(SavedReport, KeepsItsPagesInAWordProcessorAndPrintsUnderItsName)
 {
@@ -159,11 +191,7 @@ TEST_P(SavedReport, KeepsItsPagesInAWordProcessorAndPrintsUnderItsName)
     ASSERT_TRUE(waitUntil([&] { return activeDocument()->windowTitle().contains("Hall 3"); }));
     const QString measurement = activeDocument()->windowTitle();
     // Page Setup > Report Composition: a new page after the test information.
-    expectModal([&](ModalView& dialog) {
-        QWidget* d = dialog.widget;
-        auto* tabs = visibleChild<QTabWidget>(d, QStringLiteral("tabGroup"));
-        ASSERT_NE(tabs, nullptr);
-        click(tabs->tabBar(), tabs->tabBar()->tabRect(3).center());
+    pageSetup(3, [&](QWidget* d) {
         auto* include = d->findChild<QListWidget*>(QStringLiteral("lstInclude"));
         ASSERT_TRUE(include && waitUntil([&] { return shown(include); }));
         QListWidgetItem* afterTestInfo = include->item(1);
@@ -174,14 +202,9 @@ TEST_P(SavedReport, KeepsItsPagesInAWordProcessorAndPrintsUnderItsName)
         ASSERT_TRUE(waitUntil([&] { return afterTestInfo->checkState() == Qt::Checked; }));
         ASSERT_TRUE(clickButton(d, QStringLiteral("OK")));
     });
-    ASSERT_TRUE(clickMenu({"File", "Page Setup"}));
-    ASSERT_TRUE(modalsAnswered());
 
-    const QString path = tempRoot() + QStringLiteral("/report.rtf");
-    answerFileDialog(path);
-    ASSERT_TRUE(clickMenu({"File", "Export"}));
-    ASSERT_TRUE(modalsAnswered());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path); })) << "no report saved";
+    const QString path = exportReport();
+    ASSERT_FALSE(path.isEmpty());
     const QByteArray rtf = fileBytes(path);
     richtext::RichTextDocument report;
     ASSERT_TRUE(report.loadFile(path));
@@ -222,18 +245,14 @@ INSTANTIATE_TEST_SUITE_P(Style, SavedReport, ::testing::Values(GuiStyle::SDI, Gu
 // The scan graph of a report stands within the text's width, whatever the
 // size of its window (it was drawn 7 twips wider than the text, and a wide
 // window's legend ran past the right margin).
-class ReportGraph : public ProgramFixture, public ::testing::WithParamInterface<GuiStyle> {};
+class ReportGraph : public ReportSteps, public ::testing::WithParamInterface<GuiStyle> {};
 
 TEST_P(ReportGraph, StandsWithinTheTextWidth)
 {
     ASSERT_EQ(startProgram({GetParam()}), -1);
     ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
     // Page Setup > Report Composition: a graph 12 cm high.
-    expectModal([&](ModalView& dialog) {
-        QWidget* d = dialog.widget;
-        auto* tabs = visibleChild<QTabWidget>(d, QStringLiteral("tabGroup"));
-        ASSERT_NE(tabs, nullptr);
-        click(tabs->tabBar(), tabs->tabBar()->tabRect(3).center());
+    pageSetup(3, [&](QWidget* d) {
         QWidget* fixed = d->findChild<QWidget*>(QStringLiteral("optFixed"));
         ASSERT_TRUE(fixed && waitUntil([&] { return shown(fixed); }));
         click(fixed, QPoint(6, fixed->height() / 2));
@@ -241,14 +260,9 @@ TEST_P(ReportGraph, StandsWithinTheTextWidth)
         typeText(QStringLiteral("12"));
         ASSERT_TRUE(clickButton(d, QStringLiteral("OK")));
     });
-    ASSERT_TRUE(clickMenu({"File", "Page Setup"}));
-    ASSERT_TRUE(modalsAnswered());
 
-    const QString path = tempRoot() + QStringLiteral("/report.rtf");
-    answerFileDialog(path);
-    ASSERT_TRUE(clickMenu({"File", "Export"}));
-    ASSERT_TRUE(modalsAnswered());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path); })) << "no report saved";
+    const QString path = exportReport();
+    ASSERT_FALSE(path.isEmpty());
     richtext::RichTextDocument report;
     ASSERT_TRUE(report.loadFile(path));
     const int textWidth = report.pageSetup().bodyWidth();
@@ -270,18 +284,14 @@ INSTANTIATE_TEST_SUITE_P(Style, ReportGraph, ::testing::Values(GuiStyle::SDI, Gu
 // Page Setup > Test Information: a special field chosen while a cell is
 // being edited goes where the caret stood, and replaces what was selected
 // (the marker just inserted is selected, so a second choice replaces it).
-class PageSetupSpecialField : public ProgramFixture, public ::testing::WithParamInterface<GuiStyle> {};
+class PageSetupSpecialField : public ReportSteps, public ::testing::WithParamInterface<GuiStyle> {};
 
 TEST_P(PageSetupSpecialField, GoesToTheCaretOfTheCellAndReplacesItsSelection)
 {
     ASSERT_EQ(startProgram({GetParam()}), -1);
     ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
     QStringList cellTexts;
-    expectModal([&](ModalView& dialog) {
-        QWidget* d = dialog.widget;
-        auto* tabs = visibleChild<QTabWidget>(d, QStringLiteral("tabGroup"));
-        ASSERT_NE(tabs, nullptr);
-        click(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
+    pageSetup(1, [&](QWidget* d) {
         auto* grid = visibleChild<corvana::Grid>(d, QStringLiteral("gexTestInformation"));
         ASSERT_TRUE(grid && waitUntil([&] { return shown(grid); })) << "the test information page did not show";
         // A click opens the cell's editor with its whole text selected.
@@ -301,8 +311,6 @@ TEST_P(PageSetupSpecialField, GoesToTheCaretOfTheCellAndReplacesItsSelection)
         }
         ASSERT_TRUE(clickButton(d, QStringLiteral("Cancel")));
     });
-    ASSERT_TRUE(clickMenu({"File", "Page Setup"}));
-    ASSERT_TRUE(modalsAnswered());
     EXPECT_EQ(cellTexts.join(u'|').toStdString(), "Date #MEASDATELONG|Date #TESTSPEC");
 }
 

@@ -1,5 +1,8 @@
 #include "ReportTemplateMerge.h"
 
+#include <QRegularExpression>
+#include <cmath>
+
 #include <CorvanaError.h>
 #include <modValueText.h>
 
@@ -283,7 +286,50 @@ QByteArray ReportTemplateMerge::ProcessFile(const QByteArray& templateRtf, IRepo
     text.replace(QLatin1String("sg_temp"), QLatin1String("sg_image"));
     text = m_fields.EvaluateField(text, 0);
     text.replace(QLatin1String("**PCT**"), QLatin1String("%"));
+    // The scan graph is drawn at the size the template asks for; on the
+    // page it never reaches past the right margin.
+    text = FitPicturesToWidth(text, layout.textWidthTwips());
     return text.toLatin1();
+}
+
+QString ReportTemplateMerge::FitPicturesToWidth(const QString& text, int width)
+{
+    if (width <= 0 || !text.contains(QLatin1String("\\picwgoal")))
+        return text;
+    // A picture's words stand before its data, which starts after a blank or
+    // a line break.
+    static const QRegularExpression header(QStringLiteral("\\\\pict((?:\\s*\\\\[a-z]+-?[0-9]*)*)"));
+    static const QRegularExpression sizeWord(QStringLiteral("\\\\(picwgoal|pichgoal|picscalex|picscaley)(-?[0-9]+)"));
+    QString out;
+    qsizetype done = 0;
+    for (auto it = header.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        double goal[2] = {0, 0}, scale[2] = {100, 100};
+        for (auto w = sizeWord.globalMatch(m.captured(1)); w.hasNext();) {
+            const QRegularExpressionMatch sw = w.next();
+            const double v = sw.captured(2).toDouble();
+            const QString name = sw.captured(1);
+            (name == QLatin1String("picwgoal") ? goal[0] : name == QLatin1String("pichgoal") ? goal[1]
+             : name == QLatin1String("picscalex")                                         ? scale[0]
+                                                                                          : scale[1]) = v;
+        }
+        const double shown = goal[0] * scale[0] / 100;
+        if (!(shown > width) || goal[1] <= 0 || scale[0] <= 0)
+            continue;
+        const double factor = width / shown;
+        QString words = m.captured(1);
+        words.replace(QRegularExpression(QStringLiteral("\\\\picwgoal-?[0-9]+")),
+                      QStringLiteral("\\picwgoal%1").arg(qlonglong(std::floor(goal[0] * factor))));
+        words.replace(QRegularExpression(QStringLiteral("\\\\pichgoal-?[0-9]+")),
+                      QStringLiteral("\\pichgoal%1").arg(qlonglong(std::llround(goal[1] * factor))));
+        out += QStringView(text).mid(done, m.capturedStart(1) - done);
+        out += words;
+        done = m.capturedEnd(1);
+    }
+    if (done == 0)
+        return text;
+    out += QStringView(text).mid(done);
+    return out;
 }
 
 } // namespace reports

@@ -27,6 +27,8 @@ public:
     virtual int pageHeightTwips() const = 0;
     virtual int topMarginTwips() const = 0;
     virtual int bottomMarginTwips() const = 0;
+    // Width between the left and right margins; 0 when not known.
+    virtual int textWidthTwips() const { return 0; }
 };
 
 class ReportTemplateMerge {
@@ -46,6 +48,10 @@ public:
     // The group opened by "{" + key at or after position (from 1): position
     // becomes its opening brace (0 when there is none), length its length
     // through the matching "}"; found false when the text ends first.
+    // Every picture group of the text that would be wider than `width`
+    // twips is given a goal size that fits it, its proportions kept.
+    static QString FitPicturesToWidth(const QString& text, int width);
+
     static void FindRtfGroup(const QString& text, const QString& key, qsizetype& position, qsizetype& length,
                              bool& found);
 

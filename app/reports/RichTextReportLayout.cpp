@@ -34,4 +34,9 @@ int RichTextReportLayout::bottomMarginTwips() const
     return m_document.bottomMarginTwips();
 }
 
+int RichTextReportLayout::textWidthTwips() const
+{
+    return m_document.pageSetup().bodyWidth();
+}
+
 } // namespace reports

@@ -19,6 +19,7 @@ public:
     int pageHeightTwips() const override;
     int topMarginTwips() const override;
     int bottomMarginTwips() const override;
+    int textWidthTwips() const override;
 
 private:
     richtext::RichTextDocument& m_document;

@@ -164,6 +164,8 @@ bool frmReport::FileOpen(const QString& FileName)
     cvdata::ReportField field = reports::ReportTemplateMerge::MergeRecord(QStringLiteral("filename"));
     const QString name = reports::ReportFieldEvaluator::ToText(source.Value(field));
     setWindowTitle(modUtility::LoadResText(10018, QStringList{name}));
+    // Printed, the report carries its own name, not the merge's working one.
+    m_document->setTitle(windowTitle());
     UpdatePageLabel();
     return true;
 }

@@ -9,14 +9,52 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
+#include <QListWidget>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTableView>
+
+#include <functional>
 
 using namespace programtest;
 
 namespace {
 
-class ReportProgram : public ProgramFixture {};
+// Steps a user takes on the way to a report.
+class ReportSteps : public ProgramFixture {
+protected:
+    // File > Page Setup, the page of tab `tab` shown; `steps` act on the
+    // dialog and close it.
+    void pageSetup(int tab, const std::function<void(QWidget* dialog)>& steps)
+    {
+        expectModal([&](ModalView& dialog) {
+            auto* tabs = visibleChild<QTabWidget>(dialog.widget, QStringLiteral("tabGroup"));
+            ASSERT_NE(tabs, nullptr);
+            click(tabs->tabBar(), tabs->tabBar()->tabRect(tab).center());
+            ASSERT_TRUE(waitUntil([&] { return tabs->currentIndex() == tab; }));
+            steps(dialog.widget);
+        });
+        ASSERT_TRUE(clickMenu({"File", "Page Setup"}));
+        ASSERT_TRUE(modalsAnswered());
+    }
+    // File > Export into a file of the temporary folder; its path, or an
+    // empty one (with a failure) when nothing was saved.
+    QString exportReport()
+    {
+        const QString path = tempRoot() + QStringLiteral("/report.rtf");
+        answerFileDialog(path);
+        if (!clickMenu({"File", "Export"}) || !modalsAnswered())
+            return {};
+        if (!waitUntil([&] { return QFile::exists(path); })) {
+            ADD_FAILURE() << "no report saved";
+            return {};
+        }
+        return path;
+    }
+};
+
+class ReportProgram : public ReportSteps {};
 
 // The results table of the report heads the column of level minus limit as
 // the peak list does, so that a positive value reads as over the limit, and
@@ -27,6 +65,10 @@ TEST_F(ReportProgram, ResultsTableReadsAsThePeakList)
     ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
     QWidget* measurement = activeDocument();
     ASSERT_TRUE(runPrescan());
+    // Frequencies taken from a list have no level yet, and no delta.
+    answerFileDialog(dataFolder() + "Demo frequencies.pkl");
+    ASSERT_TRUE(clickMenu({"Analyse", "Import from Frequency List"}));
+    ASSERT_TRUE(modalsAnswered());
     auto* peaks = visibleChild<corvana::Grid>(measurement, QStringLiteral("gexPeakList"));
     ASSERT_NE(peaks, nullptr);
     const QAbstractItemModel* model = peaks->tableView()->model();
@@ -35,11 +77,8 @@ TEST_F(ReportProgram, ResultsTableReadsAsThePeakList)
     const QString deltaHeading = model->headerData(4, Qt::Horizontal).toString();
     ASSERT_EQ(deltaHeading.toStdString(), "Delta Limit");
 
-    const QString path = tempRoot() + QStringLiteral("/report.rtf");
-    answerFileDialog(path);
-    ASSERT_TRUE(clickMenu({"File", "Export"}));
-    ASSERT_TRUE(modalsAnswered());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path); })) << "no report saved";
+    const QString path = exportReport();
+    ASSERT_FALSE(path.isEmpty());
 
     richtext::RichTextDocument report;
     ASSERT_TRUE(report.loadFile(path));
@@ -50,14 +89,32 @@ TEST_F(ReportProgram, ResultsTableReadsAsThePeakList)
     EXPECT_EQ(lines[heading].split(u'\t')[3].toStdString(), deltaHeading.toStdString());
     const auto units = cvdata::NewUnits();
     ASSERT_GT(lines.size(), heading + rows);
+    int withoutFinal = 0;
     for (int r = 1; r <= rows; ++r) {
         SCOPED_TRACE(r);
+        const QStringList cells = lines[heading + r].split(u'\t');
+        ASSERT_GE(cells.size(), 4) << lines[heading + r].toStdString();
         const QString listed = gridCellText(peaks, r, 2);
-        const QString reported = lines[heading + r].split(u'\t')[0];
-        EXPECT_NEAR(units->ParseValue(reported, QStringLiteral("Hz")), units->ParseValue(listed, QStringLiteral("Hz")),
+        EXPECT_NEAR(units->ParseValue(cells[0], QStringLiteral("Hz")), units->ParseValue(listed, QStringLiteral("Hz")),
                     0.5)
-            << reported.toStdString() << " against " << listed.toStdString();
+            << cells[0].toStdString() << " against " << listed.toStdString();
+        // Level, limit and delta as the peak list shows them: a value with
+        // its unit, or nothing at all where the list has none.
+        for (int c = 1; c <= 3; ++c) {
+            const QString inList = gridCellText(peaks, r, c + 2).trimmed();
+            const QString reported = cells[c].trimmed();
+            if (inList.isEmpty()) {
+                EXPECT_EQ(reported.toStdString(), "") << "column " << c;
+            } else {
+                EXPECT_NEAR(reported.section(u' ', 0, 0).toDouble(), inList.section(u' ', 0, 0).toDouble(), 0.051)
+                    << reported.toStdString() << " against " << inList.toStdString();
+                EXPECT_TRUE(reported.contains(QRegularExpression(QStringLiteral("^-?[0-9.]+ dB"))))
+                    << reported.toStdString();
+            }
+        }
+        withoutFinal += gridCellText(peaks, r, 5).trimmed().isEmpty() ? 1 : 0;
     }
+    EXPECT_GT(withoutFinal, 0) << "every peak has a delta: the empty case is not seen";
 }
 
 // A report is built from its measurement (the scan graph's picture drawn on
@@ -115,5 +172,150 @@ INSTANTIATE_TEST_SUITE_P(Style, ReportBuilding,
                                      + (std::get<1>(info.param) == ClosedWhileBuilding::Report ? "Report" : "Measurement"))
                                  .toStdString();
                          });
+
+// The saved report keeps its pages in a word processor: a page break after
+// a table is written in a form word processors honour (one that follows
+// the table's last row directly, the word processor drops), and the report
+// breaks into pages there as here (measured once in the word processor on
+// the report this test saves: 3 pages, the scan settings starting page 2
+// and the peak list page 3).  Printed, it is titled with its name.
+class SavedReport : public ReportSteps, public ::testing::WithParamInterface<GuiStyle> {};
+
+TEST_P(SavedReport, KeepsItsPagesInAWordProcessorAndPrintsUnderItsName)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
+    answerFileDialog(dataFolder() + "Hall 3.dat");
+    ASSERT_TRUE(clickMenu({"File", "Save As"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return activeDocument()->windowTitle().contains("Hall 3"); }));
+    const QString measurement = activeDocument()->windowTitle();
+    // Page Setup > Report Composition: a new page after the test information.
+    pageSetup(3, [&](QWidget* d) {
+        auto* include = d->findChild<QListWidget*>(QStringLiteral("lstInclude"));
+        ASSERT_TRUE(include && waitUntil([&] { return shown(include); }));
+        QListWidgetItem* afterTestInfo = include->item(1);
+        ASSERT_NE(afterTestInfo, nullptr);
+        ASSERT_EQ(afterTestInfo->checkState(), Qt::Unchecked);
+        click(include->viewport(), include->visualItemRect(afterTestInfo).center());
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return afterTestInfo->checkState() == Qt::Checked; }));
+        ASSERT_TRUE(clickButton(d, QStringLiteral("OK")));
+    });
+
+    const QString path = exportReport();
+    ASSERT_FALSE(path.isEmpty());
+    const QByteArray rtf = fileBytes(path);
+    richtext::RichTextDocument report;
+    ASSERT_TRUE(report.loadFile(path));
+    // The word processor's pages of this report: the test information, the
+    // scan settings with the graph, the peak list.
+    EXPECT_EQ(report.pageCount(), 3);
+    EXPECT_EQ(report.positionOf(report.find(QStringLiteral("Scan Settings"))).page, 1);
+    EXPECT_EQ(report.positionOf(report.find(QStringLiteral("Prescan Peaks"))).page, 2);
+    // Each \page: the nearest paragraph or row end before it is a paragraph's.
+    const QString text = QString::fromLatin1(rtf);
+    const auto lastWord = [&](const char* word, qsizetype before) {
+        return text.left(before).lastIndexOf(QRegularExpression(QStringLiteral("\\\\%1(?![a-z])").arg(word)));
+    };
+    int breaks = 0;
+    for (auto it = QRegularExpression(QStringLiteral("\\\\page(?![a-z])")).globalMatch(text); it.hasNext(); ++breaks) {
+        const qsizetype at = it.next().capturedStart();
+        EXPECT_GT(lastWord("par", at), lastWord("row", at))
+            << "a page break right after a table: " << text.mid(std::max<qsizetype>(0, at - 80), 100).toStdString();
+    }
+    EXPECT_GT(breaks + rtf.count("\\pagebb"), 0) << "the report has no page break";
+
+    ASSERT_TRUE(clickMenu({"File", "Print"}));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(pdfFile()) && QFile(pdfFile()).size() > 0; }, 20000))
+        << "nothing printed";
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdfFile()});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString title = QRegularExpression(QStringLiteral("^Title:\\s+(.*)$"), QRegularExpression::MultilineOption)
+                              .match(QString::fromUtf8(info.readAllStandardOutput()))
+                              .captured(1)
+                              .trimmed();
+    EXPECT_EQ(title.toStdString(), ("Report " + measurement).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, SavedReport, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const auto& info) { return styleName(info.param).toStdString(); });
+
+// The scan graph of a report stands within the text's width, whatever the
+// size of its window (it was drawn 7 twips wider than the text, and a wide
+// window's legend ran past the right margin).
+class ReportGraph : public ReportSteps, public ::testing::WithParamInterface<GuiStyle> {};
+
+TEST_P(ReportGraph, StandsWithinTheTextWidth)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
+    // Page Setup > Report Composition: a graph 12 cm high.
+    pageSetup(3, [&](QWidget* d) {
+        QWidget* fixed = d->findChild<QWidget*>(QStringLiteral("optFixed"));
+        ASSERT_TRUE(fixed && waitUntil([&] { return shown(fixed); }));
+        click(fixed, QPoint(6, fixed->height() / 2));
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("12"));
+        ASSERT_TRUE(clickButton(d, QStringLiteral("OK")));
+    });
+
+    const QString path = exportReport();
+    ASSERT_FALSE(path.isEmpty());
+    richtext::RichTextDocument report;
+    ASSERT_TRUE(report.loadFile(path));
+    const int textWidth = report.pageSetup().bodyWidth();
+    const QRegularExpressionMatch picture =
+        QRegularExpression(QStringLiteral("\\\\pict\\S*\\\\picw([0-9]+)\\\\pich([0-9]+)\\\\picwgoal([0-9]+)\\\\pichgoal([0-9]+)"))
+            .match(QString::fromLatin1(fileBytes(path)));
+    ASSERT_TRUE(picture.hasMatch()) << "no scan graph in the report";
+    const double w = picture.captured(3).toDouble(), h = picture.captured(4).toDouble();
+    EXPECT_LE(w, textWidth);
+    EXPECT_GE(w, textWidth - 15) << "the graph is to fill the text's width";
+    // Its proportions kept: 17 cm wide and 12 cm high as drawn.
+    EXPECT_NEAR(h / w, picture.captured(2).toDouble() / picture.captured(1).toDouble(), 0.002);
+    EXPECT_NEAR(picture.captured(2).toDouble() / picture.captured(1).toDouble(), 12.0 / 17.0, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, ReportGraph, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const auto& info) { return styleName(info.param).toStdString(); });
+
+// Page Setup > Test Information: a special field chosen while a cell is
+// being edited goes where the caret stood, and replaces what was selected
+// (the marker just inserted is selected, so a second choice replaces it).
+class PageSetupSpecialField : public ReportSteps, public ::testing::WithParamInterface<GuiStyle> {};
+
+TEST_P(PageSetupSpecialField, GoesToTheCaretOfTheCellAndReplacesItsSelection)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
+    QStringList cellTexts;
+    pageSetup(1, [&](QWidget* d) {
+        auto* grid = visibleChild<corvana::Grid>(d, QStringLiteral("gexTestInformation"));
+        ASSERT_TRUE(grid && waitUntil([&] { return shown(grid); })) << "the test information page did not show";
+        // A click opens the cell's editor with its whole text selected.
+        ASSERT_TRUE(clickGridCell(grid, 1, 2));
+        typeText(QStringLiteral("Date "));
+        auto* special = visibleChild<QWidget>(d, QStringLiteral("cmdSpecial"));
+        auto* list = d->findChild<QListWidget*>(QStringLiteral("lstSpecial"));
+        ASSERT_TRUE(special && list);
+        // Down picks the first entry, Up the last one; Enter inserts it.
+        for (const Qt::Key pick : {Qt::Key_Down, Qt::Key_Up}) {
+            click(special);
+            ASSERT_TRUE(waitUntil([&] { return list->isVisible(); })) << "the special fields did not open";
+            pressKey(pick);
+            pressKey(Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+            cellTexts << gridCellText(grid, 1, 2);
+        }
+        ASSERT_TRUE(clickButton(d, QStringLiteral("Cancel")));
+    });
+    EXPECT_EQ(cellTexts.join(u'|').toStdString(), "Date #MEASDATELONG|Date #TESTSPEC");
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, PageSetupSpecialField,
+                         ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const auto& info) { return styleName(info.param).toStdString(); });
 
 } // namespace

@@ -1,6 +1,7 @@
-// The template merge of a peak-list block and a scan-data block at 1k, 5k
-// and 20k rows, against a floor that fetches the same values into one
-// buffer without scanning any text.  Goal: linear, ratio under 5.
+// The template merge of a peak-list block (its rows as the English report
+// template writes them) and a scan-data block at 1k, 5k and 20k rows,
+// against a floor that fetches the same values and formats them alike into
+// one buffer without scanning any text.  Goal: linear, ratio under 5.
 #include "ReportTemplateMerge.h"
 
 #include <CvFactory.h>
@@ -21,7 +22,10 @@ public:
         const double i = f.Index;
         if (n == QLatin1String("pl_count") || n == QLatin1String("da_count"))
             return m_rows;
-        if (n == QLatin1String("pl_frequency") || n == QLatin1String("da_freq"))
+        // Peaks tuned to the hertz, as the template prints them whole.
+        if (n == QLatin1String("pl_frequency"))
+            return 30e6 + i * 1e4 + std::fmod(i * 37.0, 1000.0);
+        if (n == QLatin1String("da_freq"))
             return 30e6 + i * 1e4;
         if (n == QLatin1String("pl_level") || n == QLatin1String("da_trac1"))
             return 40.0 + std::fmod(i, 17.0);
@@ -74,10 +78,10 @@ const char* kTemplate =
     "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}}\\pard\\fs20 %sg_image:unit=cm,width=17,height=10%\\par\n"
     "\\pard\\fs2 %block:count=pl_count%\\par\n"
     "\\trowd\\cellx1700\\cellx3200\\cellx4700\\cellx6000\\cellx7000\\cellx9638\n"
-    "\\pard\\intbl %pl_frequency:index=*,format=0.0000,multiplier=0.000001% MHz\\cell\n"
+    "\\pard\\intbl %pl_frequency:index=*,format=0.000###,multiplier=0.000001% MHz\\cell\n"
     "\\pard\\intbl %pl_level:index=*,siunit=y_unit,decimals=1%\\cell\n"
     "\\pard\\intbl %pl_limit:index=*,siunit=y_unit,decimals=1%\\cell\n"
-    "\\pard\\intbl %pl_delta:index=*,format=0.0% dB\\cell\n"
+    "\\pard\\intbl %pl_delta:index=*,siunit=\"dB\",decimals=1%\\cell\n"
     "\\pard\\intbl %pl_trace:index=*%\\cell\n"
     "\\pard\\intbl %pl_comment:index=*%\\cell\\row\n"
     "\\pard\\fs2 %blockend%\\par\n"
@@ -98,11 +102,18 @@ double floorMs(int rows, const cvdata::ICvUnits& units)
         f.Index = index;
         return source.Value(f);
     };
+    // Megahertz with three to six decimals, as the template's 0.000### gives them.
+    auto megahertz = [](double hz) {
+        QString s = QString::number(hz * 1e-6, 'f', 6);
+        for (int drop = 0; drop < 3 && s.endsWith(u'0'); ++drop)
+            s.chop(1);
+        return s;
+    };
     for (int i = 1; i <= rows; ++i) {
-        buffer += QString::number(ask("pl_frequency", i).toDouble() * 1e-6, 'f', 4);
+        buffer += megahertz(ask("pl_frequency", i).toDouble());
         buffer += units.FormatValue(ask("pl_level", i).toDouble(), 1, ask("y_unit", -1).toString(), true);
         buffer += units.FormatValue(ask("pl_limit", i).toDouble(), 1, ask("y_unit", -1).toString(), true);
-        buffer += QString::number(ask("pl_delta", i).toDouble(), 'f', 1);
+        buffer += units.FormatValue(ask("pl_delta", i).toDouble(), 1, QStringLiteral("dB"), true);
         buffer += ask("pl_trace", i).toString();
         buffer += ask("pl_comment", i).toString();
     }

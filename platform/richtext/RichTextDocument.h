@@ -35,7 +35,9 @@ public:
     const QByteArray& rtf() const { return m_rtf; }
     // Writes the RTF bytes to `path` through a temporary file; true on success.
     bool saveFile(const QString& path) const;
+    // The document's name: the title of what it prints.
     const QString& title() const { return m_title; }
+    void setTitle(const QString& title) { m_title = title; }
 
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }

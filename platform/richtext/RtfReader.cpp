@@ -110,6 +110,7 @@ struct RowDef {
     int left = 0;
     int gap = 108; // half the space between two cells' texts
     int align = 0;
+    int height = 0; // twips: at least this high; negative: exactly this high
     Padding pad[4];
 };
 
@@ -199,6 +200,8 @@ struct Flow {
 };
 
 constexpr int kRowsPerPiece = 25;
+// The tallest row height taken (22 inches).
+constexpr int kMaxRowHeight = 31680;
 
 // Set on a paragraph that stays on the page of the block after it.
 constexpr int KeepWithNextProperty = SpacerProperty + 1;
@@ -235,10 +238,31 @@ struct State {
     bool shape = false;    // inside a drawing shape's instructions
 };
 
+// A paragraph style as its stylesheet entry gives it: the formatting words
+// of the entry (replayed over its base style's formatting when the style is
+// first used) and the style it is based on.
+struct StyleWord {
+    std::string word;
+    bool hasParam = false;
+    int value = 0;
+};
+
 struct Style {
+    std::vector<StyleWord> words;
+    int basedOn = -1; // -1 (or 222): on no style
+    bool resolved = false;
+    bool resolving = false;
     CharProps c;
     ParaProps p;
 };
+
+// A chain of styles based on one another is followed this far; a longer
+// one (or a loop) is cut there and starts from the plain formatting.
+constexpr int kMaxStyleDepth = 32;
+// Formatting words kept of one stylesheet entry.
+constexpr size_t kMaxStyleWords = 256;
+
+struct Word;
 
 class Parser {
 public:
@@ -297,7 +321,15 @@ private:
     int m_fontNumber = 0;
     QString m_fontName;
     int m_defaultFont = 0;
+    // The style a paragraph takes with \\sN: its entry's formatting over its
+    // base style's, over the plain formatting.  Null for an unknown style.
+    const Style* style(int number, int depth = 0);
+    // Formatting words that paragraphs and styles share; false for others.
+    bool paragraphWord(const Word& word, int v, bool on, ParaProps& p) const;
+    bool characterWord(const Word& word, int param, bool on, CharProps& c) const;
+
     std::map<int, Style> m_styles;
+    Style m_styleEntry; // the stylesheet entry being read
     int m_styleNumber = 0;
     RowDef m_rowDef;
     CellDef m_cellDef;
@@ -609,8 +641,12 @@ void Parser::text(const QString& s)
         }
         return;
     case Dest::StyleSheet:
-        if (s.contains(';'))
-            m_styles[m_styleNumber] = Style{m_state.c, m_state.p};
+        // An entry ends with its name and a ";"; an entry without "\\s" is style 0.
+        if (s.contains(';')) {
+            m_styles[m_styleNumber] = std::move(m_styleEntry);
+            m_styleEntry = Style();
+            m_styleNumber = 0;
+        }
         return;
     case Dest::FieldInst:
         if (m_state.field >= 0)
@@ -681,7 +717,12 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     // Destinations -----------------------------------------------------------
     if (word.is<"fonttbl">()) { s.dest = Dest::FontTable; return; }
     if (word.is<"colortbl">()) { s.dest = Dest::ColorTable; m_colors.clear(); return; }
-    if (word.is<"stylesheet">()) { s.dest = Dest::StyleSheet; return; }
+    if (word.is<"stylesheet">()) {
+        s.dest = Dest::StyleSheet;
+        m_styleEntry = Style();
+        m_styleNumber = 0;
+        return;
+    }
     if (word.any<"info", "listtable", "listoverridetable", "revtbl", "footnote", "nonshppict", "xe", "tc", "object",
                  "filetbl", "rsidtbl", "generator", "pgdsctbl", "template">()) {
         s.dest = Dest::Skip;
@@ -780,7 +821,12 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
         return;
     }
     if (s.dest == Dest::StyleSheet) {
-        if (word.any<"s", "cs", "ds", "ts">()) { m_styleNumber = param; return; }
+        // The entry's formatting is kept to be applied where the style is
+        // used; nothing in the entry formats the text around it.
+        if (word.any<"s", "cs", "ds", "ts">()) m_styleNumber = param;
+        else if (word.is<"sbasedon">()) m_styleEntry.basedOn = param;
+        else if (m_styleEntry.words.size() < kMaxStyleWords) m_styleEntry.words.push_back({std::string(w, len), hasParam, v});
+        return;
     }
 
     // Pictures ---------------------------------------------------------------
@@ -852,42 +898,28 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
             m_borderSide = -1;
         return;
     }
-    if (word.is<"pagebb">()) { s.p.pageBreakBefore = on; return; }
     if (word.is<"s">()) {
-        auto it = m_styles.find(param);
-        if (it != m_styles.end()) {
+        // The style's paragraph and character formatting; the paragraph
+        // stays where it stands (in a table or not), and so does a field.
+        if (const Style* st = style(param)) {
             const bool intbl = s.p.intbl;
-            s.p = it->second.p;
+            s.p = st->p;
             s.p.intbl = intbl;
+            const int field = s.c.field;
+            s.c = st->c;
+            s.c.field = field;
         }
         return;
     }
-    if (word.is<"ql">()) { s.p.align = 0; return; }
-    if (word.is<"qc">()) { s.p.align = 1; return; }
-    if (word.is<"qr">()) { s.p.align = 2; return; }
-    if (word.is<"qj">()) { s.p.align = 3; return; }
-    if (word.any<"li", "lin">()) { s.p.li = v; return; }
-    if (word.any<"ri", "rin">()) { s.p.ri = v; return; }
-    if (word.is<"fi">()) { s.p.fi = v; return; }
-    if (word.is<"sb">()) { s.p.sb = std::max(0, v); return; }
-    if (word.is<"sa">()) { s.p.sa = std::max(0, v); return; }
-    if (word.is<"sl">()) { s.p.sl = v; return; }
-    if (word.is<"slmult">()) { s.p.slMult = on; return; }
-    if (word.is<"keepn">()) { s.p.keepNext = on; return; }
-    if (word.is<"tqr">()) { s.p.pendingTabKind = 1; return; }
-    if (word.is<"tqc">()) { s.p.pendingTabKind = 2; return; }
-    if (word.is<"tqdec">()) { s.p.pendingTabKind = 3; return; }
-    if (word.any<"tx", "tb">()) {
-        s.p.tabs.push_back(TabStop{std::max(0, v), s.p.pendingTabKind});
-        s.p.pendingTabKind = 0;
+    if (paragraphWord(word, v, on, s.p))
         return;
-    }
     if (word.is<"intbl">()) { s.p.intbl = on; return; }
 
     // Tables -------------------------------------------------------------------
     if (word.is<"trowd">()) { m_rowDef = RowDef(); m_cellDef = CellDef(); m_borderSide = -1; return; }
     if (word.is<"trleft">()) { m_rowDef.left = v; return; }
     if (word.is<"trgaph">()) { m_rowDef.gap = std::max(0, v); return; }
+    if (word.is<"trrh">()) { m_rowDef.height = std::clamp(v, -kMaxRowHeight, kMaxRowHeight); return; }
     // Padding: row values, overridden per cell.  Word processors read the
     // cell keywords \clpadl and \clpadt the other way round from their
     // names (top and left) and write them so; we read them as they do.
@@ -978,21 +1010,85 @@ void Parser::controlWord(const char* w, size_t len, bool hasParam, int v)
     if (word.is<"row">()) { endRow(); return; }
 
     // Characters ---------------------------------------------------------------
-    if (word.is<"plain">()) { const int field = s.c.field; s.c = plainProps(); s.c.field = field; return; }
-    if (word.is<"b">()) { s.c.bold = on; return; }
-    if (word.is<"i">()) { s.c.italic = on; return; }
-    if (word.any<"ul", "uld", "uldb", "ulw", "uldash", "ulth">()) { s.c.underline = on; return; }
-    if (word.is<"ulnone">()) { s.c.underline = false; return; }
-    if (word.any<"strike", "striked">()) { s.c.strike = on; return; }
-    if (word.is<"v">()) { s.c.hidden = on; return; }
-    if (word.is<"f">()) { s.c.font = param; return; }
-    if (word.is<"fs">()) { s.c.halfPoints = std::clamp(param, 2, 3276); return; }
-    if (word.is<"cf">()) { s.c.fg = param; return; }
-    if (word.any<"cb", "highlight", "chcbpat">()) { s.c.bg = param; return; }
-    if (word.is<"super">()) { s.c.vpos = 1; return; }
-    if (word.is<"sub">()) { s.c.vpos = -1; return; }
-    if (word.is<"nosupersub">()) { s.c.vpos = 0; return; }
+    characterWord(word, param, on, s.c);
     // Everything else is skipped.
+}
+
+bool Parser::paragraphWord(const Word& word, int v, bool on, ParaProps& p) const
+{
+    if (word.is<"pagebb">()) p.pageBreakBefore = on;
+    else if (word.is<"ql">()) p.align = 0;
+    else if (word.is<"qc">()) p.align = 1;
+    else if (word.is<"qr">()) p.align = 2;
+    else if (word.is<"qj">()) p.align = 3;
+    else if (word.any<"li", "lin">()) p.li = v;
+    else if (word.any<"ri", "rin">()) p.ri = v;
+    else if (word.is<"fi">()) p.fi = v;
+    else if (word.is<"sb">()) p.sb = std::max(0, v);
+    else if (word.is<"sa">()) p.sa = std::max(0, v);
+    else if (word.is<"sl">()) p.sl = v;
+    else if (word.is<"slmult">()) p.slMult = on;
+    else if (word.is<"keepn">()) p.keepNext = on;
+    else if (word.is<"tqr">()) p.pendingTabKind = 1;
+    else if (word.is<"tqc">()) p.pendingTabKind = 2;
+    else if (word.is<"tqdec">()) p.pendingTabKind = 3;
+    else if (word.any<"tx", "tb">()) {
+        p.tabs.push_back(TabStop{std::max(0, v), p.pendingTabKind});
+        p.pendingTabKind = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Parser::characterWord(const Word& word, int param, bool on, CharProps& c) const
+{
+    if (word.is<"plain">()) { const int field = c.field; c = plainProps(); c.field = field; }
+    else if (word.is<"b">()) c.bold = on;
+    else if (word.is<"i">()) c.italic = on;
+    else if (word.any<"ul", "uld", "uldb", "ulw", "uldash", "ulth">()) c.underline = on;
+    else if (word.is<"ulnone">()) c.underline = false;
+    else if (word.any<"strike", "striked">()) c.strike = on;
+    else if (word.is<"v">()) c.hidden = on;
+    else if (word.is<"f">()) c.font = param;
+    else if (word.is<"fs">()) c.halfPoints = std::clamp(param, 2, 3276);
+    else if (word.is<"cf">()) c.fg = param;
+    else if (word.any<"cb", "highlight", "chcbpat">()) c.bg = param;
+    else if (word.is<"super">()) c.vpos = 1;
+    else if (word.is<"sub">()) c.vpos = -1;
+    else if (word.is<"nosupersub">()) c.vpos = 0;
+    else
+        return false;
+    return true;
+}
+
+const Style* Parser::style(int number, int depth)
+{
+    const auto it = m_styles.find(number);
+    if (it == m_styles.end())
+        return nullptr;
+    Style& st = it->second;
+    if (st.resolved)
+        return &st;
+    if (st.resolving || depth > kMaxStyleDepth)
+        return nullptr; // a loop of styles, or a chain too long: cut here
+    st.resolving = true;
+    const Style* base = st.basedOn != number ? style(st.basedOn, depth + 1) : nullptr;
+    CharProps c = base ? base->c : plainProps();
+    ParaProps p = base ? base->p : ParaProps();
+    for (const StyleWord& sw : st.words) {
+        const Word word{sw.word.data(), sw.word.size(), wordHash(sw.word.data(), sw.word.size())};
+        const int param = sw.hasParam ? sw.value : 1;
+        const bool on = !sw.hasParam || sw.value != 0;
+        if (!paragraphWord(word, sw.value, on, p))
+            characterWord(word, param, on, c);
+    }
+    st.c = c;
+    st.p = p;
+    st.p.intbl = false;
+    st.resolving = false;
+    st.resolved = true;
+    return &st;
 }
 
 void Parser::endParagraph()
@@ -1388,6 +1484,14 @@ std::vector<TableRow> Parser::ownRows(const Table& t, int firstRow, int rows, si
                 return {};
             laid.height = std::max(laid.height,
                                    std::floor(cell.contentHeight + cell.pad[Top] + cell.pad[Bottom] + 0.5));
+        }
+        // A row height of its own: at least, or (negative) exactly that
+        // high, its text cut off at the row's end.
+        if (row.def.height < 0) {
+            laid.height = -row.def.height;
+            laid.clip = true;
+        } else {
+            laid.height = std::max(laid.height, double(row.def.height));
         }
     }
     return out;

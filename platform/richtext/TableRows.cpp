@@ -170,8 +170,15 @@ void TableRows::paint(QPainter& painter, const QTextDocument& doc, const QRectF&
             const QRectF box(cell.left, top, cell.width, row.height);
             if (cell.shade.isValid())
                 painter.fillRect(box, cell.shade);
-            if (const std::unique_ptr<QTextLayout> tl = layOut(cell, doc))
+            if (const std::unique_ptr<QTextLayout> tl = layOut(cell, doc)) {
+                if (row.clip) {
+                    painter.save();
+                    painter.setClipRect(box, Qt::IntersectClip);
+                }
                 tl->draw(&painter, QPointF(box.left() + cell.pad[Left], box.top() + textOffset(row, cell)));
+                if (row.clip)
+                    painter.restore();
+            }
             auto colour = [&](int side) { return cell.ruleColour[side].isValid() ? cell.ruleColour[side] : QColor(Qt::black); };
             if (cell.rule[Top] > 0)
                 painter.fillRect(QRectF(box.left(), box.top(), box.width(), cell.rule[Top]), colour(Top));

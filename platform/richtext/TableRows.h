@@ -53,6 +53,7 @@ struct TableRow {
     // and which is drawn where the row starts a page.
     double lead = 0;
     int block = -1; // number of the row's block
+    bool clip = false; // of an exact height: what reaches beyond the row is cut off
 };
 
 class TableRows : public QObject {

@@ -646,10 +646,12 @@ void frmPageSetup::focusChanged(QWidget* old, QWidget* now)
         auto* g = gexTestInformation;
         m_savedRow = g->Row();
         m_savedCol = g->Col();
-        m_selStart = g->EditMode() ? g->SelStart() : 0;
-        m_selLength = g->EditMode() ? g->SelLength() : 0;
+        m_selStart = m_editorSelKept ? m_editorSelStart : g->EditMode() ? g->SelStart() : 0;
+        m_selLength = m_editorSelKept ? m_editorSelLength : g->EditMode() ? g->SelLength() : 0;
         g->Update();
     }
+    if (isGrid(old))
+        m_editorSelKept = false;
     if (isTextBox(now)) {
         hideSpecial();
         restoreButtons();
@@ -805,6 +807,11 @@ bool frmPageSetup::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
+    } else if (event->type() == QEvent::FocusAboutToChange && gexTestInformation->EditMode() &&
+               isGrid(qobject_cast<QWidget*>(watched))) {
+        m_editorSelStart = gexTestInformation->SelStart();
+        m_editorSelLength = gexTestInformation->SelLength();
+        m_editorSelKept = true;
     } else if (watched == cmdSpecial && event->type() == QEvent::Resize) {
         // The arrow sits on the button's right part, in the room of the blanks.
         picArrow->move(cmdSpecial->width() - picArrow->width() - 10, (cmdSpecial->height() - picArrow->height()) / 2);

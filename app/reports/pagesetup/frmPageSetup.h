@@ -111,6 +111,12 @@ private:
     QPointer<QWidget> m_activeField;
     int m_selStart = 0;
     int m_selLength = 0;
+    // The cell editor's caret and selection as they stood just before the
+    // focus left it (the editor closes, and forgets them, before the
+    // dialog hears of the focus change).
+    int m_editorSelStart = 0;
+    int m_editorSelLength = 0;
+    bool m_editorSelKept = false;
     long m_savedRow = 1;
     int m_savedCol = 1;
     QString m_marker;

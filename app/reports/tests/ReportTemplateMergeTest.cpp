@@ -173,6 +173,30 @@ TEST(AutomaticGraphHeight, SharesTheRoomOnThePage)
               ReportTemplateMerge::AutomaticGraphHeight(12000, 16838, 1418, 1134, false));
 }
 
+// A picture wider than the text between the margins is given a goal size
+// that fits, its proportions kept; others, and the rest of the text, stay.
+TEST(FitPicturesToWidth, NoPictureReachesPastTheMargin)
+{
+    struct Case {
+        const char* in;
+        int width;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"a{\\pict\\pngblip\\picw1\\pich1\\picwgoal9645\\pichgoal7590 89ab}b", 9638,
+         "a{\\pict\\pngblip\\picw1\\pich1\\picwgoal9638\\pichgoal7584 89ab}b"},
+        {"{\\pict\\picscalex50\\picwgoal4000\\pichgoal1000\\picscaley50\r\n0a}", 1000,
+         "{\\pict\\picscalex50\\picwgoal2000\\pichgoal500\\picscaley50\r\n0a}"},
+        {"{\\pict\\picwgoal9000\\pichgoal100 00}{\\pict \\picwgoal20000 \\pichgoal300 00}", 9638,
+         "{\\pict\\picwgoal9000\\pichgoal100 00}{\\pict \\picwgoal9638 \\pichgoal145 00}"},
+        {"{\\pict\\picwgoal20000\\pichgoal300 00}", 0, "{\\pict\\picwgoal20000\\pichgoal300 00}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(ReportTemplateMerge::FitPicturesToWidth(QString::fromLatin1(c.in), c.width).toStdString(), c.out);
+    }
+}
+
 TEST_F(Merge, TwoPassesAroundTheGraphHeight)
 {
     source.answer = [this](const ReportField& f) -> QVariant {

@@ -141,6 +141,44 @@ TEST(RtfReader, ParagraphFormats)
     EXPECT_EQ(b.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
 }
 
+// A paragraph style gives its paragraph and character formatting, over the
+// style it is based on; the entry formats nothing around it.  A loop of
+// styles based on one another, or a chain longer than any real stylesheet,
+// is cut where it closes, and the styles still apply what they hold.
+TEST(RtfReader, ParagraphStylesFollowTheStylesTheyAreBasedOn)
+{
+    QByteArray chain;
+    for (int i = 100; i < 400; ++i)
+        chain += "{\\s" + QByteArray::number(i) + "\\sbasedon" + QByteArray::number(i + 1) + " Deep;}";
+    chain += "{\\s400\\fs50 Bottom;}";
+    RtfContent out = readRtf("{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}{\\f4 Courier New;}}{\\stylesheet"
+                             "{\\s0\\f4\\fs22\\sa100 Normal;}{\\s27\\sbasedon0\\qc\\b Centred;}"
+                             "{\\s28\\sbasedon27\\snext28\\fs30 Bigger;}"
+                             "{\\s40\\sbasedon41\\i Loop one;}{\\s41\\sbasedon40\\fs16 Loop two;}"
+                             "{\\s42\\sbasedon42\\ul Itself;}" + chain + "}"
+                             "\\pard\\plain\\s27 centred\\par\\pard\\plain\\s28 bigger\\par"
+                             "\\pard\\plain\\s28\\b0 direct\\par\\pard\\plain\\s40 loop\\par"
+                             "\\pard\\plain\\s42 itself\\par\\pard\\plain\\s100 deep\\par"
+                             "\\pard\\plain\\s99 unknown\\par}");
+    const QTextDocument& d = *out.body;
+    EXPECT_EQ(formatAt(d, "centred").fontPointSize(), 11.0);
+    EXPECT_EQ(formatAt(d, "centred").fontFamilies().toStringList(), QStringList{"Courier New"});
+    EXPECT_EQ(formatAt(d, "centred").fontWeight(), QFont::Bold);
+    EXPECT_EQ(horizontal(d.findBlock(d.find("centred").position())), Qt::AlignHCenter);
+    EXPECT_EQ(formatAt(d, "bigger").fontPointSize(), 15.0);
+    EXPECT_EQ(formatAt(d, "bigger").fontWeight(), QFont::Bold);
+    EXPECT_EQ(horizontal(d.findBlock(d.find("bigger").position())), Qt::AlignHCenter);
+    EXPECT_EQ(d.findBlock(d.find("direct").position()).blockFormat().topMargin(), 100 / 15.0);
+    EXPECT_NE(formatAt(d, "direct").fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatAt(d, "loop").fontItalic());
+    EXPECT_EQ(formatAt(d, "loop").fontPointSize(), 8.0);
+    EXPECT_TRUE(formatAt(d, "itself").fontUnderline());
+    EXPECT_EQ(formatAt(d, "itself").fontPointSize(), 12.0);
+    EXPECT_EQ(formatAt(d, "deep").fontPointSize(), 12.0); // the chain is cut before its bottom
+    EXPECT_EQ(formatAt(d, "unknown").fontPointSize(), 12.0);
+    EXPECT_EQ(formatAt(d, "unknown").fontFamilies().toStringList(), QStringList{"Arial"});
+}
+
 TEST(RtfReader, PageSetupAndHeaderFooter)
 {
     RtfContent out = readRtf("{\\rtf1\\paperw16838\\paperh11906\\margl567\\margr567\\margt851\\margb851\\landscape"

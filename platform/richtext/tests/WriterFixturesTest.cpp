@@ -113,6 +113,7 @@ TEST_P(WriterFixture, PagesAndWordsAsTheWordProcessorGivesThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, WriterFixture,
-                         testing::Values("report", "longtable", "letter", "pagenumbers", "nonascii", "pagebreaks"));
+                         testing::Values("report", "longtable", "letter", "pagenumbers", "nonascii", "pagebreaks", "styles",
+                                         "rowheight"));
 
 } // namespace

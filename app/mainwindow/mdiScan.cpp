@@ -307,9 +307,14 @@ void mdiScan::Arrange(int arrangement)
         places = modUtility::CascadePlaces(free, sizes,
                                            style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, open.first()));
     } else {
+        // The smallest a window can be: its document's minimum in its frame.
         QSize minimum;
-        for (QMdiSubWindow* w : open)
+        for (QMdiSubWindow* w : open) {
             minimum = minimum.expandedTo(w->minimumSizeHint().expandedTo(w->minimumSize()));
+            if (const QWidget* document = w->widget())
+                minimum = minimum.expandedTo(document->minimumSize().expandedTo(document->minimumSizeHint()) + w->size()
+                                             - document->size());
+        }
         places = modUtility::TilePlaces(free, int(open.size()), minimum, arrangement == 1);
     }
     for (int i = 0; i < open.size(); ++i) {

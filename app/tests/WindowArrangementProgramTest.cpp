@@ -52,9 +52,11 @@ protected:
             } else {
                 EXPECT_TRUE(area().contains(g)) << name(w).toStdString() << " at " << g.x() << ", " << g.y() << " "
                                                 << g.width() << " x " << g.height();
-                const QSize least = w->minimumSizeHint();
-                EXPECT_TRUE(g.width() >= least.width() && g.height() >= least.height())
-                    << name(w).toStdString() << " squeezed to " << g.width() << " x " << g.height();
+                // The document inside its frame, at no less than its own minimum.
+                const QSize shown = w->widget()->size();
+                const QSize least = w->widget()->minimumSize().expandedTo(w->widget()->minimumSizeHint());
+                EXPECT_TRUE(shown.width() >= least.width() && shown.height() >= least.height())
+                    << name(w).toStdString() << " squeezed to " << shown.width() << " x " << shown.height();
             }
         }
     }
@@ -180,7 +182,7 @@ TEST_F(WindowArrangement, CascadeKeepsTheSizesWindowsOpenedWith)
 // keep every tile at its window's smallest size without overlapping.
 TEST_F(WindowArrangement, TilesLeaveTheIconsFreeAndDoNotOverlap)
 {
-    startMdi({1600, 1000});
+    startMdi({1800, 1050});
     for (const char* kind : {"Scan Setup", "Frequency List", "Limit Line", "Transducer Factor", "Transducer Set"})
         ASSERT_TRUE(newDocument(kind));
     QMdiSubWindow* icon = front();

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 
@@ -188,8 +189,10 @@ void DocumentWindowBase::WireFrameMenus(const QList<QMenu*>& menus, const FrameM
     on(items.mnuWindowArrangeIcons, [main] { main->Arrange(3); });
     if (items.mnuHelp)
         connect(items.mnuHelp, &QMenu::aboutToShow, this, [this] { captionHelpAbout(); });
-    if (items.mnuWindow)
+    if (items.mnuWindow) {
         items.mnuWindow->menuAction()->setVisible(m_mdiFlag);
+        connect(items.mnuWindow, &QMenu::aboutToShow, this, [this] { refreshWindowList(); });
+    }
     if (items.mnuFile) {
         // The recent files stand above Exit (and above the separator that
         // leads to it), as in the File menus of the windows' design.
@@ -202,6 +205,43 @@ void DocumentWindowBase::WireFrameMenus(const QList<QMenu*>& menus, const FrameM
         m_mruSeparator->setObjectName(QStringLiteral("mnuFileSep3"));
         m_mruSeparator->setVisible(false);
         items.mnuFile->insertAction(m_mruAnchor, m_mruSeparator);
+    }
+}
+
+void DocumentWindowBase::refreshWindowList()
+{
+    QMenu* menu = m_items.mnuWindow;
+    for (QAction* item : std::as_const(m_windowListItems))
+        delete item;
+    m_windowListItems.clear();
+    const QList<IDocumentWindow*> forms = m_main.Forms();
+    if (forms.isEmpty())
+        return;
+    auto* separator = menu->addSeparator();
+    separator->setObjectName(QStringLiteral("mnuWindowSep"));
+    m_windowListItems << separator;
+    const IDocumentWindow* active = m_main.ActiveForm();
+    int number = 0;
+    for (IDocumentWindow* form : forms) {
+        // A caption may hold "&", which a menu would take for a mnemonic.
+        const QString caption = QString(form->Caption()).replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++number).arg(caption));
+        item->setObjectName(QStringLiteral("mnuWindowList_%1").arg(number));
+        item->setCheckable(true);
+        item->setChecked(form == active);
+        const QPointer<QWidget> window = form->Widget();
+        connect(item, &QAction::triggered, this, [window] {
+            auto* frame = window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
+            if (!frame || !frame->mdiArea())
+                return;
+            // Brought to the front and restored from an icon or from hiding.
+            if (frame->isMinimized())
+                frame->showNormal();
+            else if (!frame->isVisible())
+                frame->show();
+            frame->mdiArea()->setActiveSubWindow(frame);
+        });
+        m_windowListItems << item;
     }
 }
 

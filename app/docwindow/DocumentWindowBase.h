@@ -121,6 +121,9 @@ protected:
 
 private:
     void captionHelpAbout();
+    // The Window menu lists the open document windows below its commands,
+    // a check mark on the one in front; refreshed each time it opens.
+    void refreshWindowList();
     // View > Toolbar (the measurement window's re-applies, the others toggle).
     void mnuViewToolbar_Click();
 
@@ -137,6 +140,7 @@ private:
     QPointer<QAction> m_mruSeparator;
     QPointer<QAction> m_mruAnchor;   // the item the recent files stand above; null: the menu's end
     QList<QAction*> m_mruItems;
+    QList<QAction*> m_windowListItems;
 };
 
 } // namespace docwindow

@@ -2,6 +2,8 @@
 
 #include <modLanguage.h>
 
+#include <algorithm>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -120,6 +123,21 @@ void frmHelp::fillIndex()
 void frmHelp::present(int tab)
 {
     tabHelp->setCurrentIndex(tab);
+    if (!isVisible() && !testAttribute(Qt::WA_Moved) && parentWidget()) {
+        // Its first showing: over the window it helps with (a window manager
+        // would otherwise put it wherever it puts new windows).
+        if (!testAttribute(Qt::WA_Resized))
+            adjustSize();
+        const QRect owner = parentWidget()->window()->frameGeometry();
+        QRect place(QPoint(0, 0), size());
+        place.moveCenter(owner.center());
+        if (const QScreen* screen = parentWidget()->screen())
+        {
+            const QRect room = screen->availableGeometry();
+            place.moveTopLeft(QPoint(std::max(place.left(), room.left()), std::max(place.top(), room.top())));
+        }
+        move(place.topLeft());
+    }
     show();
     raise();
     activateWindow();

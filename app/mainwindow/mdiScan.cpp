@@ -1,4 +1,5 @@
 #include "mdiScan.h"
+#include "MdiArrangement.h"
 #include "ToolbarIcons.h"
 
 #include <CommonDialog.h>
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 
@@ -230,6 +232,8 @@ void mdiScan::changeEvent(QEvent* event)
         RefreshMdiTab();
     if (event->type() == QEvent::WindowTitleChange)
         RefreshTitle();
+    if (event->type() == QEvent::WindowStateChange)
+        followPlacement();
 }
 
 void mdiScan::RefreshTitle()
@@ -266,11 +270,8 @@ QList<docwindow::IDocumentWindow*> mdiScan::Forms() const
 
 void mdiScan::Arrange(int arrangement)
 {
-    if (arrangement == 0) {
-        m_mdiArea->cascadeSubWindows();
-        return;
-    }
     const QSize area = m_mdiArea->viewport()->size();
+    QMdiSubWindow* active = m_mdiArea->currentSubWindow();
     QList<QMdiSubWindow*> open;
     QList<QMdiSubWindow*> icons;
     for (QMdiSubWindow* w : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
@@ -278,37 +279,50 @@ void mdiScan::Arrange(int arrangement)
             continue;
         (w->isMinimized() ? icons : open) << w;
     }
-    if (arrangement == 1 || arrangement == 2) {
-        // Horizontally: stacked top to bottom at full width; vertically: side
-        // by side at full height.  The last one takes what the division leaves.
-        const auto n = int(open.size());
-        const int length = arrangement == 1 ? area.height() : area.width();
-        int at = 0;
-        for (int i = 0; i < n; ++i) {
-            QMdiSubWindow* w = open[i];
-            if (w->isMaximized())
-                w->showNormal();
-            const int share = i + 1 == n ? length - at : length / n;
-            w->setGeometry(arrangement == 1 ? QRect(0, at, area.width(), share) : QRect(at, 0, share, area.height()));
-            at += share;
+    // The icons first, in their row along the bottom, which the other
+    // arrangements leave free.
+    QList<QSize> iconSizes;
+    for (QMdiSubWindow* w : icons)
+        iconSizes << w->size();
+    int iconsTop = area.height();
+    const QList<QRect> iconPlaces = modUtility::IconPlaces(area, iconSizes, &iconsTop);
+    for (int i = 0; i < icons.size(); ++i)
+        icons[i]->move(iconPlaces[i].topLeft());
+    if (arrangement == 3 || open.isEmpty())
+        return;
+    const QSize free(area.width(), icons.isEmpty() ? area.height() : iconsTop);
+    for (QMdiSubWindow* w : open)
+        if (w->isMaximized())
+            w->showNormal();
+    QList<QRect> places;
+    if (arrangement == 0) {
+        // Each at the size it opened with; the window in front stays in front.
+        if (open.removeOne(active))
+            open << active;
+        QList<QSize> sizes;
+        for (QMdiSubWindow* w : open) {
+            const QSize own = w->property(kDefaultSizeProperty).toSize();
+            sizes << (own.isValid() ? own : w->size()).expandedTo(w->minimumSizeHint());
         }
-    } else if (arrangement == 3) {
-        // The minimised windows in rows along the bottom, left to right.
-        int x = 0;
-        int bottom = area.height();
-        int rowHeight = 0;
-        for (QMdiSubWindow* w : icons) {
-            const QSize size = w->size();
-            if (x > 0 && x + size.width() > area.width()) {
-                x = 0;
-                bottom -= rowHeight;
-                rowHeight = 0;
-            }
-            w->move(x, bottom - size.height());
-            x += size.width();
-            rowHeight = std::max(rowHeight, size.height());
+        places = modUtility::CascadePlaces(free, sizes,
+                                           style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, open.first()));
+    } else {
+        // The smallest a window can be: its document's minimum in its frame.
+        QSize minimum;
+        for (QMdiSubWindow* w : open) {
+            minimum = minimum.expandedTo(w->minimumSizeHint().expandedTo(w->minimumSize()));
+            if (const QWidget* document = w->widget())
+                minimum = minimum.expandedTo(document->minimumSize().expandedTo(document->minimumSizeHint()) + w->size()
+                                             - document->size());
         }
+        places = modUtility::TilePlaces(free, int(open.size()), minimum, arrangement == 1);
     }
+    for (int i = 0; i < open.size(); ++i) {
+        open[i]->setGeometry(places[i]);
+        open[i]->raise();
+    }
+    if (active && !active->isMinimized())
+        active->raise();
 }
 
 QSize mdiScan::ScaleSize() const

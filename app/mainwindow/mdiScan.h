@@ -188,6 +188,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -214,6 +215,9 @@ private:
     void startupStepsBeforeShow();
     // Places the window by its outer frame (left, top, width, height).
     void placeFrame(const QRect& outer);
+    // Places the stored frame again once the window is normal and its frame
+    // is known (see m_placementPending).
+    void followPlacement();
     void runShownStep(const std::function<void()>& step);
     void showStartupError(const QString& text);
 
@@ -221,6 +225,10 @@ private:
     bool sdiRuleGivesUp();
     docwindow::IDocumentWindow* createWindow(int32_t kind);
     void closeFailedWindow(docwindow::IDocumentWindow* window);
+    // A new or opened window in front, with the keyboard focus.
+    void showInFront(docwindow::IDocumentWindow* form);
+    // The sub-window's own default size (the size it opened with), kept for Cascade.
+    static constexpr const char* kDefaultSizeProperty = "defaultSize";
     // A new MDI-style window's place: cascaded from the one that was in front.
     void placeCascaded(QMdiSubWindow* sub, QMdiSubWindow* previous);
     void openFileOfKind(int32_t kind, const QString& fileName);
@@ -278,6 +286,10 @@ private:
     bool m_panelPicture[4] = {};
     QPointer<frmSplash> m_splash;
     QRect m_placedFrame;
+    // The stored frame still waits for the window manager's frame (or for
+    // the normal state) to be placed exactly; the margins it was placed with.
+    bool m_placementPending = false;
+    QMargins m_placedMargins;
     QWidget* m_tlbHelpSpacer = nullptr;
     QObject* m_sectionTabKeys = nullptr;
 };

@@ -94,20 +94,29 @@ docwindow::IDocumentWindow* mdiScan::createWindow(int32_t kind)
     // The size the window gave itself when it loaded: the sub-window is made
     // to fit it, since adding it sizes the frame from the size hint alone.
     const QSize own = widget->testAttribute(Qt::WA_Resized) ? widget->size() : QSize();
+    QMdiSubWindow* previous = m_mdiArea->currentSubWindow();
     QMdiSubWindow* sub = m_mdiArea->addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(DocTypeIcon(GetDocTypeExtension(kind == dtReport ? dtReport : kind))));
     // Its caption goes into the tabs and, in SDI, the main window's title.
     widget->installEventFilter(this);
-    if (MDIFlag()) {
-        QMdiSubWindow* previous = m_mdiArea->currentSubWindow();
-        sub->show();
-        if (own.isValid())
-            sub->resize(sub->size() + own - widget->size());
+    // Shown at its own size and place first, in every style, so that a
+    // window that comes up maximised (SDI always; MDI when the window in
+    // front is maximised, as the area then maximises the one it activates)
+    // keeps them as the place it is restored to.
+    const bool maximised = !MDIFlag() || (previous && previous->isMaximized());
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    sub->show();
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
+    if (own.isValid())
+        sub->resize(sub->size() + own - widget->size());
+    if (MDIFlag())
         placeCascaded(sub, previous);
-    } else {
+    else
+        sub->move(0, 0);
+    sub->setProperty(kDefaultSizeProperty, sub->size());
+    if (maximised)
         sub->showMaximized();
-    }
     WatchSectionTabKeys();
     return form;
 }
@@ -125,6 +134,20 @@ void mdiScan::placeCascaded(QMdiSubWindow* sub, QMdiSubWindow* previous)
     if (at.x() + sub->width() > area.width() || at.y() + sub->height() > area.height())
         at = QPoint(0, 0);
     sub->move(at);
+}
+
+void mdiScan::showInFront(docwindow::IDocumentWindow* form)
+{
+    // What ran while the window was bound (the window that was in front
+    // giving up an edit, a box) may have taken the front or the focus back.
+    QMdiSubWindow* sub = subWindowOf(form);
+    if (!sub)
+        return;
+    if (m_mdiArea->currentSubWindow() != sub)
+        m_mdiArea->setActiveSubWindow(sub);
+    const QWidget* focus = QApplication::focusWidget();
+    if (isActiveWindow() && (!focus || !sub->isAncestorOf(focus)))
+        sub->setFocus(Qt::OtherFocusReason);
 }
 
 void mdiScan::closeFailedWindow(docwindow::IDocumentWindow* form)
@@ -210,6 +233,7 @@ void mdiScan::FileNewTable(int32_t kind)
         form = createWindow(kind);
         form->setData(document);
         RefreshMdiTab();
+        showInFront(form);
     } catch (const std::exception& e) {
         closeFailedWindow(form);
         showDataFailure(e);
@@ -261,6 +285,7 @@ void mdiScan::FileNewMeasurement(const QString& templateFile)
         modRegistry::WriteSetting(QStringLiteral("MRUFiles"), QStringLiteral("Template"), file);
         UpdateMRUMenu();
         RefreshMdiTab();
+        showInFront(form);
     } catch (const std::exception& e) {
         closeFailedWindow(form);
         showDataFailure(e);
@@ -415,6 +440,7 @@ void mdiScan::openFileOfKind(int32_t kind, const QString& fileName)
             corvana::MsgBox(problems, corvana::vbExclamation, form->Caption(), this);
         }
         RefreshMdiTab();
+        showInFront(form);
     } catch (...) {
         closeFailedWindow(form);
         throw;

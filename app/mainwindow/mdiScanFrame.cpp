@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMoveEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -38,6 +39,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -60,8 +62,18 @@ public:
             return false;
         auto* focus = static_cast<QWidget*>(watched);
         QWidget* window = focus->window();
+        // A list dropped down in a dialog is a window of its own: the
+        // dialog under it keeps the key, and nothing turns while it is open.
+        const bool popup = window->windowType() == Qt::Popup && window->parentWidget();
+        if (popup)
+            window = window->parentWidget()->window();
         if (window == m_main || !qobject_cast<QDialog*>(window))
             return false;
+        // A modal dialog keeps the key whatever has the focus in it: the
+        // documents behind it never switch.
+        const bool modal = window == QApplication::activeModalWidget();
+        if (popup)
+            return modal;
         // The tab widget around the focus, else the dialog's own.
         QTabWidget* tabs = nullptr;
         for (QWidget* w = focus; w && !tabs && w != window; w = w->parentWidget())
@@ -69,7 +81,7 @@ public:
         if (!tabs)
             tabs = window->findChild<QTabWidget*>();
         if (!tabs || tabs->count() < 2)
-            return false;
+            return modal;
         const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
         tabs->setCurrentIndex((tabs->currentIndex() + (back ? tabs->count() - 1 : 1)) % tabs->count());
         return true;
@@ -175,10 +187,22 @@ void mdiScan::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (isMinimized())
         return;
-    // The pane's width follows the window's outer width.
-    const int pane = modUtility::AssistantPaneWidth(corvana::TwipsFromPixels(frameGeometry().width()));
-    m_picAssistant->setFixedWidth(corvana::PixelsFromTwips(pane));
+    // The pane's width follows the window's outer width.  The splitter has
+    // already laid its panes out for the new size: it is given the new
+    // division at once, the pane's right edge at the window's.
+    const int pane = corvana::PixelsFromTwips(
+        modUtility::AssistantPaneWidth(corvana::TwipsFromPixels(frameGeometry().width())));
+    m_picAssistant->setFixedWidth(pane);
+    if (auto* split = qobject_cast<QSplitter*>(centralWidget()); split && !m_picAssistant->isHidden())
+        split->setSizes({std::max(0, split->width() - split->handleWidth() - pane), pane});
     ArrangeToolbars();
+    followPlacement();
+}
+
+void mdiScan::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    followPlacement();
 }
 
 void mdiScan::ArrangeToolbars()
@@ -310,6 +334,9 @@ void mdiScan::cmdReport_Click(int index)
 
 bool mdiScan::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window manager has framed the window once it shows it.
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        followPlacement();
     if (watched == m_picAssistant) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
             layoutAssistant();

@@ -147,7 +147,9 @@ void mdiScan::startupStepsBeforeShow()
     // Left, top, width and height are the outer frame's: the title bar stays
     // on the screen.  The frame's size is known once the window shows.
     create();
+    windowHandle()->installEventFilter(this);
     m_placedFrame = placement.geometry;
+    m_placementPending = true;
     placeFrame(m_placedFrame);
     if (placement.state == 2)
         setWindowState(Qt::WindowMaximized);
@@ -175,9 +177,27 @@ void mdiScan::startupStepsBeforeShow()
 void mdiScan::placeFrame(const QRect& outer)
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
-    // A window's position is its frame's.
-    move(outer.topLeft());
+    m_placedMargins = frame;
+    // The client inside the frame, placed as such: a move by the frame's
+    // corner goes through the widget's own idea of the frame, which can lag
+    // behind the window manager's.
+    setGeometry(outer.marginsRemoved(frame));
+}
+
+void mdiScan::followPlacement()
+{
+    // The window manager frames the window only once it shows, and a window
+    // that starts maximised or minimised meets its normal place only when it
+    // is restored: the stored frame is placed again, in the normal state,
+    // as soon as the frame around it is known, and then left to the user.
+    if (!m_placementPending || !windowHandle() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        || !isVisible())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame != m_placedMargins)
+        placeFrame(m_placedFrame);
+    if (!frame.isNull())
+        m_placementPending = false;
 }
 
 void mdiScan::runShownStep(const std::function<void()>& step)
@@ -213,8 +233,7 @@ int mdiScan::Startup(const QString& commandLine)
         show();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         processEvents();
-        if (windowState() == Qt::WindowNoState)
-            placeFrame(m_placedFrame);
+        followPlacement();
     });
     runShownStep([&] { reachable = UpdateReceiverStatus(receiverText); });
     runShownStep([&] {

@@ -95,9 +95,7 @@ protected:
     // Settings written before the program starts (its folders already set).
     void presetting(const char* section, const char* key, const QString& value)
     {
-        qputenv("ProgramData", QFile::encodeName(tempRoot() + "/ProgramData"));
-        QDir().mkpath(tempRoot() + "/ProgramData/Brenmark/Corvana");
-        modRegistry::WriteSetting(section, key, value);
+        presetSetting(section, key, value);
     }
     QStringList visibleMenuTexts(QMenu* menu) const
     {

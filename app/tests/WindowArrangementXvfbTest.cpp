@@ -1,0 +1,107 @@
+// The program under a real window manager (openbox on the test's X server),
+// where frames matter: the stored place of the main window over several
+// runs with a Restore between, and where the help window opens.
+#include "ProgramFixture.h"
+
+#include <frmHelp.h>
+#include <mdiScan.h>
+#include <modRegistry.h>
+
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QWindow>
+
+using namespace programtest;
+
+namespace {
+
+class UnderWindowManager : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run (CTest does)";
+        ASSERT_TRUE(startWindowManager());
+    }
+    // The window manager has framed the main window.
+    bool framed() const
+    {
+        return mainWindow().windowHandle() && !mainWindow().windowHandle()->frameMargins().isNull();
+    }
+    QRect storedFrame() const
+    {
+        const auto read = [](const char* key) {
+            return modRegistry::ReadSetting("Window Settings", key, {}).toInt();
+        };
+        return QRect(read("MainLeft"), read("MainTop"), read("MainWidth"), read("MainHeight"));
+    }
+};
+
+// Start, Restore (the window manager's, when the window starts maximised),
+// File > Exit and start again: the frame stands where it was stored, the
+// title bar on the screen, and is stored again unchanged, run after run.
+TEST_F(UnderWindowManager, StoredFrameRoundTripsOverRuns)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const struct {
+        const char* start;
+        const char* state;
+        QRect stored;     // empty: nothing stored yet
+        QRect expected;
+    } cases[] = {
+        {"the default maximised start", "2", {}, QRect(QPoint(0, 0), screen)},
+        {"maximised with a stored normal place", "2", QRect(100, 50, 900, 600), QRect(100, 50, 900, 600)},
+        {"normal", "0", QRect(100, 50, 900, 600), QRect(100, 50, 900, 600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        if (c.stored.isValid()) {
+            presetSetting("Window Settings", "MainLeft", QString::number(c.stored.left()));
+            presetSetting("Window Settings", "MainTop", QString::number(c.stored.top()));
+            presetSetting("Window Settings", "MainWidth", QString::number(c.stored.width()));
+            presetSetting("Window Settings", "MainHeight", QString::number(c.stored.height()));
+        } else {
+            for (const char* key : {"MainLeft", "MainTop", "MainWidth", "MainHeight"})
+                presetSetting("Window Settings", key, {});
+        }
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            presetSetting("Window Settings", "State", c.state);
+            ASSERT_EQ(startProgram({GuiStyle::MDI}), -1);
+            ASSERT_TRUE(waitUntil([&] { return framed(); })) << "the main window got no frame";
+            if (mainWindow().isMaximized())
+                mainWindow().showNormal();  // as the frame's Restore button asks the window manager
+            EXPECT_TRUE(waitUntil([&] {
+                return !mainWindow().isMaximized() && mainWindow().frameGeometry() == c.expected;
+            })) << "frame at " << mainWindow().frameGeometry().x() << ", " << mainWindow().frameGeometry().y() << " "
+                << mainWindow().frameGeometry().width() << " x " << mainWindow().frameGeometry().height();
+            screenshot(&mainWindow(), QStringLiteral("restored-run-%1").arg(run));
+            ASSERT_TRUE(clickMenu({"File", "Exit"}));
+            ASSERT_TRUE(waitUntil([&] { return endStatus() >= 0; }));
+            EXPECT_EQ(storedFrame(), c.expected);
+            endProgram();
+        }
+    }
+}
+
+// The help window opens over the main window, not at the screen's corner
+// where the window manager puts a window that asks for no place.
+TEST_F(UnderWindowManager, HelpOpensOverTheMainWindow)
+{
+    presetSetting("Window Settings", "State", "0");
+    presetSetting("Window Settings", "MainLeft", "500");
+    presetSetting("Window Settings", "MainTop", "300");
+    presetSetting("Window Settings", "MainWidth", "1000");
+    presetSetting("Window Settings", "MainHeight", "650");
+    ASSERT_EQ(startProgram({GuiStyle::MDI}), -1);
+    ASSERT_TRUE(waitUntil([&] { return framed(); }));
+    ASSERT_TRUE(clickMenu({"Help", "Contents"}));
+    QWidget* help = mainWindow().HelpWindow();
+    ASSERT_TRUE(waitUntil([&] { return help->isVisible() && !help->windowHandle()->frameMargins().isNull(); }));
+    QGuiApplication::primaryScreen()->grabWindow(0).save("/tmp/corvana-program-help-window.png");
+    EXPECT_TRUE(mainWindow().frameGeometry().contains(help->frameGeometry().center()))
+        << "help at " << help->frameGeometry().x() << ", " << help->frameGeometry().y();
+}
+
+} // namespace

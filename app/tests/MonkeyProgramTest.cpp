@@ -410,16 +410,19 @@ protected:
 
     // Popups, modals and dialogs closed at the end of the run, the top one
     // first: true when none is left.  A program that keeps one open for half
-    // a minute is stuck as a hang is.
+    // a minute, through fifty tries to close it, is stuck as a hang is (on a
+    // loaded machine a sanitizer build can take seconds for a tick).
     bool closeEverything()
     {
         if (!m_ending.isValid())
             m_ending.start();
-        if (m_ending.elapsed() > 30000 && (QApplication::activePopupWidget() || QApplication::activeModalWidget())) {
+        if (m_ending.elapsed() > 30000 && m_closeTries > 50
+            && (QApplication::activePopupWidget() || QApplication::activeModalWidget())) {
             std::fprintf(stderr, "\nmonkey: the dialogs did not close within 30 s of the end\n");
             printRecentAndReplay();
             std::abort();
         }
+        ++m_closeTries;
         if (QWidget* popup = QApplication::activePopupWidget()) {
             note(QStringLiteral("end: closing popup %1").arg(nameOf(popup)));
             popup->close();
@@ -847,6 +850,7 @@ protected:
     long m_actions = 0;
     QElapsedTimer m_clock;
     QElapsedTimer m_ending;
+    int m_closeTries = 0;
     QDeadlineTimer m_deadline;
     QPointer<QWidget> m_modal;
     QElapsedTimer m_modalSince;

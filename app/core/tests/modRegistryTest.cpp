@@ -449,3 +449,57 @@ TEST_F(SettingsStore, NewFileFollowsTheCreationMask)
     ASSERT_EQ(::stat(QFile::encodeName(ini()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+// Names the file format cannot hold as they are read back as the same names,
+// beside plain names they could have been taken for, and an independent INI
+// reader takes the file with one entry per name.
+TEST_F(SettingsStore, NamesTheFormatCannotHoldReadBackAsThemselves)
+{
+    struct Name { QString section, key; };
+    const std::vector<Name> names = {
+        {"Plain", "Key"},          {"Plain", "Eq"},          {"Plain", "Key=Eq"},     {"Plain", "[Sneaky]"},
+        {"Plain", "Sneaky"},       {"Plain", "; not a note"}, {"Plain", "# nor this"}, {"Plain", " lead"},
+        {"Plain", "trail "},       {"Plain", "%"},           {"Plain", "%25"},        {"Plain", "%Key%3DEq"},
+        {"Plain", QString("wide") + QChar(0x3000)},          {"Two\nLines", "k"},     {"Two\r\nLines", "k"},
+        {"Two", "k"},              {"Lines", "k"},           {"a]b", "k"},            {"a", "k"},
+        {"%a%5Db", "k"},           {"[x]", "k"},
+    };
+    setIni(withData(""));
+    for (size_t i = 0; i < names.size(); ++i)
+        WriteSetting(names[i].section, names[i].key, QString("v%1").arg(i));
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(QString("[%1] %2").arg(names[i].section, names[i].key).toStdString());
+        EXPECT_EQ(ReadSetting(names[i].section, names[i].key, "<default>").toStdString(), QString("v%1").arg(i).toStdString());
+    }
+    for (const QString& file : {ini(), changeLog()}) {
+        const QString text = readUtf16(file);
+        EXPECT_EQ(text.count('\n'), text.count("\r\n")) << file.toStdString();
+        QProcess py;
+        py.start("python3", {QString(qgetenv("CORVANA_SOURCE_DIR")) + "/app/core/tests/read_settings.py", file});
+        ASSERT_TRUE(py.waitForFinished(20000));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        std::map<QString, int> values;
+        for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n'))
+            if (const QStringList f = line.split('\t'); f.size() == 3)
+                ++values[f[2]];
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(values[QString("v%1").arg(i)], 1) << file.toStdString() << " v" << i;
+    }
+    // A key of nothing but a line break is no name: it neither deletes nor
+    // adds anything.
+    const QString before = readUtf16(ini());
+    WriteSetting("Plain", "\r\n", "gone?");
+    EXPECT_EQ(readUtf16(ini()), before);
+    EXPECT_EQ(ReadSetting("Plain", "Key", ""), "v0");
+}
+
+// A file written before names were stored in a form of their own reads the
+// same: names that it could hold stand in it as they are.
+TEST_F(SettingsStore, PlainNamesStandAsGiven)
+{
+    setIni(withData("[Grid 1]\r\nCOL_0=1200\r\nMain Heading=Report: 100%\r\n"));
+    EXPECT_EQ(ReadSetting("Grid 1", "COL_0", ""), "1200");
+    EXPECT_EQ(ReadSetting("Grid 1", "Main Heading", ""), "Report: 100%");
+    WriteSetting("Grid 1", "Rate 50%", "x");
+    EXPECT_TRUE(readUtf16(ini()).contains("\r\nRate 50%=x\r\n"));
+}

@@ -36,6 +36,8 @@ std::function<bool()>& writeInterrupt()
 
 int g_dataFolderDepth = 0;
 
+QString dataFolderAsRead();
+
 // UTF-16 with BOM, else UTF-8, else Latin-1 (the stand-in for the ANSI code page).
 QString decode(const QByteArray& bytes)
 {
@@ -429,6 +431,18 @@ void MyWriteProfileString(const QString& file, const QString& rawSection, const 
 
 QString ReadSetting(const QString& section, const QString& key, const QString& def)
 {
+    // The first call of a run (every run reads its settings first) removes
+    // what writes of earlier runs that were killed left beside both files:
+    // a later write of the same values changes nothing and so would never
+    // come to remove them.
+    static bool swept = false;
+    if (!swept) {
+        swept = true;
+        removeStaleTemporaries(corvana::Paths::settingsFile());
+        // The change log's place without storing the data folder: a read
+        // writes nothing.
+        removeStaleTemporaries(dataFolderAsRead() + QStringLiteral("Log/CorvanaReg.log"));
+    }
     QString value = def;
     MyGetProfileString(corvana::Paths::settingsFile(), section, key, value);
     if (value.endsWith('\r'))
@@ -441,6 +455,21 @@ QString ChangeLogFile()
     return GetDataFolder() + QStringLiteral("Log/CorvanaReg.log");
 }
 
+namespace {
+
+QString dataFolderAsRead()
+{
+    QString folder = ReadSetting(QStringLiteral("Options"), QStringLiteral("Data Folder"),
+                                 corvana::Paths::defaultDataFolder());
+    // A stored empty folder would make the data folder the root.
+    if (folder.isEmpty())
+        folder = corvana::Paths::defaultDataFolder();
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
+} // namespace
 
 void WriteSetting(const QString& section, const QString& key, const QString& value)
 {
@@ -458,13 +487,7 @@ void RemoveSetting(const QString& section, const QString& key)
 
 QString GetDataFolder()
 {
-    QString folder = ReadSetting(QStringLiteral("Options"), QStringLiteral("Data Folder"),
-                                 corvana::Paths::defaultDataFolder());
-    // A stored empty folder would make the data folder the root.
-    if (folder.isEmpty())
-        folder = corvana::Paths::defaultDataFolder();
-    if (!folder.endsWith('/'))
-        folder += '/';
+    const QString folder = dataFolderAsRead();
     // Storing the folder finds the change log through this function again;
     // the nested call sees the value unchanged.  The depth bound ends the
     // recursion also when the settings file refuses every write.

@@ -503,3 +503,67 @@ TEST_F(SettingsStore, PlainNamesStandAsGiven)
     WriteSetting("Grid 1", "Rate 50%", "x");
     EXPECT_TRUE(readUtf16(ini()).contains("\r\nRate 50%=x\r\n"));
 }
+
+// The writer of the test below: pauses in the middle of the write that the
+// variable names ("ini": the settings file, "log": the change log), tells,
+// and waits there to be killed.
+TEST(SettingsWriterChild, PausesMidWrite)
+{
+    const QByteArray where = qgetenv("CORVANA_SETTINGS_PAUSE");
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs as the child of SettingsStore.KilledWritesLeaveNoTemporaries";
+    if (where == "read") {
+        std::printf("read\t%s\n", qPrintable(ReadSetting("Run", "k", "<none>")));
+        return;
+    }
+    ReadSetting("Run", "k", "");
+    int writes = 0;
+    SetWriteInterruptForTests([&] {
+        if (++writes == (where == "ini" ? 1 : 2)) {
+            std::printf("paused\n");
+            std::fflush(stdout);
+            for (int i = 0; i < 600; ++i)
+                QThread::msleep(100);
+        }
+        return true;
+    });
+    WriteSetting("Run", "k", QString::fromLatin1(qgetenv("CORVANA_SETTINGS_VALUE")));
+}
+
+// Writes killed in the middle leave their temporaries beside the settings
+// file and the change log; the next run of the program removes them at its
+// start, also when it writes nothing.
+TEST_F(SettingsStore, KilledWritesLeaveNoTemporaries)
+{
+    setIni(withData(""));
+    auto run = [&](const QString& pause, const QString& value, bool kill) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CORVANA_SETTINGS_PAUSE", pause);
+        env.insert("CORVANA_SETTINGS_VALUE", value);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsWriterChild.PausesMidWrite"});
+        EXPECT_TRUE(child.waitForStarted(10000));
+        QByteArray out;
+        for (int i = 0; i < 120 && !out.contains(kill ? "paused" : "read") && child.state() == QProcess::Running; ++i) {
+            child.waitForReadyRead(1000);
+            out += child.readAllStandardOutput();
+        }
+        if (kill)
+            ::kill(pid_t(child.processId()), SIGKILL);
+        EXPECT_TRUE(child.waitForFinished(30000));
+        out += child.readAllStandardOutput();
+        return out;
+    };
+    const QString iniDir = QFileInfo(ini()).absolutePath(), logDir = QFileInfo(changeLog()).absolutePath();
+    auto temporaries = [](const QString& dir) { return QDir(dir).entryList({"*.new"}, QDir::Files).size(); };
+    for (int round = 0; round < 4; ++round) {
+        const bool log = round % 2 == 0;
+        ASSERT_TRUE(run(log ? "log" : "ini", QString("r%1").arg(round), true).contains("paused"));
+        ASSERT_GE(temporaries(log ? logDir : iniDir), 1) << "round " << round;
+    }
+    // The value of the last round whose settings write was whole.
+    EXPECT_TRUE(run("read", "", false).contains("read\tr2\n"));
+    EXPECT_EQ(temporaries(iniDir), 0);
+    EXPECT_EQ(temporaries(logDir), 0);
+}

@@ -138,7 +138,13 @@ QString newText(const QString& old, const QString& section, const QString& key, 
     // In front of the empty line that separates this section from the next.
     QString t = old;
     const bool emptyLineBefore = loc.sectionEnd >= 4 && old.mid(loc.sectionEnd - 4, 4) == kCrLf + kCrLf;
-    return t.insert(emptyLineBefore ? loc.sectionEnd - 2 : loc.sectionEnd, line);
+    if (emptyLineBefore)
+        return t.insert(loc.sectionEnd - 2, line);
+    // A file edited by hand may end the line before the next header with a
+    // lone LF: the new line then starts on a CR LF of its own, as keys are
+    // found only after one.
+    const bool crLfBefore = loc.sectionEnd >= 2 && old.mid(loc.sectionEnd - 2, 2) == kCrLf;
+    return t.insert(loc.sectionEnd, crLfBefore ? line : kCrLf + line);
 }
 
 // Every line break of a value becomes character 127, so that a value always

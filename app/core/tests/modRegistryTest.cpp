@@ -111,6 +111,8 @@ TEST_F(SettingsStore, WriterCases)
          "[S]\r\nk=v\r\nj=2\r\n\r\n[B]\r\ny=2\r\n"},
         {"hand-edited: no empty line before next header", "[S]\r\nk=v\r\n[B]\r\ny=2\r\n", "S", "j", "2",
          "[S]\r\nk=v\r\nj=2\r\n[B]\r\ny=2\r\n"},
+        {"hand-edited: a lone LF before the next header", "[S]\r\nk=v\n[B]\r\ny=2\r\n", "S", "j", "2",
+         "[S]\r\nk=v\n\r\nj=2\r\n[B]\r\ny=2\r\n"},
         {"key in a later section does not count", "[S]\r\na=1\r\n\r\n[B]\r\nk=2\r\n", "S", "k", "3",
          "[S]\r\na=1\r\nk=3\r\n\r\n[B]\r\nk=2\r\n"},
         {"two-line value stored with char 127", "", "S", "k", "one\r\ntwo", "[S]\r\nk=one\x7Ftwo\r\n"},

@@ -1,15 +1,13 @@
 // The scan graph of a measurement window in the real program when the window
-// is small: the chart of a small stacked window (340 x 133 pixels), in each
-// style, with a reference trace beside the trace.  Every step is a user's
+// is small: the chart of a small stacked window (about 375 x 137 pixels, as
+// small as the window and its splitter go), in each style, with a reference trace beside the trace.  Every step is a user's
 // input; every check is what a user sees.
 #include "ProgramFixture.h"
 
 #include <Chart.h>
-#include <GridWidget.h>
 #include <mdiScan.h>
 
 #include <QApplication>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -63,9 +61,6 @@ protected:
         }
         ASSERT_LE(chartWidget()->width(), 400);
         ASSERT_LE(chartWidget()->height(), want.height() + 7); // as near as the splitter goes
-        // The replot that follows a resize has come.
-        QTest::qWait(400);
-        QApplication::processEvents();
     }
 };
 
@@ -87,27 +82,36 @@ TEST_P(ScanGraphProgram, SmallWindowShowsWholeLegends)
 
     corvana::chart::ChartControl* c = chart();
     ASSERT_NE(c, nullptr);
-    const QRect plot = c->PlotRectPixels();
-    const QRect control(QPoint(0, 0), c->ControlSize());
-    std::vector<std::pair<QString, QRect>> shown;
-    for (const auto& o : c->Objects()) {
-        const QRect r = c->ObjectRectPixels(*o);
-        if (r.isEmpty())
-            continue;
-        const std::string id = o->Id().toStdString();
-        EXPECT_TRUE(control.contains(r)) << id << " at " << r.y() << "+" << r.height();
-        // The legends beside the plot (the band above it draws only the
-        // rows that stand above the plot's frame).
-        if (o->Placement() == 0)
-            EXPECT_FALSE(r.intersects(plot.adjusted(1, 1, -1, -1))) << id;
-        for (const auto& [other, rect] : shown)
-            EXPECT_FALSE(r.intersects(rect)) << id << " over " << other.toStdString();
-        shown.emplace_back(o->Id(), r);
-    }
-    const auto* limit = c->Objects().Find(QStringLiteral("LIMIT_ID"));
-    ASSERT_NE(limit, nullptr);
-    EXPECT_FALSE(c->ObjectRectPixels(*limit).isEmpty()) << "the limit-line legend gave way";
-    const QString shot = screenshot(c->Widget(), QStringLiteral("scangraph-small-%1").arg(styleName(style)));
+    // What a user would find amiss: a table cut at the chart's edge, or
+    // lying over the plot or another table; the limit lines' legend gone.
+    auto faults = [&] {
+        QStringList found;
+        const QRect plot = c->PlotRectPixels();
+        const QRect control(QPoint(0, 0), c->ControlSize());
+        std::vector<std::pair<QString, QRect>> shown;
+        for (const auto& o : c->Objects()) {
+            const QRect r = c->ObjectRectPixels(*o);
+            if (r.isEmpty())
+                continue;
+            if (!control.contains(r))
+                found << QStringLiteral("%1 cut at %2+%3").arg(o->Id()).arg(r.y()).arg(r.height());
+            // The legends beside the plot (the band above it draws only the
+            // rows that stand above the plot's frame).
+            if (o->Placement() == 0 && r.intersects(plot.adjusted(1, 1, -1, -1)))
+                found << o->Id() + QStringLiteral(" over the plot");
+            for (const auto& [other, rect] : shown)
+                if (r.intersects(rect))
+                    found << o->Id() + QStringLiteral(" over ") + other;
+            shown.emplace_back(o->Id(), r);
+        }
+        const auto* limit = c->Objects().Find(QStringLiteral("LIMIT_ID"));
+        if (!limit || c->ObjectRectPixels(*limit).isEmpty())
+            found << QStringLiteral("no limit-line legend");
+        return found;
+    };
+    waitUntil([&] { return faults().isEmpty(); }, 5000);
+    EXPECT_EQ(faults().join(QStringLiteral("; ")).toStdString(), "");
+    screenshot(c->Widget(), QStringLiteral("scangraph-small-%1").arg(styleName(style)));
 
     // Made large again, every legend shows whole with its empty rows.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(activeDocument()->parentWidget()))
@@ -115,11 +119,13 @@ TEST_P(ScanGraphProgram, SmallWindowShowsWholeLegends)
     mainWindow().resize(1400, 1000);
     dragSplitter(200);
     ASSERT_TRUE(waitUntil([&] { return chartWidget()->height() > 400; }));
-    QTest::qWait(400);
-    for (const char* id : {"LIMIT_ID", "TDR_ID", "TRACE_ID", "REF_TRACE_ID"}) {
+    auto whole = [&](const char* id) {
         const auto* o = c->Objects().Find(QString::fromLatin1(id));
-        ASSERT_NE(o, nullptr) << id;
-        EXPECT_EQ(c->ObjectRectPixels(*o).height(), o->RowCount() * o->RowHeight() + 1) << id;
+        return o && c->ObjectRectPixels(*o).height() == o->RowCount() * o->RowHeight() + 1;
+    };
+    waitUntil([&] { return whole("LIMIT_ID") && whole("TDR_ID") && whole("TRACE_ID") && whole("REF_TRACE_ID"); }, 5000);
+    for (const char* id : {"LIMIT_ID", "TDR_ID", "TRACE_ID", "REF_TRACE_ID"}) {
+        EXPECT_TRUE(whole(id)) << id;
     }
     screenshot(c->Widget(), QStringLiteral("scangraph-large-%1").arg(styleName(style)));
 }

@@ -36,6 +36,8 @@ std::function<bool()>& writeInterrupt()
 
 int g_dataFolderDepth = 0;
 
+QString dataFolderAsRead();
+
 // UTF-16 with BOM, else UTF-8, else Latin-1 (the stand-in for the ANSI code page).
 QString decode(const QByteArray& bytes)
 {
@@ -136,7 +138,13 @@ QString newText(const QString& old, const QString& section, const QString& key, 
     // In front of the empty line that separates this section from the next.
     QString t = old;
     const bool emptyLineBefore = loc.sectionEnd >= 4 && old.mid(loc.sectionEnd - 4, 4) == kCrLf + kCrLf;
-    return t.insert(emptyLineBefore ? loc.sectionEnd - 2 : loc.sectionEnd, line);
+    if (emptyLineBefore)
+        return t.insert(loc.sectionEnd - 2, line);
+    // A file edited by hand may end the line before the next header with a
+    // lone LF: the new line then starts on a CR LF of its own, as keys are
+    // found only after one.
+    const bool crLfBefore = loc.sectionEnd >= 2 && old.mid(loc.sectionEnd - 2, 2) == kCrLf;
+    return t.insert(loc.sectionEnd, crLfBefore ? line : kCrLf + line);
 }
 
 // Every line break of a value becomes character 127, so that a value always
@@ -154,12 +162,62 @@ QString storedValue(const QString& raw)
 
 // Key names lose every line break, CR LF, CR and LF alike: a key must stand
 // on its key line.
-QString storedKey(const QString& raw)
+QString withoutLineBreaks(const QString& raw)
 {
     QString key = raw;
     key.remove(QChar('\r'));
     key.remove(QChar('\n'));
     return key;
+}
+
+// Names the file cannot hold as they are: a line break would split a header
+// line, "]" inside a section name lets a shorter name match the header, "="
+// in a key ends the key early, and a key line that begins with "[" ends the
+// section.  An INI reader also takes a line that begins with ";" or "#" for a
+// comment, one that begins with a blank for the continuation of the line
+// before, and drops blanks round a key.  Such a name is stored as "%" and the
+// name with these characters (and "%") written as "%" and two hex digits, a
+// form that holds none of them; a name stored as given never begins with
+// "%", so no two names meet in one stored form (a blank beyond Latin-1 is
+// written as "%u" and four hex digits).  Every name a file written so
+// far can hold stays as it was.
+const QChar kEscape('%');
+
+bool escapedInName(QChar c)
+{
+    return c == kEscape || c == '\r' || c == '\n' || c == '=' || c == '[' || c == ']' || c == ';' || c == '#' ||
+           c.isSpace() || c.unicode() < 0x20 || c.unicode() == 127;
+}
+
+QString escapedName(const QString& name)
+{
+    QString out(kEscape);
+    for (const QChar c : name) {
+        if (!escapedInName(c))
+            out += c;
+        else if (c.unicode() < 0x100)
+            out += kEscape + QStringLiteral("%1").arg(c.unicode(), 2, 16, QChar('0')).toUpper();
+        else // a blank beyond Latin-1
+            out += kEscape + (QChar(u'u') + QStringLiteral("%1").arg(c.unicode(), 4, 16, QChar('0')).toUpper());
+    }
+    return out;
+}
+
+QString storedSection(const QString& raw)
+{
+    const bool plain = !raw.startsWith(kEscape) && !raw.contains('\r') && !raw.contains('\n') && !raw.contains(']');
+    return plain ? raw : escapedName(raw);
+}
+
+QString storedKey(const QString& raw)
+{
+    const QString key = withoutLineBreaks(raw);
+    if (key.isEmpty())
+        return key;
+    const QChar first = key.front();
+    const bool plain = first != kEscape && first != '[' && first != ';' && first != '#' && !first.isSpace() &&
+                       !key.back().isSpace() && !key.contains('=');
+    return plain ? key : escapedName(key);
 }
 
 // The temporary a write fills before renaming it over the file: the file's
@@ -319,11 +377,12 @@ void SetWriteInterruptForTests(std::function<bool()> carryOn)
     writeInterrupt() = std::move(carryOn);
 }
 
-void MyGetProfileString(const QString& file, const QString& section, const QString& rawKey, QString& value)
+void MyGetProfileString(const QString& file, const QString& rawSection, const QString& rawKey, QString& value)
 {
     const QString def = value;
     value.clear();
     const QString key = storedKey(rawKey);
+    const QString section = storedSection(rawSection);
 
     QString text;
     if (readText(file, text) == ReadResult::Failed)
@@ -338,7 +397,8 @@ void MyGetProfileString(const QString& file, const QString& section, const QStri
     }
     if (value.isEmpty()) {
         // The registry handed back at most 1020 bytes with the terminating zero.
-        const QString fallback = machine()->value(section, key);
+        // The registry holds names as they are.
+        const QString fallback = machine()->value(rawSection, withoutLineBreaks(rawKey));
         const qsizetype size = fallback.toUtf8().size() + 1;
         if (!fallback.isEmpty() && size <= 1020)
             value = fallback;
@@ -347,10 +407,16 @@ void MyGetProfileString(const QString& file, const QString& section, const QStri
         value = def;
 }
 
-void MyWriteProfileString(const QString& file, const QString& section, const QString& rawKey, const QString& rawValue)
+void MyWriteProfileString(const QString& file, const QString& rawSection, const QString& rawKey,
+                          const QString& rawValue)
 {
     const QString value = storedValue(rawValue);
     const QString key = storedKey(rawKey);
+    const QString section = storedSection(rawSection);
+    // A key of nothing but line breaks is no name; written as the empty key
+    // it would delete the whole section.
+    if (key.isEmpty() && !rawKey.isEmpty())
+        return;
 
     QString old;
     const ReadResult read = readText(file, old);
@@ -371,6 +437,18 @@ void MyWriteProfileString(const QString& file, const QString& section, const QSt
 
 QString ReadSetting(const QString& section, const QString& key, const QString& def)
 {
+    // The first call of a run (every run reads its settings first) removes
+    // what writes of earlier runs that were killed left beside both files:
+    // a later write of the same values changes nothing and so would never
+    // come to remove them.
+    static bool swept = false;
+    if (!swept) {
+        swept = true;
+        removeStaleTemporaries(corvana::Paths::settingsFile());
+        // The change log's place without storing the data folder: a read
+        // writes nothing.
+        removeStaleTemporaries(dataFolderAsRead() + QStringLiteral("Log/CorvanaReg.log"));
+    }
     QString value = def;
     MyGetProfileString(corvana::Paths::settingsFile(), section, key, value);
     if (value.endsWith('\r'))
@@ -382,6 +460,22 @@ QString ChangeLogFile()
 {
     return GetDataFolder() + QStringLiteral("Log/CorvanaReg.log");
 }
+
+namespace {
+
+QString dataFolderAsRead()
+{
+    QString folder = ReadSetting(QStringLiteral("Options"), QStringLiteral("Data Folder"),
+                                 corvana::Paths::defaultDataFolder());
+    // A stored empty folder would make the data folder the root.
+    if (folder.isEmpty())
+        folder = corvana::Paths::defaultDataFolder();
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
+} // namespace
 
 void WriteSetting(const QString& section, const QString& key, const QString& value)
 {
@@ -399,13 +493,7 @@ void RemoveSetting(const QString& section, const QString& key)
 
 QString GetDataFolder()
 {
-    QString folder = ReadSetting(QStringLiteral("Options"), QStringLiteral("Data Folder"),
-                                 corvana::Paths::defaultDataFolder());
-    // A stored empty folder would make the data folder the root.
-    if (folder.isEmpty())
-        folder = corvana::Paths::defaultDataFolder();
-    if (!folder.endsWith('/'))
-        folder += '/';
+    const QString folder = dataFolderAsRead();
     // Storing the folder finds the change log through this function again;
     // the nested call sees the value unchanged.  The depth bound ends the
     // recursion also when the settings file refuses every write.

@@ -305,6 +305,7 @@ private:
     PaneInput CurrentPaneInput() const;
     void LayOutPlot();
     void FitTextTables();
+    bool FitLegendHeights();
     void Form_Resize();
     bool SplitterEvent(QEvent* event);
     void MovePane(const QRect& twips);

@@ -18,6 +18,20 @@ namespace scangraph {
 
 namespace {
 
+// The legends beside the plot, from the top down.
+const char* const kLegendIds[] = {"LIMIT_ID", "TDR_ID", "TRACE_ID", "REF_TRACE_ID"};
+
+// Rows up to the last one that holds a text: the rows below it are empty
+// boxes.
+int UsedRows(const corvana::chart::ChartObject& o)
+{
+    for (int r = o.RowCount() - 1; r >= 0; --r)
+        for (int col = 0; col < o.ColumnCount(); ++col)
+            if (!o.CellText(col, r).isEmpty())
+                return r + 1;
+    return 0;
+}
+
 int Px(double twips) { return RoundHalfEven(twips / kTwipsPerPixel); }
 
 QRect PxRect(const QRect& twips)
@@ -166,7 +180,7 @@ void ScanGraph::LayOutPlot()
     if (p.hasObjects) {
         FitTextTables();
         p.legendsShown = limit->Visible();
-        for (const char* id : {"LIMIT_ID", "TDR_ID", "TRACE_ID", "REF_TRACE_ID"})
+        for (const char* id : kLegendIds)
             if (const ChartObject* o = c.Objects().Find(QString::fromLatin1(id)))
                 p.limitLegendWidth = std::max(p.limitLegendWidth, o->Rect().CurrentSize().Width());
         p.markerRows = markers->RowCount();
@@ -197,6 +211,66 @@ void ScanGraph::LayOutPlot()
     }
     c.Layout().PlotRect().Position().Set(L.plotPosition.x(), L.plotPosition.y());
     c.Layout().PlotRect().Size().Set(L.plotSize.width(), L.plotSize.height());
+    // The legends hang from the plot's height: fitted once it is placed.
+    // Where none of them is left, the plot takes their room.
+    if (p.hasObjects && p.legendsShown && !FitLegendHeights()) {
+        p.legendsShown = false;
+        const PlotLayout wide = ArrangePlotGeometry(p);
+        c.Layout().PlotRect().Size().Set(wide.plotSize.width(), wide.plotSize.height());
+    }
+}
+
+// The legends hang beside the plot at fixed shares of its height, so in a
+// low chart they reach past its bottom edge and over each other.  Where they
+// do, they lose their empty rows, and a legend that still does not stand
+// whole, below the one above it and inside the chart, is hidden.  Returns
+// whether a legend still shows.
+bool ScanGraph::FitLegendHeights()
+{
+    using namespace corvana::chart;
+    ChartControl& c = *m_chart;
+    const int chartH = m_chart->height();
+    std::vector<ChartObject*> legends;
+    for (const char* id : kLegendIds)
+        if (ChartObject* o = c.Objects().Find(QString::fromLatin1(id)); o && o->Visible())
+            legends.push_back(o);
+    auto fits = [&] {
+        int above = -1;
+        for (const ChartObject* o : legends) {
+            const QRect r = c.ObjectRectPixels(*o);
+            if (r.top() <= above || r.bottom() >= chartH)
+                return false;
+            above = r.bottom();
+        }
+        return true;
+    };
+    if (fits())
+        return !legends.empty();
+    m_tablesGaveWay = true;
+    for (ChartObject* o : legends) {
+        const int used = std::max(1, UsedRows(*o));
+        if (used >= o->RowCount())
+            continue;
+        // A fixed size as high as the used rows (the table shows the rows
+        // that fit it), at the width it has.
+        const int chars = o->Width();
+        const int width = o->Rect().CurrentSize().Width();
+        o->SetSizeMode(0);
+        o->SetWidth(chars);
+        o->Rect().Size().Set(width, used * o->RowHeight() + 1);
+    }
+    bool shown = false;
+    int above = -1;
+    for (ChartObject* o : legends) {
+        const QRect r = c.ObjectRectPixels(*o);
+        if (r.top() <= above || r.bottom() >= chartH) {
+            o->SetVisible(false);
+            continue;
+        }
+        above = r.bottom();
+        shown = true;
+    }
+    return shown;
 }
 
 // The plot keeps a usable width: where the chart is too narrow for it and
@@ -215,7 +289,7 @@ void ScanGraph::FitTextTables()
         unitW = unit->Rect().NeededSize().Width() + 10;
     }
     std::vector<ChartObject*> legends;
-    for (const char* id : {"LIMIT_ID", "TDR_ID", "TRACE_ID", "REF_TRACE_ID"})
+    for (const char* id : kLegendIds)
         if (ChartObject* o = c.Objects().Find(QString::fromLatin1(id)))
             legends.push_back(o);
     auto widest = [&] {
@@ -229,6 +303,7 @@ void ScanGraph::FitTextTables()
             o->SetVisible(true);
             o->SetSizeMode(sizeMode);
             o->SetWidth(chars);
+            o->Rect().Size().Set(0, 0); // no height left from FitLegendHeights
         }
     };
     // Back to the full width unless the legends have it (the replot puts

@@ -219,8 +219,10 @@ void ScanGraph::PlotScanGraph()
     markers.SetSizeMode(4);
     // The replot put the tables back to their full widths: where they gave
     // way to the plot, they give way again before the plot is laid out.
-    if (m_tablesGaveWay)
+    if (m_tablesGaveWay) {
         FitTextTables();
+        FitLegendHeights();
+    }
 
     // 9. Frequency axis.
     ChartAxis& x = c.AxisPair().XAxis();

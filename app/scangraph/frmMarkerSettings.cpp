@@ -238,6 +238,11 @@ void frmMarkerSettings::MouseDown(int x, int y)
     if (r == 1 && c > 3) {
         // Marker 1 has no Delta, Coupled or Locked to edit: back to the
         // cell accepted last, also after the grid's own handling of the press.
+        // Before any cell was accepted the frame goes on to the next cell
+        // that takes an edit (marker 2's first switch) instead of staying on
+        // one that takes none.
+        if (m_lastCell.row == 0)
+            m_lastCell = NextEditableCell(r, column->Position());
         const Cell last = m_lastCell;
         auto restore = [this, last] {
             if (last.row > 0) {
@@ -250,6 +255,21 @@ void frmMarkerSettings::MouseDown(int x, int y)
     } else if (r > 0 && column) {
         m_lastCell = {r, column->Position()};
     }
+}
+
+// The first cell after (row, position), row by row, that takes an edit:
+// a selectable column, and none of marker 1's Delta, Coupled and Locked.
+frmMarkerSettings::Cell frmMarkerSettings::NextEditableCell(long row, int position) const
+{
+    const corvana::GridColumns& cols = m_grid->Columns();
+    for (long r = row; r <= m_grid->ItemCount(); ++r) {
+        for (int p = r == row ? position + 1 : 1; p <= cols.Count(); ++p) {
+            const corvana::GridColumn& column = cols.ItemByPosition(p);
+            if (column.Selectable() && column.EditType() != corvana::jgexEditNone && !(r == 1 && column.Index() > 3))
+                return {r, p};
+        }
+    }
+    return {};
 }
 
 bool frmMarkerSettings::eventFilter(QObject* watched, QEvent* event)

@@ -52,14 +52,16 @@ private:
     void FitColumns();
     void AfterChange();
     void MouseDown(int x, int y);
+    struct Cell {
+        long row = 0;
+        int col = 0;
+    };
+    Cell NextEditableCell(long row, int position) const;
 
     std::unique_ptr<colMarkers> m_markers;
     int16_t m_traceCount = 0;
     QString m_tag;
-    struct Cell {
-        long row = 0;
-        int col = 0;
-    } m_lastCell;
+    Cell m_lastCell;
     std::unique_ptr<corvana::IGrid> m_ownGrid;
     corvana::IGrid* m_grid = nullptr;
     QLabel* m_lblMarkers = nullptr;

@@ -918,7 +918,9 @@ void PaintObject(PaintContext& c, const ChartObject& o)
     if (r.isEmpty() || o.ColumnCount() == 0 || o.RowCount() == 0)
         return;
     const int rowH = o.RowHeight();
-    int rows = o.RowCount();
+    // A table given a fixed size lower than its rows shows the rows that
+    // fit it whole.
+    int rows = rowH > 0 ? std::min(o.RowCount(), (r.height() - 1) / rowH) : o.RowCount();
     const QRect plot = c.cache.plot;
     // The band above the plot stays above it and its frame (one row higher).
     const int frameTop = plot.top() - 1;

@@ -111,6 +111,8 @@ TEST_F(SettingsStore, WriterCases)
          "[S]\r\nk=v\r\nj=2\r\n\r\n[B]\r\ny=2\r\n"},
         {"hand-edited: no empty line before next header", "[S]\r\nk=v\r\n[B]\r\ny=2\r\n", "S", "j", "2",
          "[S]\r\nk=v\r\nj=2\r\n[B]\r\ny=2\r\n"},
+        {"hand-edited: a lone LF before the next header", "[S]\r\nk=v\n[B]\r\ny=2\r\n", "S", "j", "2",
+         "[S]\r\nk=v\n\r\nj=2\r\n[B]\r\ny=2\r\n"},
         {"key in a later section does not count", "[S]\r\na=1\r\n\r\n[B]\r\nk=2\r\n", "S", "k", "3",
          "[S]\r\na=1\r\nk=3\r\n\r\n[B]\r\nk=2\r\n"},
         {"two-line value stored with char 127", "", "S", "k", "one\r\ntwo", "[S]\r\nk=one\x7Ftwo\r\n"},
@@ -448,4 +450,122 @@ TEST_F(SettingsStore, NewFileFollowsTheCreationMask)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(ini()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Names the file format cannot hold as they are read back as the same names,
+// beside plain names they could have been taken for, and an independent INI
+// reader takes the file with one entry per name.
+TEST_F(SettingsStore, NamesTheFormatCannotHoldReadBackAsThemselves)
+{
+    struct Name { QString section, key; };
+    const std::vector<Name> names = {
+        {"Plain", "Key"},          {"Plain", "Eq"},          {"Plain", "Key=Eq"},     {"Plain", "[Sneaky]"},
+        {"Plain", "Sneaky"},       {"Plain", "; not a note"}, {"Plain", "# nor this"}, {"Plain", " lead"},
+        {"Plain", "trail "},       {"Plain", "%"},           {"Plain", "%25"},        {"Plain", "%Key%3DEq"},
+        {"Plain", QString("wide") + QChar(0x3000)},          {"Two\nLines", "k"},     {"Two\r\nLines", "k"},
+        {"Two", "k"},              {"Lines", "k"},           {"a]b", "k"},            {"a", "k"},
+        {"%a%5Db", "k"},           {"[x]", "k"},
+    };
+    setIni(withData(""));
+    for (size_t i = 0; i < names.size(); ++i)
+        WriteSetting(names[i].section, names[i].key, QString("v%1").arg(i));
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(QString("[%1] %2").arg(names[i].section, names[i].key).toStdString());
+        EXPECT_EQ(ReadSetting(names[i].section, names[i].key, "<default>").toStdString(), QString("v%1").arg(i).toStdString());
+    }
+    for (const QString& file : {ini(), changeLog()}) {
+        const QString text = readUtf16(file);
+        EXPECT_EQ(text.count('\n'), text.count("\r\n")) << file.toStdString();
+        QProcess py;
+        py.start("python3", {QString(qgetenv("CORVANA_SOURCE_DIR")) + "/app/core/tests/read_settings.py", file});
+        ASSERT_TRUE(py.waitForFinished(20000));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        std::map<QString, int> values;
+        for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n'))
+            if (const QStringList f = line.split('\t'); f.size() == 3)
+                ++values[f[2]];
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(values[QString("v%1").arg(i)], 1) << file.toStdString() << " v" << i;
+    }
+    // A key of nothing but a line break is no name: it neither deletes nor
+    // adds anything.
+    const QString before = readUtf16(ini());
+    WriteSetting("Plain", "\r\n", "gone?");
+    EXPECT_EQ(readUtf16(ini()), before);
+    EXPECT_EQ(ReadSetting("Plain", "Key", ""), "v0");
+}
+
+// A file written before names were stored in a form of their own reads the
+// same: names that it could hold stand in it as they are.
+TEST_F(SettingsStore, PlainNamesStandAsGiven)
+{
+    setIni(withData("[Grid 1]\r\nCOL_0=1200\r\nMain Heading=Report: 100%\r\n"));
+    EXPECT_EQ(ReadSetting("Grid 1", "COL_0", ""), "1200");
+    EXPECT_EQ(ReadSetting("Grid 1", "Main Heading", ""), "Report: 100%");
+    WriteSetting("Grid 1", "Rate 50%", "x");
+    EXPECT_TRUE(readUtf16(ini()).contains("\r\nRate 50%=x\r\n"));
+}
+
+// The writer of the test below: pauses in the middle of the write that the
+// variable names ("ini": the settings file, "log": the change log), tells,
+// and waits there to be killed.
+TEST(SettingsWriterChild, PausesMidWrite)
+{
+    const QByteArray where = qgetenv("CORVANA_SETTINGS_PAUSE");
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs as the child of SettingsStore.KilledWritesLeaveNoTemporaries";
+    if (where == "read") {
+        std::printf("read\t%s\n", qPrintable(ReadSetting("Run", "k", "<none>")));
+        return;
+    }
+    ReadSetting("Run", "k", "");
+    int writes = 0;
+    SetWriteInterruptForTests([&] {
+        if (++writes == (where == "ini" ? 1 : 2)) {
+            std::printf("paused\n");
+            std::fflush(stdout);
+            for (int i = 0; i < 600; ++i)
+                QThread::msleep(100);
+        }
+        return true;
+    });
+    WriteSetting("Run", "k", QString::fromLatin1(qgetenv("CORVANA_SETTINGS_VALUE")));
+}
+
+// Writes killed in the middle leave their temporaries beside the settings
+// file and the change log; the next run of the program removes them at its
+// start, also when it writes nothing.
+TEST_F(SettingsStore, KilledWritesLeaveNoTemporaries)
+{
+    setIni(withData(""));
+    auto run = [&](const QString& pause, const QString& value, bool kill) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CORVANA_SETTINGS_PAUSE", pause);
+        env.insert("CORVANA_SETTINGS_VALUE", value);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsWriterChild.PausesMidWrite"});
+        EXPECT_TRUE(child.waitForStarted(10000));
+        QByteArray out;
+        for (int i = 0; i < 120 && !out.contains(kill ? "paused" : "read") && child.state() == QProcess::Running; ++i) {
+            child.waitForReadyRead(1000);
+            out += child.readAllStandardOutput();
+        }
+        if (kill)
+            ::kill(pid_t(child.processId()), SIGKILL);
+        EXPECT_TRUE(child.waitForFinished(30000));
+        out += child.readAllStandardOutput();
+        return out;
+    };
+    const QString iniDir = QFileInfo(ini()).absolutePath(), logDir = QFileInfo(changeLog()).absolutePath();
+    auto temporaries = [](const QString& dir) { return QDir(dir).entryList({"*.new"}, QDir::Files).size(); };
+    for (int round = 0; round < 4; ++round) {
+        const bool log = round % 2 == 0;
+        ASSERT_TRUE(run(log ? "log" : "ini", QString("r%1").arg(round), true).contains("paused"));
+        ASSERT_GE(temporaries(log ? logDir : iniDir), 1) << "round " << round;
+    }
+    // The value of the last round whose settings write was whole.
+    EXPECT_TRUE(run("read", "", false).contains("read\tr2\n"));
+    EXPECT_EQ(temporaries(iniDir), 0);
+    EXPECT_EQ(temporaries(logDir), 0);
 }

@@ -139,6 +139,32 @@ TEST_F(MarkerSettingsTest, MarkerOnesMaskedAndLockedCellsTakeNoClick)
     EXPECT_TRUE(d.Markers().Item(1).Locked());
 }
 
+// A click on marker 1's Locked cell before any other cell: the frame does
+// not stay on a cell that takes no edit but goes on to the next one that
+// does, marker 2's Enabled, where Space then switches that marker.
+TEST_F(MarkerSettingsTest, AFirstClickOnMarkerOnesLockedCellMovesOnToAnEditableCell)
+{
+    frmMarkerSettings d;
+    d.setTraceCount(2);
+    for (int i = 1; i <= 3; ++i)
+        d.Markers().Add(QString::number(i)).setTrace(1);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto& grid = static_cast<corvana::Grid&>(d.gexSettings());
+    const QPoint at = grid.mapTo(&d, grid.cellRect(1, 6).center());
+    QWidget* target = d.childAt(at);
+    ASSERT_EQ(target, grid.tableView()->viewport());
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&d, at));
+    QApplication::processEvents();
+    EXPECT_FALSE(d.Markers().Item(1).Locked());
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.Col(), 2);
+    EXPECT_EQ(grid.tableView()->currentIndex().row(), 1);   // the frame a user sees
+    QTest::keyClick(grid.tableView(), Qt::Key_Space);
+    EXPECT_TRUE(d.Markers().Item(2).Enabled());
+    EXPECT_TRUE(d.Markers().Item(1).Enabled());
+}
+
 TEST_F(MarkerSettingsTest, TheTraceListOffersOneToTheTraceCount)
 {
     Open(2);

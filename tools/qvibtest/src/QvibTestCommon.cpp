@@ -178,7 +178,13 @@ void loadHistoryItems(QSettings& settings, QComboBox* box, const QString& key)
         if (!settings.contains(name))
             break;
         const QString text = settings.value(name).toString();
-        if (!text.isEmpty())
+        if (text.isEmpty())
+            continue;
+        // Earlier versions could save a text twice (or in two letter
+        // cases): the list holds it once, as saved last.
+        if (const int same = findStringExact(box, text); same >= 0)
+            box->setItemText(same, text);
+        else
             addSorted(box, text);
     }
 }

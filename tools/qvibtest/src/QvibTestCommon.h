@@ -111,7 +111,8 @@ std::unique_ptr<QSettings> profile();
 // A combo box's history in the profile: its items under "<key>-0",
 // "<key>-1", ... and its edit text under "<key>".  Loading sorts the saved
 // items in, up to the first number that is missing; an empty item (which
-// earlier versions could save) is skipped.  Saving writes the items and
+// earlier versions could save) is skipped, and so is a second copy of a
+// text (letter case ignored): the one saved under the higher number stays.  Saving writes the items and
 // removes the numbers beyond them.  The edit text is the caller's.
 void loadHistoryItems(QSettings& settings, QComboBox* box, const QString& key);
 void saveHistory(QSettings& settings, const QComboBox* box, const QString& key);

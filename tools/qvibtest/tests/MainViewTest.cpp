@@ -132,6 +132,39 @@ TEST_F(MainViewTest, HistoriesSavedOverAnEarlierProfileShowEachTextOnce)
     EXPECT_EQ(s.value("Funct/ilwrt-1").toString(), QStringLiteral("DET?"));
 }
 
+// A profile an earlier version saved with a text twice, or in two letter
+// cases: every history list shows it once, as saved last.
+TEST_F(MainViewTest, DuplicatesOfAnEarlierProfileShowOnce)
+{
+    {
+        QSettings s = settings();
+        int n = 0;
+        for (const char* name : {"meter-1", "meter-1", "Meter-2", "meter-2", "meter-3"})
+            s.setValue(QStringLiteral("Main/Servername-%1").arg(n++), QString::fromLatin1(name));
+        s.setValue("Funct/ibwrt-0", QStringLiteral("*IDN?"));
+        s.setValue("Funct/ibwrt-1", QStringLiteral("*idn?"));
+        s.setValue("Funct/ilwrt-0", QStringLiteral("DET?"));
+        s.setValue("Funct/ilwrt-1", QStringLiteral("DET?"));
+    }
+    startProgram();
+    EXPECT_EQ(items(), (QStringList{"meter-1", "meter-2", "meter-3"}));
+    QTest::keyClick(m_frame.get(), Qt::Key_F3);
+    ASSERT_TRUE(functView());
+    auto itemsOf = [](const QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(itemsOf(functView()->m_ctrlWrtText), (QStringList{"*idn?"}));
+    EXPECT_EQ(itemsOf(functView()->m_ctrlIlwrtText), (QStringList{"*IDN?", "DET?"})); // "*IDN?" is always offered
+    endProgram();
+    // Saved again without the copies.
+    QSettings s = settings();
+    EXPECT_FALSE(s.contains("Main/Servername-3"));
+    EXPECT_FALSE(s.contains("Funct/ibwrt-1"));
+}
+
 TEST_F(MainViewTest, RestoredSelectionByPrefixSearchesFromTheSecondEntryAndWraps)
 {
     const struct {

@@ -1,0 +1,215 @@
+// Points typed into the three point tables as a test engineer types them,
+// through the real program in each GUI style: values, Tab, Enter, Escape,
+// Delete and Backspace typed into the grid, a detector picked from its cell's
+// list; then Save As, the file opened again and every point compared with
+// what was typed.  A refused point left with Escape, a row typed with Tab
+// and Enter and a refused frequency of an existing row never cost a point or
+// write it anywhere else.
+#include "ProgramFixture.h"
+
+#include <GridWidget.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+using namespace programtest;
+
+namespace {
+
+// One thing a user does.
+struct Step {
+    enum Kind { Click, Type, Key, Pick } kind;
+    long row = 0;
+    int col = 0;
+    QString text;
+    Qt::Key key = Qt::Key_unknown;
+    int times = 1;
+};
+
+Step click(long row, int col) { return {Step::Click, row, col, {}, Qt::Key_unknown, 1}; }
+Step type(const char* text) { return {Step::Type, 0, 0, QString::fromUtf8(text), Qt::Key_unknown, 1}; }
+Step key(Qt::Key k, int times = 1) { return {Step::Key, 0, 0, {}, k, times}; }
+// The entry of a cell's list, picked by clicks.
+Step pick(long row, int col, const char* entry) { return {Step::Pick, row, col, QString::fromUtf8(entry), Qt::Key_unknown, 1}; }
+const Step Tab = key(Qt::Key_Tab);
+const Step Enter = key(Qt::Key_Return);
+const Step Escape = key(Qt::Key_Escape);
+
+struct TypingCase {
+    const char* name;
+    const char* kind;      // the New (or Open) dialog's item
+    const char* opened;    // a demo file opened instead of a new document ("": File > New)
+    const char* file;      // saved under this name in the data folder
+    std::vector<Step> steps;
+    std::vector<QStringList> points;   // what the reopened table shows
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<QStringList> antennaWith(const QString& firstFactor)
+{
+    std::vector<QStringList> rows = {{"30 MHz", firstFactor}, {"50 MHz", "13.1"},  {"80 MHz", "8.9"},
+                                     {"100 MHz", "10.4"},     {"150 MHz", "12.1"}, {"200 MHz", "12.6"},
+                                     {"300 MHz", "15.8"},     {"400 MHz", "17.9"}, {"500 MHz", "19.8"},
+                                     {"700 MHz", "22.6"},     {"800 MHz", "23.7"}, {"1 GHz", "25.8"}};
+    return rows;
+}
+
+const TypingCase kCases[] = {
+    // A whole table typed without the mouse: Tab from the title and the
+    // unit into the grid, value, Tab, value, Enter row after row.
+    {"LimitLineTypedWithoutTheMouse", "Limit Line", "", "typed.lim",
+     {Tab, Tab, Tab, type("150 kHz"), Tab, type("66"), Enter, type("5 MHz"), Tab, type("56"), Enter, type("30 MHz"),
+      Tab, type("60"), Enter},
+     {{"150 kHz", "66"}, {"5 MHz", "56"}, {"30 MHz", "60"}}},
+    // Tab in a row's last column goes on to the next row.
+    {"TransducerFactorTypedWithTab", "Transducer Factor", "", "typed.tdf",
+     {click(1, 1), type("9 kHz"), Tab, type("10"), Tab, type("150 kHz"), Tab, type("1"), Tab, type("30 MHz"), Tab,
+      type("2"), Enter},
+     {{"9 kHz", "10"}, {"150 kHz", "1"}, {"30 MHz", "2"}}},
+    // A refused new point left with Escape; a detector then picked in row 1.
+    {"FrequencyListRefusedPointLeftWithEscape", "Frequency List", "", "escape.pkl",
+     {click(1, 1), type("1 MHz"), Enter, type("2 MHz"), Enter, type("3 MHz"), Enter, type("0.5 MHz"), Enter, Escape,
+      pick(1, 2, "Peak"), pick(2, 2, "Average"), pick(3, 2, "Peak")},
+     {{"1 MHz", "Peak"}, {"2 MHz", "Average"}, {"3 MHz", "Peak"}}},
+    // The same in a limit line, row 1's level edited after it; a level the
+    // program cannot read keeps the old one; Backspace edits a cell's text.
+    {"LimitLineRefusedPointLeftWithEscape", "Limit Line", "", "escape.lim",
+     {click(1, 1), type("150 kHz"), Tab, type("66"), Enter, type("5 MHz"), Tab, type("56"), Enter, type("1 kHz"),
+      Enter, Escape, click(1, 2), type("71"), key(Qt::Key_Backspace), type("0"), Enter, click(2, 2), type("abc"),
+      Enter},
+     {{"150 kHz", "70"}, {"5 MHz", "56"}}},
+    // The same in the demo antenna factor: the new-row line reached by the
+    // keys, a point below the first one refused and left, row 1's factor set.
+    {"TransducerFactorRefusedPointLeftWithEscape", "Transducer Factor", "Antenna with cable.tdf", "escape.tdf",
+     {click(1, 1), key(Qt::Key_Down, 12), type("10 MHz"), Enter, Escape, key(Qt::Key_Up, 12), Tab, type("20"), Enter},
+     antennaWith("20")},
+    // A refused frequency of an existing row left with Escape: the point
+    // keeps the frequency its cell shows.
+    {"FrequencyListRefusedFrequencyLeftWithEscape", "Frequency List", "", "refused.pkl",
+     {click(1, 1), type("1 MHz"), Enter, type("1.5 MHz"), Enter, type("2 MHz"), Enter, type("3 MHz"), Enter,
+      pick(1, 2, "Peak"), pick(2, 2, "Peak"), pick(3, 2, "Peak"), pick(4, 2, "Peak"), click(3, 1),
+      key(Qt::Key_Delete), Enter, Escape},
+     {{"1 MHz", "Peak"}, {"1.5 MHz", "Peak"}, {"2 MHz", "Peak"}, {"3 MHz", "Peak"}}},
+    {"LimitLineRefusedFrequencyLeftWithEscape", "Limit Line", "", "refused.lim",
+     {click(1, 1), type("1 MHz"), Tab, type("60"), Enter, type("2 MHz"), Tab, type("50"), Enter, type("3 MHz"), Tab,
+      type("40"), Enter, click(2, 1), type("5 MHz"), Enter, Escape, click(3, 2), type("45"), Enter},
+     {{"1 MHz", "60"}, {"2 MHz", "50"}, {"3 MHz", "45"}}},
+};
+
+class TableProgram : public ProgramFixture {
+protected:
+    // File > Open: the kind asked first, then the file.
+    QWidget* openDocument(const QString& kind, const QString& path)
+    {
+        expectModal([kind](ModalView& dialog) {
+            EXPECT_TRUE(clickItem(visibleChild<QAbstractItemView>(dialog.widget), kind));
+        });
+        answerFileDialog(path);
+        if (!clickMenu({"File", "Open"}) || !modalsAnswered())
+            return nullptr;
+        const QString name = QFileInfo(path).completeBaseName();
+        if (!waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().endsWith(" - " + name); })) {
+            ADD_FAILURE() << "not opened: " << path.toStdString() << "; windows: "
+                          << subWindowTitles().join(", ").toStdString();
+            return nullptr;
+        }
+        return activeDocument();
+    }
+
+};
+
+class TableTyping : public TableProgram, public ::testing::WithParamInterface<std::tuple<GuiStyle, TypingCase>> {
+protected:
+    GuiStyle style() const { return std::get<0>(GetParam()); }
+    const TypingCase& typing() const { return std::get<1>(GetParam()); }
+
+    void run(corvana::Grid* grid, const Step& step)
+    {
+        switch (step.kind) {
+        case Step::Click:
+            ASSERT_TRUE(clickGridCell(grid, step.row, step.col)) << "cell " << step.row << ", " << step.col;
+            break;
+        case Step::Type:
+            typeText(step.text);
+            break;
+        case Step::Key:
+            for (int i = 0; i < step.times; ++i)
+                pressKey(step.key);
+            break;
+        case Step::Pick: {
+            ASSERT_TRUE(clickGridCell(grid, step.row, step.col)) << "cell " << step.row << ", " << step.col;
+            QComboBox* box = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (box = qobject_cast<QComboBox*>(grid->editorWidget())) != nullptr; }))
+                << "cell " << step.row << ", " << step.col << " shows no list";
+            ASSERT_TRUE(pickFromList(box, step.text));
+            ASSERT_TRUE(waitUntil([&] { return gridCellText(grid, step.row, step.col) == step.text; }))
+                << "cell " << step.row << ", " << step.col << " shows \""
+                << gridCellText(grid, step.row, step.col).toStdString() << "\" after picking " << step.text.toStdString();
+            break;
+        }
+        }
+    }
+
+    void expectPoints(corvana::Grid* grid, const char* when)
+    {
+        const std::vector<QStringList>& want = typing().points;
+        const auto shown = gridRows(grid, 2);
+        EXPECT_EQ(shown.size(), want.size()) << when;
+        for (size_t r = 0; r < std::min(shown.size(), want.size()); ++r)
+            for (int c = 0; c < 2; ++c)
+                EXPECT_TRUE(sameValue(want[r][c], shown[r][c]))
+                    << when << ": row " << r + 1 << ", column " << c + 1 << " shows \"" << shown[r][c].toStdString()
+                    << "\", typed \"" << want[r][c].toStdString() << "\"";
+    }
+};
+
+TEST_P(TableTyping, EveryTypedPointIsSavedAsTyped)
+{
+    ASSERT_EQ(startProgram({style()}), -1);
+    const TypingCase& c = typing();
+    const QString kind = QString::fromLatin1(c.kind);
+    QWidget* window = *c.opened ? openDocument(kind, dataFolder() + c.opened) : newDocument(kind);
+    ASSERT_TRUE(window);
+    auto* grid = visibleChild<corvana::Grid>(window);
+    ASSERT_TRUE(grid);
+    auto* title = visibleChild<QLineEdit>(window, QStringLiteral("txtTitle"));
+    const QString titleBefore = title ? title->text() : QString();
+
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        ASSERT_NO_FATAL_FAILURE(run(grid, c.steps[i]));
+    }
+    // What was typed went into the table, nowhere else.
+    if (title) {
+        EXPECT_EQ(title->text().toStdString(), titleBefore.toStdString());
+    }
+    ASSERT_TRUE(waitUntil([&] { return grid->RowCount() == long(c.points.size()); }))
+        << "rows: " << grid->RowCount();
+    expectPoints(grid, "typed");
+
+    const QString path = dataFolder() + c.file;
+    answerFileDialog(path);
+    ASSERT_TRUE(clickMenu({"File", "Save As"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > 0; })) << "nothing saved in " << path.toStdString();
+    ASSERT_TRUE(closeDocumentAndWait());
+
+    window = openDocument(kind, path);
+    ASSERT_TRUE(window);
+    grid = visibleChild<corvana::Grid>(window);
+    ASSERT_TRUE(grid);
+    expectPoints(grid, "reopened");
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, TableTyping,
+                         ::testing::Combine(::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                                            ::testing::ValuesIn(kCases)),
+                         [](const auto& info) {
+                             return (styleName(std::get<0>(info.param)) + std::get<1>(info.param).name).toStdString();
+                         });
+
+} // namespace

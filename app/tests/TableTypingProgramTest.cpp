@@ -205,6 +205,60 @@ TEST_P(TableTyping, EveryTypedPointIsSavedAsTyped)
     expectPoints(grid, "reopened");
 }
 
+// A radiated path is an antenna factor and a cable loss (and maybe a
+// preamplifier) in one range: factors in dB add to the set's unit; only a
+// factor of another absolute unit is refused, and the box names both units.
+class TransducerSetUnits : public TableProgram, public ::testing::WithParamInterface<GuiStyle> {
+protected:
+    void writeFile(const QString& name, const QByteArray& text)
+    {
+        QFile file(dataFolder() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+};
+
+TEST_P(TransducerSetUnits, FactorsInDecibelsAddToTheSetsUnit)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    ASSERT_NO_FATAL_FAILURE(writeFile("Cable.tdf", "CorvanaData 1 tdf\ntitle \"Cable\"\nunit \"dB\"\ninterpolation 0\n"
+                                                   "point 9000 0.1\npoint 1000000000 2.5\nend\n"));
+    ASSERT_NO_FATAL_FAILURE(writeFile("Probe.tdf", "CorvanaData 1 tdf\ntitle \"Probe\"\nunit \"dBuA/m\"\n"
+                                                   "interpolation 0\npoint 9000 10\npoint 1000000000 20\nend\n"));
+    ASSERT_NO_FATAL_FAILURE(writeFile("Radiated.tds", "CorvanaData 1 tds\nname \"Radiated\"\nunit \"dBuV/m\"\n"
+                                                      "breakmode 0\nrange 30000000 1000000000 \"Antenna with cable.tdf\" "
+                                                      "\"Cable.tdf\"\nend\n"));
+    ASSERT_NO_FATAL_FAILURE(writeFile("Mixed.tds", "CorvanaData 1 tds\nname \"Mixed\"\nunit \"dBuV/m\"\n"
+                                                   "breakmode 0\nrange 30000000 1000000000 \"Cable.tdf\" "
+                                                   "\"Probe.tdf\"\nend\n"));
+    const QString kind = QStringLiteral("Transducer Set");
+
+    // Antenna + cable: saved, and read back with both factors.
+    ASSERT_TRUE(openDocument(kind, dataFolder() + "Radiated.tds"));
+    const QString saved = dataFolder() + "Radiated again.tds";
+    answerFileDialog(saved);
+    ASSERT_TRUE(clickMenu({"File", "Save As"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(saved).size() > 0; }));
+    const QByteArray bytes = fileBytes(saved);
+    EXPECT_TRUE(bytes.contains("Antenna with cable.tdf") && bytes.contains("Cable.tdf")) << bytes.toStdString();
+    ASSERT_TRUE(closeDocumentAndWait());
+
+    // A current probe's factor in a set of field strength: refused, naming
+    // the factor's unit and the one the set expects.
+    ASSERT_TRUE(openDocument(kind, dataFolder() + "Mixed.tds"));
+    ModalView box;
+    answerModal("OK", &box);
+    ASSERT_TRUE(clickMenu({"File", "Save As"}));
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_TRUE(box.text.contains("Probe.tdf")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromUtf8("dBµA/m instead of dBµV/m"))) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains("Cable.tdf")) << box.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, TransducerSetUnits, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const auto& info) { return styleName(info.param).toStdString(); });
+
 INSTANTIATE_TEST_SUITE_P(Style, TableTyping,
                          ::testing::Combine(::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
                                             ::testing::ValuesIn(kCases)),

@@ -256,6 +256,46 @@ TEST_P(TransducerSetUnits, FactorsInDecibelsAddToTheSetsUnit)
     EXPECT_FALSE(box.text.contains("Cable.tdf")) << box.text.toStdString();
 }
 
+// A range typed into the new-row line that overlaps the last one: the set
+// moves the neighbour's stop, shown in a box and in its row; deleting the
+// new range sets the neighbour back, as the box says, and the file keeps it.
+TEST_P(TransducerSetUnits, ANeighbourMovedForADeletedRangeGetsItsEdgeBack)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    const QString kind = QStringLiteral("Transducer Set");
+    QWidget* window = openDocument(kind, dataFolder() + "LISN and antenna.tds");
+    ASSERT_TRUE(window);
+    auto* grid = visibleChild<corvana::Grid>(window);
+    ASSERT_TRUE(grid);
+    const std::vector<QStringList> before = gridRows(grid, 3);
+    ASSERT_EQ(before.size(), 2u);
+    ModalView moved, restored;
+    answerModal("OK", &moved);
+    ASSERT_TRUE(clickGridCell(grid, 3, 1));
+    typeText("500 MHz");
+    pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_TRUE(moved.text.contains("Stop frequency of range 2 adjusted from 1 GHz to 500 MHz")) << moved.text.toStdString();
+    EXPECT_EQ(gridCellText(grid, 2, 2), "500 MHz");
+
+    answerModal("OK", &restored);
+    ASSERT_TRUE(clickGridCell(grid, 3, 1));
+    ASSERT_TRUE(clickMenu({"Edit", "Delete Row"}));
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_TRUE(restored.text.contains("Stop frequency of range 2 adjusted from 500 MHz to 1 GHz"))
+        << restored.text.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return gridRows(grid, 3) == before; }));
+
+    const QString path = dataFolder() + "neighbour.tds";
+    answerFileDialog(path);
+    ASSERT_TRUE(clickMenu({"File", "Save As"}));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(closeDocumentAndWait());
+    window = openDocument(kind, path);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(gridRows(visibleChild<corvana::Grid>(window), 3), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Style, TransducerSetUnits, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
                          [](const auto& info) { return styleName(info.param).toStdString(); });
 

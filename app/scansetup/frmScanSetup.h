@@ -129,6 +129,7 @@ private:
     void Ranges_RowColChange();
     void SelectCellText(corvana::IGrid& grid);
     void SelectTextKeyDown(corvana::IGrid& grid, int& key);
+    void KeepLastRow(corvana::IGrid& grid, int32_t count, int& key);
     double ParseCell(const QVariant& value, const QString& unit, bool upper) const;
 
     // Traces grid.

@@ -88,7 +88,11 @@ void frmScanSetup::BuildGrids()
         if (button != corvana::vbRightButton && mbSelectCellText)
             SelectCellText(*m_gexMeasurement);
     };
-    r.KeyDown = [this](int& key, int) { SelectTextKeyDown(*m_gexMeasurement, key); };
+    r.KeyDown = [this](int& key, int) {
+        if (mobjData)
+            KeepLastRow(*m_gexMeasurement, mobjData->Ranges()->Count(), key);
+        SelectTextKeyDown(*m_gexMeasurement, key);
+    };
     r.KeyPress = [this](int& key) {
         if (mbSelectCellText) {
             SelectCellText(*m_gexMeasurement);
@@ -142,14 +146,20 @@ void frmScanSetup::BuildGrids()
     t.ColButtonClick = [this](int col) { Traces_ColButtonClick(col); };
     t.LostFocus = [this] { Traces_LostFocus(); };
     t.KeyPress = [this](int& key) {
-        // A limit-line cell takes no typed text.
+        // A limit-line cell takes no typed text; Backspace empties it as Delete does.
         const int c = m_gexTraces->Col();
+        if (key == '\b' && mbSelectCellText)
+            return;
         if (mbSelectCellText || (c >= 1 && m_gexTraces->Columns().ItemByPosition(c).ButtonStyle() == 1)) {
             SelectCellText(*m_gexTraces);
             key = 0;
         }
     };
-    t.KeyDown = [this](int& key, int) { SelectTextKeyDown(*m_gexTraces, key); };
+    t.KeyDown = [this](int& key, int) {
+        if (mobjData)
+            KeepLastRow(*m_gexTraces, mobjData->Traces()->Count(), key);
+        SelectTextKeyDown(*m_gexTraces, key);
+    };
     t.RowColChange = [this](long, int) {
         const int c = m_gexTraces->Col();
         if (!mobjData || m_gexTraces->Row() > mobjData->Traces()->EntryCount() || c == 0 || m_gexTraces->EditMode() != 0)
@@ -186,10 +196,10 @@ void frmScanSetup::BuildGrids()
         }
     };
     t.KeyUp = [this](int& key, int) {
-        // Delete in a limit-line cell commits the emptied cell at once,
-        // which drops that file.
+        // Delete or Backspace in a limit-line cell commits the emptied cell
+        // at once, which drops that file.
         const int c = m_gexTraces->Col();
-        if (key != corvana::vbKeyDelete || c < 1 || !mbSelectCellText || !mobjData)
+        if ((key != corvana::vbKeyDelete && key != corvana::vbKeyBack) || c < 1 || !mbSelectCellText || !mobjData)
             return;
         Traces_AfterColEdit(m_gexTraces->Columns().ItemByPosition(c).Index());
     };
@@ -766,6 +776,23 @@ void frmScanSetup::SelectCellText(corvana::IGrid& grid)
     grid.setSelLength(static_cast<int>(grid.Value(index).toString().size()));
 }
 
+// A setup keeps at least one range and one trace: the grid's own Delete on
+// selected rows (no cell open) that would remove them all is refused, as
+// Edit > Delete Row is greyed then.
+void frmScanSetup::KeepLastRow(corvana::IGrid& grid, int32_t count, int& key)
+{
+    if (key != corvana::vbKeyDelete || grid.EditMode() != 0)
+        return;
+    int32_t kept = count;
+    for (long row = 1; row <= count; ++row)
+        if (grid.RowSelected(row))
+            --kept;
+    if (kept < count && kept < 1) {
+        corvana::Beep();
+        key = 0;
+    }
+}
+
 // While a limit-line cell is edited its text stays wholly selected.
 void frmScanSetup::SelectTextKeyDown(corvana::IGrid& grid, int& key)
 {
@@ -786,7 +813,8 @@ void frmScanSetup::SelectTextKeyDown(corvana::IGrid& grid, int& key)
         grid.setSelLength(0);
         break;
     case corvana::vbKeyDelete:
-        // Delete reaches the key-up, which drops the file.
+    case corvana::vbKeyBack:
+        // Delete and Backspace empty the cell; the key-up drops the file.
         break;
     default:
         SelectCellText(grid);

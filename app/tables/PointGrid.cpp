@@ -21,6 +21,8 @@ PointGrid::PointGrid(corvana::IGrid& grid, PointValueKind kind, const QString& n
     SetUpTableGrid(m_grid, name);
     AddTextColumn(m_grid, QStringLiteral("Freq"), freqCaptionId, 1590);
     AddTextColumn(m_grid, valueKey, valueCaptionId, 1590);
+    // Points are typed row after row: value, Tab, value, Enter.
+    m_grid.setRowWrapKeys(true);
 
     corvana::GridEvents& e = m_grid.Events();
     e.UnboundReadData = [this](long row, corvana::GridRowData& values) { ReadData(row, values); };
@@ -41,7 +43,6 @@ PointGrid::PointGrid(corvana::IGrid& grid, PointValueKind kind, const QString& n
     e.AfterColEdit = [this](int) { AfterColEdit(); };
     e.RowColChange = [this](long, int) { OpenCurrentCell(); };
     e.GotFocus = [this] {
-        DropOrphanPoint();
         m_grid.setEditMode(0);
         OpenCurrentCell();
     };
@@ -193,7 +194,11 @@ bool PointGrid::Validate()
     return m_document && m_document->Validate(false);
 }
 
-// Rule 5: a typed frequency goes into its point at once and is validated.
+// Rule 5: a typed frequency goes into its point and is validated there.  A
+// refused frequency does not stay in the document: a refused new point is
+// removed at once and an existing point gets its old frequency back, so that
+// however the edit then ends (Escape, a better value) the grid shows what the
+// document holds and no other row is touched.
 void PointGrid::BeforeColUpdate(long row, int col, corvana::GridRetBoolean& cancel)
 {
     if (col != 1 || !m_points || !m_units)
@@ -205,21 +210,20 @@ void PointGrid::BeforeColUpdate(long row, int col, corvana::GridRetBoolean& canc
     if (row > m_points->Count()) {
         // The grid's new row: the point is added now, and the add-new request
         // that follows must not add it again.
-        m_points->Add(f, Undefined());
-        ok = !unreadable && Validate();
-        if (!ok) {
-            m_points->Item(m_points->Count())->setFrequency(Undefined());
-            m_deferredDelete = 1;
-        }
-        m_pointAdded = true;
-    } else {
         if (!unreadable) {
-            // A refused frequency stays in the point.
-            m_points->Item(static_cast<int32_t>(row))->setFrequency(f);
+            m_points->Add(f, Undefined());
             ok = Validate();
+            if (!ok)
+                quietly([&] { m_points->Remove(m_points->Count()); });
         }
-        if (ok)
-            m_deferredDelete = 0;
+        m_pointAdded = ok;
+    } else if (!unreadable) {
+        const cvdata::CvPtr<cvdata::ICvPoint> p = m_points->Item(static_cast<int32_t>(row));
+        const double old = p->Frequency();
+        p->setFrequency(f);
+        ok = Validate();
+        if (!ok)
+            p->setFrequency(old);
     }
     if (ok) {
         m_rowInserted = false;
@@ -230,16 +234,10 @@ void PointGrid::BeforeColUpdate(long row, int col, corvana::GridRetBoolean& canc
     }
 }
 
-// Rule 6: the edit is written through; a refused new point goes.
+// Rule 6: the edit is written through.
 void PointGrid::AfterColEdit()
 {
     m_grid.Update();
-    if (m_deferredDelete == 1) {
-        m_deferredDelete = 0;
-        DeleteRow();
-    } else if (m_deferredDelete > 1) {
-        --m_deferredDelete;
-    }
 }
 
 // Rule 7: the grid's new row becomes a point (unless rule 5 added it).
@@ -259,7 +257,7 @@ void PointGrid::OpenCurrentCell()
 {
     if (m_busy || !m_points)
         return;
-    if (m_grid.Row() > m_points->MaxCount() || m_grid.Col() == 0 || m_grid.EditMode() != 0 || m_deferredDelete != 0)
+    if (m_grid.Row() > m_points->MaxCount() || m_grid.Col() == 0 || m_grid.EditMode() != 0)
         return;
     m_grid.setEditMode(1);
     if (m_grid.EditMode() == 0)
@@ -270,23 +268,6 @@ void PointGrid::OpenCurrentCell()
 void PointGrid::LostFocus()
 {
     m_grid.Update();
-    DropOrphanPoint();
-}
-
-// A refused new point whose edit was abandoned (Escape) never reaches the
-// deferred delete: it would stay in the list without a frequency and without
-// a row.  It goes as soon as the edit is over.
-void PointGrid::DropOrphanPoint()
-{
-    if (m_deferredDelete == 0 || !m_points || m_grid.EditMode() != 0)
-        return;
-    quietly([&] {
-        const int32_t count = m_points->Count();
-        if (count > m_grid.ItemCount() && m_points->Item(count)->Frequency() == Undefined())
-            m_points->Remove(count);
-    });
-    m_deferredDelete = 0;
-    m_pointAdded = false;
 }
 
 // Rule 12.

@@ -48,7 +48,6 @@ public:
 
     bool RowInserted() const { return m_rowInserted; }
     int InsertedRow() const { return m_insertedRow; }
-    int DeferredDelete() const { return m_deferredDelete; }
     corvana::IGrid& Grid() { return m_grid; }
     cvdata::CvPtr<cvdata::ICvPointList> Points() const { return m_points; }
 
@@ -65,7 +64,6 @@ private:
     void AfterColEdit();
     void AddNew(corvana::GridRowData& values);
     void OpenCurrentCell();
-    void DropOrphanPoint();
     bool Validate();
     double Undefined() const;
 
@@ -80,7 +78,6 @@ private:
     bool m_rowInserted = false;
     int m_insertedRow = 0;
     bool m_pointAdded = false;
-    int m_deferredDelete = 0;
     bool m_widthsChanged = false;
     bool m_busy = false;
 };

@@ -109,6 +109,7 @@ void TransSetGrid::Bind(cvdata::CvPtr<cvdata::ICvTransducerSet> set, cvdata::CvP
 {
     m_set = std::move(set);
     m_units = std::move(units);
+    m_adjustments.clear();
 }
 
 void TransSetGrid::Release()
@@ -129,6 +130,10 @@ double TransSetGrid::ParseFrequency(const QString& text) const
 
 void TransSetGrid::LoadRows(bool resetCount)
 {
+    // Rows counted anew (a range inserted, a file chosen): the remembered
+    // moves no longer name their rows.
+    if (resetCount)
+        m_adjustments.clear();
     Busy busy(m_busy);
     ReloadRows(m_grid, m_set ? m_set->Ranges()->Count() : 0, resetCount);
 }
@@ -167,7 +172,7 @@ void TransSetGrid::StoreData(long row, corvana::GridRowData& values)
         for (int k = std::min(files->Count(), 4); k >= 1; --k)
             if (values.Value(k + 2).toString().isEmpty())
                 files->Remove(k);
-        if (m_set->UpdateRange(static_cast<int32_t>(row), m_editColumn))
+        if (UpdateRange(static_cast<int32_t>(row), m_editColumn))
             m_grid.Refetch();
     });
 }
@@ -248,28 +253,91 @@ void TransSetGrid::AddNew(corvana::GridRowData& values)
         const auto ranges = m_set->Ranges();
         if (m_rangeAdded) {
             m_rangeAdded = false;
-            m_set->UpdateRange(ranges->Count(), m_editColumn);
+            UpdateRange(ranges->Count(), m_editColumn);
         } else if (m_editColumn == 1) {
             ranges->Add(ParseFrequency(values.Value(1).toString()), Undefined());
-            m_set->UpdateRange(ranges->Count(), 1);
+            UpdateRange(ranges->Count(), 1);
         } else if (m_editColumn == 2) {
             ranges->Add(Undefined(), ParseFrequency(values.Value(2).toString()));
-            m_set->UpdateRange(ranges->Count(), 2);
+            UpdateRange(ranges->Count(), 2);
         }
     });
 }
 
-// Rule 7.
+// Rule 7; a neighbour the set moved for the deleted range gets its edge
+// back, and the user reads it as the set's own adjustments.
 void TransSetGrid::DeleteRange(long row)
 {
     if (!m_set)
         return;
     quietly([&] {
+        m_set->Errors()->Clear();
         const auto ranges = m_set->Ranges();
         ranges->Remove(static_cast<int32_t>(row));
+        RestoreNeighbours(row);
         if (row <= ranges->Count())
-            m_set->UpdateRange(static_cast<int32_t>(row), m_editColumn);
+            UpdateRange(static_cast<int32_t>(row), m_editColumn);
     });
+    ShowSetErrors();
+}
+
+bool TransSetGrid::UpdateRange(int32_t row, int column)
+{
+    const auto ranges = m_set->Ranges();
+    const int32_t count = ranges->Count();
+    std::vector<std::pair<double, double>> before;
+    for (int32_t i = 1; i <= count; ++i)
+        before.emplace_back(ranges->Item(i)->StartFrequency(), ranges->Item(i)->StopFrequency());
+    const bool others = m_set->UpdateRange(row, column);
+    for (int32_t i = 1; i <= std::min(count, ranges->Count()); ++i) {
+        if (i == row)
+            continue;
+        const auto r = ranges->Item(i);
+        const auto& [start, stop] = before[size_t(i - 1)];
+        if (r->StartFrequency() != start)
+            m_adjustments.push_back({row, i, false, start, r->StartFrequency()});
+        if (r->StopFrequency() != stop)
+            m_adjustments.push_back({row, i, true, stop, r->StopFrequency()});
+    }
+    return others;
+}
+
+// After range `deletedRow` went: every edge it moved that still stands where
+// it was moved to is set back (the latest move first), with a notice in the
+// set's errors; the other moves are kept with the rows renumbered.
+void TransSetGrid::RestoreNeighbours(long deletedRow)
+{
+    const auto ranges = m_set->Ranges();
+    const std::vector<Adjustment> moves = std::move(m_adjustments);
+    m_adjustments.clear();
+    std::vector<Adjustment> kept;
+    for (auto a = moves.rbegin(); a != moves.rend(); ++a) {
+        if (a->range == deletedRow)
+            continue;
+        const int32_t range = a->range > deletedRow ? a->range - 1 : a->range;
+        if (a->cause != deletedRow) {
+            kept.insert(kept.begin(), {a->cause > deletedRow ? a->cause - 1 : a->cause, range, a->stop, a->from, a->to});
+            continue;
+        }
+        if (range < 1 || range > ranges->Count())
+            continue;
+        const auto r = ranges->Item(range);
+        if ((a->stop ? r->StopFrequency() : r->StartFrequency()) != a->to)
+            continue;
+        if (a->stop)
+            r->setStopFrequency(a->from);
+        else
+            r->setStartFrequency(a->from);
+        const QString what =
+            a->stop ? QStringLiteral("Stop frequency of range %1") : QStringLiteral("Start frequency of range %1");
+        auto shown = [&](double f) {
+            return m_units->FormatValue(f, 10, kHz, false).replace(QLatin1Char(','), QChar(0x201A));
+        };
+        m_set->Errors()->Add(cvdata::err::ValueAdjusted, QStringLiteral("gexTransSet"),
+                             QStringList{what.arg(range), shown(a->to), shown(a->from)}.join(QLatin1Char(',')));
+        UpdateRange(range, a->stop ? 2 : 1);
+    }
+    m_adjustments.insert(m_adjustments.begin(), kept.begin(), kept.end());
 }
 
 // Rule 8: the file dialog of a factor cell.

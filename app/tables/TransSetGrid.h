@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class CommonDialog;
 
@@ -50,6 +51,9 @@ private:
     void AfterColEdit(int col);
     void AddNew(corvana::GridRowData& values);
     void DeleteRange(long row);
+    // UpdateRange, remembering every edge of another range it moved.
+    bool UpdateRange(int32_t row, int column);
+    void RestoreNeighbours(long deletedRow);
     void KeyDown(int& key);
     void OpenCurrentCell();
     void ShowSetErrors();
@@ -60,6 +64,15 @@ private:
     cvdata::CvPtr<cvdata::ICvTransducerSet> m_set;
     cvdata::CvPtr<cvdata::ICvUnits> m_units;
     bool m_rangeAdded = false;
+    // An edge of a neighbouring range the set moved for the range `cause`.
+    struct Adjustment {
+        int32_t cause;
+        int32_t range;
+        bool stop;
+        double from;
+        double to;
+    };
+    std::vector<Adjustment> m_adjustments;
     bool m_factorEdit = false;
     int m_editColumn = 0;
     long m_refusedRow = 0;

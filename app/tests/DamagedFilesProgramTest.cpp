@@ -319,6 +319,26 @@ TEST_F(DamagedFilesProgram, ScanSetup)
                     "teststandard");
 }
 
+// A trace whose prescan or final detector is no detector the setup offers:
+// refused with one box naming the file, not shown as a number.
+TEST_F(DamagedFilesProgram, ScanSetupWithAnUnknownDetector)
+{
+    const QByteArray good = fileBytes(dataFolder() + QStringLiteral("Electric Field Strength.set"));
+    ASSERT_TRUE(good.contains("\ntrace 1 2 "));
+    for (const QByteArray& trace : {QByteArray("trace 999 2 "), QByteArray("trace 1 999 "), QByteArray("trace 3 2 ")}) {
+        const QString file = folder + QStringLiteral("Detector %1.set").arg(QString::fromLatin1(trace.trimmed()));
+        SCOPED_TRACE(file.toStdString());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(good).replace("\ntrace 1 2 ", "\n" + trace));
+        f.close();
+        EXPECT_FALSE(openAsUser(file, QStringLiteral("Scan Setup")));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(file)) << boxes[0].text.toStdString();
+    }
+    useUpHandlers();
+}
+
 // A measurement the program measured and saved: its text records and its
 // bulk data (a level of -1.7976931348623157e308 among them, the checksum
 // written anew so that only the value is wrong).

@@ -18,7 +18,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
@@ -48,18 +47,6 @@ struct EditorCase {
 };
 
 void PrintTo(const EditorCase& c, std::ostream* os) { *os << c.kind; }
-
-// A shown value is the typed one when its number and unit are the same
-// ("66" is shown "66.00").
-bool sameValue(const QString& typed, const QString& shown)
-{
-    static const QRegularExpression value(QStringLiteral("^\\s*(-?[0-9.]+)\\s*(\\S*)\\s*$"));
-    const auto t = value.match(typed);
-    const auto s = value.match(shown);
-    if (!t.hasMatch() || !s.hasMatch())
-        return typed.trimmed() == shown.trimmed();
-    return qFuzzyCompare(t.captured(1).toDouble(), s.captured(1).toDouble()) && t.captured(2) == s.captured(2);
-}
 
 // What a cell shows of what was entered: a file by its name up to the first dot.
 QString shownAs(Entry entry, const QString& entered)

@@ -278,6 +278,37 @@ TEST_P(ScanSetupRoad, TypedSavedReopenedAndClosedUnsaved)
     EXPECT_EQ(fileBytes(path), saved);
 }
 
+// Backspace in a limit-line cell empties it as Delete does (the file goes);
+// the grid's own Delete on the row header of a new setup's one range or one
+// trace removes nothing, as Edit > Delete Row is greyed for it.
+TEST_P(ScanSetupRoad, BackspaceDropsALimitLineAndTheLastRowsStay)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    frmScanSetup* editor = newScanSetup();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(section(editor, 2));
+    corvana::Grid* traces = editor->gexTraces();
+    ASSERT_NO_FATAL_FAILURE(chooseLimitLine(traces, 1, 3, "EN 55032 Class B QP.lim"));
+    ASSERT_NO_FATAL_FAILURE(chooseLimitLine(traces, 1, 4, "EN 55032 Class A QP.lim"));
+    ASSERT_TRUE(clickCell(traces, 1, 3));
+    pressKey(Qt::Key_Backspace);
+    ASSERT_TRUE(waitUntil([&] { return gridCellText(traces, 1, 3) == "EN 55032 Class A QP"; }))
+        << "traces show: " << rowsText(gridRows(traces, 4));
+    EXPECT_EQ(gridCellText(traces, 1, 4), "");
+
+    for (int tab : {0, 2}) {
+        ASSERT_NO_FATAL_FAILURE(section(editor, tab));
+        corvana::Grid* grid = tab == 0 ? editor->gexMeasurement() : editor->gexTraces();
+        ASSERT_EQ(grid->RowCount(), 1);
+        const std::vector<QStringList> before = gridRows(grid, 2);
+        QHeaderView* header = grid->tableView()->verticalHeader();
+        click(header->viewport(), QPoint(header->width() / 2, header->sectionViewportPosition(0) + header->sectionSize(0) / 2));
+        pressKey(Qt::Key_Delete);
+        EXPECT_EQ(grid->RowCount(), 1) << "section " << tab;
+        EXPECT_EQ(gridRows(grid, 2), before) << "section " << tab;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Style, ScanSetupRoad, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
                          [](const auto& info) { return styleName(info.param).toStdString(); });
 

@@ -459,6 +459,11 @@ public:
     virtual void setRedraw(bool on) = 0;
     virtual bool RefusedCellBeep() const = 0;
     virtual void setRefusedCellBeep(bool on) = 0;
+    // Enter and Tab in a row's last column go on to the first column of the
+    // next row (the new-row line after the last row), so a table is typed
+    // row after row; Tab leaves the grid only from an empty new-row line.
+    virtual bool RowWrapKeys() const = 0;
+    virtual void setRowWrapKeys(bool on) = 0;
     virtual QString Name() const = 0;
     virtual void setName(const QString& name) = 0;
     virtual int Height() const = 0;               // twips

@@ -40,6 +40,21 @@ QModelIndex View::moveCursor(QAbstractItemView::CursorAction action, Qt::Keyboar
         row = std::clamp(row, 0, rows - 1);
         return model()->index(row, core.columns.ItemByPosition(position).Index() - 1);
     };
+    // Tab past a row's last cell goes on to the next row's first one (and
+    // Shift+Tab back to the previous row's last one); at the end of the
+    // table the key leaves the grid.
+    if (m_grid->m_rowWrapKeys && (action == MoveNext || action == MovePrevious)) {
+        const int dir = action == MoveNext ? +1 : -1;
+        if (step(dir) != pos)
+            return at(cur.row(), step(dir));
+        const int row = cur.row() + dir;
+        if (row < 0 || row >= rows)
+            return cur;
+        for (int p = dir > 0 ? 1 : count; p >= 1 && p <= count; p += dir)
+            if (selectable(p))
+                return at(row, p);
+        return cur;
+    }
     switch (action) {
     case MoveLeft: case MovePrevious: return at(cur.row(), step(-1));
     case MoveRight: case MoveNext: return at(cur.row(), step(+1));

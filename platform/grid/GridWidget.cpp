@@ -280,11 +280,13 @@ void Grid::commitRow()
 // that added a row through the new-row line, the current cell goes on to the
 // same column of the next new-row line, in view: a list is typed entry after
 // entry with Enter between them, and the next entry never lands on the one
-// just added.  On any other row the current cell stays where it is.
+// just added.  With RowWrapKeys, Enter in a row's last column goes on to the
+// next row's first column.  Otherwise the current cell stays where it is.
 void Grid::enterPressed()
 {
     const long row = m_editor ? m_editRow : m_row;
     const bool onNewRow = row == m_row && m_core->isNewRow(row);
+    const bool wrap = m_rowWrapKeys && inLastColumn();
     const long before = m_core->itemCount();
     if (m_editor) {
         if (!endEdit(true))
@@ -294,8 +296,14 @@ void Grid::enterPressed()
     }
     // Only when the window's handlers left the cell as it was: still on the
     // row just added, no editor opened meanwhile.
-    if (!onNewRow || m_editor || m_row != row || m_core->itemCount() <= before || row > m_core->itemCount() ||
-        !m_core->allowAddNew)
+    if (m_editor || m_row != row)
+        return;
+    const bool added = onNewRow && m_core->itemCount() > before && row <= m_core->itemCount();
+    if (wrap && (!onNewRow || added)) {
+        moveToNextRowStart(row);
+        return;
+    }
+    if (!added || !m_core->allowAddNew)
         return;
     const QModelIndex cur = m_view->currentIndex();
     const int colIndex = cur.isValid() ? cur.column() + 1 : currentColIndex();
@@ -303,6 +311,28 @@ void Grid::enterPressed()
     setCurrent(newRow, colIndex);
     if (m_row == newRow)
         m_view->showRow(m_model->index(static_cast<int>(newRow - 1), colIndex - 1));
+}
+
+// The current cell is the last one a user can reach in its row.
+bool Grid::inLastColumn() const
+{
+    const int pos = positionOfIndex(currentColIndex());
+    for (int p = pos + 1; p <= m_core->columns.Count(); ++p) {
+        const GridColumn& c = m_core->columns.ItemByPosition(p);
+        if (c.Visible() && c.Selectable())
+            return false;
+    }
+    return pos >= 1;
+}
+
+void Grid::moveToNextRowStart(long row)
+{
+    if (row >= m_core->shownRows())
+        return;
+    const int colIndex = firstSelectableIndex();
+    setCurrent(row + 1, colIndex);
+    if (m_row == row + 1)
+        m_view->showRow(m_model->index(static_cast<int>(row), colIndex - 1));
 }
 
 void Grid::Delete()

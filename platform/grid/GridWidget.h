@@ -85,6 +85,8 @@ public:
     void setRedraw(bool on) override;
     bool RefusedCellBeep() const override { return m_refusedBeep; }
     void setRefusedCellBeep(bool on) override { m_refusedBeep = on; }
+    bool RowWrapKeys() const override { return m_rowWrapKeys; }
+    void setRowWrapKeys(bool on) override { m_rowWrapKeys = on; }
     QString Name() const override { return objectName(); }
     void setName(const QString& name) override { setObjectName(name); }
     int Height() const override { return TwipsFromPixels(height()); }
@@ -135,6 +137,8 @@ private:
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void commitRow();
     void enterPressed();
+    bool inLastColumn() const;
+    void moveToNextRowStart(long row);
 
     // Keys and mouse: return true when the key was swallowed.
     bool raiseKeyDown(QKeyEvent* event);
@@ -183,7 +187,7 @@ private:
     const QEvent* m_keySeen = nullptr;
 
     bool m_allowEdit = true, m_allowDelete = false, m_rowHeaders = true, m_columnHeaders = true;
-    bool m_emptyRows = false, m_redraw = true, m_refusedBeep = false;
+    bool m_emptyRows = false, m_redraw = true, m_refusedBeep = false, m_rowWrapKeys = false;
     int m_frozen = 0, m_hscroll = 0;
     int m_rowHeightTwips = 255, m_headerHeightTwips = 285;
     bool m_applying = false, m_restoring = false, m_inEndEdit = false, m_headerPressed = false;

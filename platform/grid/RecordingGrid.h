@@ -86,6 +86,8 @@ public:
     void setRedraw(bool on) override;
     bool RefusedCellBeep() const override { return m_refusedBeep; }
     void setRefusedCellBeep(bool on) override { m_refusedBeep = on; }
+    bool RowWrapKeys() const override { return m_rowWrapKeys; }
+    void setRowWrapKeys(bool on) override { m_rowWrapKeys = on; }
     QString Name() const override { return m_widget.objectName(); }
     void setName(const QString& name) override { m_widget.setObjectName(name); }
     int Height() const override { return m_height; }
@@ -116,7 +118,7 @@ private:
     long m_refusedRow = 0;
     int m_refusedCol = 0;
     bool m_allowEdit = true, m_allowDelete = false, m_rowHeaders = true, m_columnHeaders = true;
-    bool m_emptyRows = false, m_redraw = true, m_refusedBeep = false;
+    bool m_emptyRows = false, m_redraw = true, m_refusedBeep = false, m_rowWrapKeys = false;
     int m_frozen = 0, m_rowHeight = 255, m_headerHeight = 285, m_height = 3000;
 };
 

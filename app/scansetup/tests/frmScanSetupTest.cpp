@@ -647,7 +647,7 @@ void ClickCell(corvana::Grid& grid, long row, int colIndex)
 } // namespace
 
 // Keys in a limit-line cell of the traces grid, pressed and released through
-// the real grid: typed keys and Backspace keep the file, Delete drops it (the
+// the real grid: typed keys keep the file, Delete drops it (the
 // next file moves up), Down goes on to the next trace.
 TEST_F(ScanSetupTest, LimitLineCellKeysThroughTheGrid)
 {
@@ -661,7 +661,7 @@ TEST_F(ScanSetupTest, LimitLineCellKeysThroughTheGrid)
     ClickCell(grid, 1, 3);
     QWidget* editor = grid.editorWidget();
     ASSERT_NE(editor, nullptr) << "the limit-line cell did not open";
-    for (Qt::Key k : {Qt::Key_A, Qt::Key_Backspace, Qt::Key_Space}) {
+    for (Qt::Key k : {Qt::Key_A, Qt::Key_Space}) {
         QTest::keyClick(editor, k);
         ASSERT_EQ(files->Count(), 2) << "key " << k;
     }
@@ -963,8 +963,9 @@ TEST_F(ScanSetupTest, CaptionsWholeAndTheGridUsesTheRoom)
 }
 
 // Rows deleted down to what the grids allow (Delete Row while the menu
-// offers it, then Delete on the selected last row), then File > Save: the
-// refusal names the list that is empty, and nothing is written.
+// offers it; Delete on the selected last row removes nothing), the list then
+// emptied by the document, then File > Save: the refusal names the list that
+// is empty, and nothing is written.
 TEST_F(ScanSetupTest, SaveOfAnEmptiedListNamesTheList)
 {
     struct Case {
@@ -1016,7 +1017,13 @@ TEST_F(ScanSetupTest, SaveOfAnEmptiedListNamesTheList)
         QTest::keyPress(view, Qt::Key_Delete);
         QTest::keyRelease(view, Qt::Key_Delete);
         QApplication::processEvents();
-        ASSERT_EQ(c.count(*setup), 0) << "the grid kept its last row";
+        ASSERT_EQ(c.count(*setup), 1) << "the grid deleted the last row";
+        // Emptied as a damaged file or another program may leave it.
+        if (c.section == 2)
+            setup->Traces()->Remove(1);
+        else
+            setup->Ranges()->Remove(1);
+        ASSERT_EQ(c.count(*setup), 0);
 
         QAction* save = nullptr;
         for (QMenu* menu : w.findChildren<QMenu*>())

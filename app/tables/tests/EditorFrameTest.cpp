@@ -377,7 +377,7 @@ TEST_F(EditorFrameTest, RefusedNewPointAbandonedOnTheRealGrid)
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(beeps->count, 1);
     EXPECT_EQ(grid->EditMode(), 1);
-    EXPECT_EQ(d->Points()->Count(), 4);
+    EXPECT_EQ(d->Points()->Count(), 3);   // a refused point is not kept
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     w.CommitActiveControl();
     EXPECT_EQ(d->Points()->Count(), 3);

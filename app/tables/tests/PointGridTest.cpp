@@ -96,45 +96,41 @@ TEST_P(PointGridTest, TypedPointsAreAppendedOnce)
     EXPECT_EQ(grid.GetRowData(1).Value(1).toString(), units->FormatValue(150e3, 10, "Hz", false));
 }
 
-// A refused new point is added, loses its frequency, and goes when the
-// edit ends; a refused frequency in an existing row stays in the point with
-// the editor open; refusals beep.
+// A refused frequency never stays in the document: a refused new point is
+// not kept, a refused existing frequency is set back; the editor stays open
+// with the typed text, and refusals beep.
 TEST_P(PointGridTest, RefusedFrequencies)
 {
     threePoints();
-    // Descending: refused in the new-row line.
-    EXPECT_FALSE(grid.userEdit(4, 1, "500 kHz"));
-    EXPECT_GE(beeps->count, 1);
-    EXPECT_EQ(list->Count(), 4);
-    EXPECT_EQ(list->Item(4)->Frequency(), undefined());
-    EXPECT_EQ(logic->DeferredDelete(), 1);
-    // The user abandons the edit (the double's Delete with no row selected
-    // drops it, as Escape does) and leaves the grid: the point goes.
-    grid.Delete();
-    EXPECT_EQ(list->Count(), 4);
-    logic->LostFocus();
-    EXPECT_EQ(list->Count(), 3);
-    EXPECT_EQ(logic->DeferredDelete(), 0);
+    for (const QString text : {"500 kHz", "abc"}) {
+        SCOPED_TRACE(text.toStdString());
+        const int before = beeps->count;
+        EXPECT_FALSE(grid.userEdit(4, 1, text));
+        EXPECT_EQ(beeps->count, before + 1);
+        EXPECT_EQ(list->Count(), 3);
+        EXPECT_EQ(grid.EditMode(), 1);
+        grid.Delete();   // the edit abandoned, as Escape does
+    }
+    EXPECT_TRUE(document->Validate(false));
 
     const int before = beeps->count;
     EXPECT_FALSE(grid.userEdit(2, 1, "5 MHz"));
     EXPECT_EQ(beeps->count, before + 1);
-    EXPECT_DOUBLE_EQ(list->Item(2)->Frequency(), 5e6);   // kept, refused
+    EXPECT_DOUBLE_EQ(list->Item(2)->Frequency(), 2e6);   // set back
     EXPECT_EQ(grid.EditMode(), 1);
-    EXPECT_FALSE(document->Validate(false));
+    EXPECT_TRUE(document->Validate(false));
 }
 
-// A refused new point whose edit ends is deleted after the edit (rule 6).
-TEST_P(PointGridTest, RefusedNewPointDeletedAfterTheEdit)
+// A refused new point's cell takes a better frequency: the point is added once.
+TEST_P(PointGridTest, RefusedNewPointTakesABetterFrequency)
 {
     threePoints();
     EXPECT_FALSE(grid.userEdit(4, 1, "abc"));
-    // The user types a frequency that passes into the same open cell.
     grid.setValue(1, "4 MHz");
     grid.setEditMode(0);
-    EXPECT_EQ(list->Count(), 4);
+    ASSERT_EQ(list->Count(), 4);
     EXPECT_DOUBLE_EQ(list->Item(4)->Frequency(), 4e6);
-    EXPECT_EQ(logic->DeferredDelete(), 0);
+    EXPECT_DOUBLE_EQ(list->Item(1)->Frequency(), 1e6);
 }
 
 // The second column waits for the frequency; the row limit holds.

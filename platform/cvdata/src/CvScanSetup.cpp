@@ -544,8 +544,14 @@ protected:
                 r.expectAtLeast(2);
                 if (m_traces->Count() >= kMaxTraces) bad(r, "too many traces");
                 if (r.args.size() - 2 > size_t(kMaxLimitLines)) bad(r, "too many limit lines");
-                auto t = std::make_shared<CvTraceSetup>(r.integer(0, 0, detector::AllBits),
-                                                        r.integer(1, 0, detector::AllBits), m_ctx);
+                // A detector is none (0) or one of the sets the list offers;
+                // any other code is a damaged value, not a detector to show.
+                auto detectorAt = [&r](size_t i) {
+                    const int32_t d = r.integer(i, 0, detector::AllBits);
+                    if (d != 0 && !contains(detectorSets(), d)) r.refuse(i);
+                    return d;
+                };
+                auto t = std::make_shared<CvTraceSetup>(detectorAt(0), detectorAt(1), m_ctx);
                 for (size_t i = 2; i < r.args.size(); ++i) {
                     const QString path = ResolvePath(r.text(i), baseDir);
                     if (t->files->FileNames().contains(path)) bad(r, "a limit line stands twice");

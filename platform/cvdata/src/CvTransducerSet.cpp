@@ -212,6 +212,10 @@ public:
                 addError(err::TransducerFile, QStringLiteral("Validate"), {QStringLiteral("range ") + row});
                 ok = false;
             }
+            // A factor in dB (a cable, a preamplifier) adds to any unit; the
+            // factors with an absolute unit must all have the set's unit, or
+            // without one, the unit of the range's first such factor.
+            int32_t expected = m_unit;
             for (int32_t k = 1; k <= files->Count(); ++k) {
                 const QString file = files->Item(k)->FileName();
                 auto factor = factorFile(file);
@@ -220,8 +224,14 @@ public:
                     ok = false;
                     continue;
                 }
-                if (factor->Unit() != unit::None && m_unit != unit::None && factor->Unit() != m_unit) {
-                    addError(err::UnitMismatch, QStringLiteral("Validate"), {file, UnitFileName(factor->Unit())});
+                const int32_t u = factor->Unit();
+                const bool relative = u == unit::None || u == unit::dB;
+                if (!relative && expected == unit::None) {
+                    expected = u;
+                } else if (!relative && u != expected) {
+                    const auto units = NewUnits();   // the units as the program shows them
+                    addError(err::UnitMismatch, QStringLiteral("Validate"),
+                             {file, units->UnitName(u) + QStringLiteral(" instead of ") + units->UnitName(expected)});
                     ok = false;
                 }
                 if (IsUndefined(factor->FactorAt(a)) || IsUndefined(factor->FactorAt(b))) {

@@ -918,3 +918,48 @@ TEST_F(GridListTypingTest, EnterStaysWhenNoRowWasAdded)
     EXPECT_EQ(grid->Row(), 5);
     EXPECT_EQ(items.back().name, "pending");
 }
+
+// With RowWrapKeys, Tab and Enter in a row's last column go on to the next
+// row's first column (Shift+Tab back to the previous row's last one); Tab
+// leaves the grid only from the new-row line.  Without it they stay in the row.
+TEST_F(GridWidgetTest, RowWrapKeysGoOnToTheNextRow)
+{
+    const int first = grid->Columns().Item(1).Position();
+    const int last = grid->Columns().Item(4).Position();
+    struct Case {
+        bool wrap;
+        long row;
+        int col;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        long wantRow;
+        int wantCol;
+    };
+    const Case cases[] = {
+        {true, 1, 4, Qt::Key_Tab, {}, 2, first},
+        {true, 2, 4, Qt::Key_Return, {}, 3, first},
+        {true, 3, 4, Qt::Key_Tab, {}, 4, first},   // the new-row line after the last row
+        {true, 3, 1, Qt::Key_Tab, Qt::ShiftModifier, 2, last},
+        {true, 2, 1, Qt::Key_Tab, {}, 2, grid->Columns().Item(2).Position()},
+        {false, 1, 4, Qt::Key_Return, {}, 1, last},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + ", " + std::to_string(c.col) + (c.wrap ? " wrapping" : ""));
+        grid->setRowWrapKeys(c.wrap);
+        QLineEdit* editor = openText(c.row, c.col);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, c.key, c.mods);
+        EXPECT_EQ(grid->Row(), c.wantRow);
+        EXPECT_EQ(grid->Col(), c.wantCol);
+        EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
+        grid->setEditMode(0);
+    }
+    // From the empty new-row line's last column Tab leaves the grid.
+    grid->setRowWrapKeys(true);
+    grid->setRow(grid->ItemCount() + 1);
+    grid->setCol(last);
+    grid->SetFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+}

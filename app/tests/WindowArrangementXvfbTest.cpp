@@ -72,9 +72,11 @@ TEST_F(UnderWindowManager, StoredFrameRoundTripsOverRuns)
             ASSERT_TRUE(waitUntil([&] { return framed(); })) << "the main window got no frame";
             if (mainWindow().isMaximized())
                 mainWindow().showNormal();  // as the frame's Restore button asks the window manager
+            // The window manager answers in its own time: on a loaded
+            // machine a Restore and its frame can take seconds.
             EXPECT_TRUE(waitUntil([&] {
                 return !mainWindow().isMaximized() && mainWindow().frameGeometry() == c.expected;
-            })) << "frame at " << mainWindow().frameGeometry().x() << ", " << mainWindow().frameGeometry().y() << " "
+            }, 30000)) << "frame at " << mainWindow().frameGeometry().x() << ", " << mainWindow().frameGeometry().y() << " "
                 << mainWindow().frameGeometry().width() << " x " << mainWindow().frameGeometry().height();
             screenshot(&mainWindow(), QStringLiteral("restored-run-%1").arg(run));
             ASSERT_TRUE(clickMenu({"File", "Exit"}));

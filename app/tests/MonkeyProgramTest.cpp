@@ -173,9 +173,17 @@ void onHangSignal(int)
 
 // Checks that the GUI thread answers a posted event; when it does not within
 // the limit, prints where it hangs and the seed, and aborts the process.
+// Ticks the run has taken: the watchdog also ends a run whose event loop
+// answers but whose input has stopped (a loop that never lets the run's
+// timers through, or a run that never ends).
+std::atomic<long> g_ticks{0};
+
 class Watchdog {
 public:
-    explicit Watchdog(int limitSeconds) : m_limit(limitSeconds), m_gui(pthread_self())
+    // `runSeconds`: the run's own length; past it and the time its end may
+    // take, the run is stuck however its loop answers.
+    Watchdog(int limitSeconds, int runSeconds)
+        : m_limit(limitSeconds), m_runLimit(std::chrono::seconds(runSeconds + 120)), m_gui(pthread_self())
     {
         std::signal(SIGUSR2, onHangSignal);
         m_thread = std::thread([this] { run(); });
@@ -195,7 +203,26 @@ private:
     {
         using clock = std::chrono::steady_clock;
         std::unique_lock<std::mutex> lock(m_mutex);
+        const auto started = clock::now();
+        long ticks = g_ticks;
+        auto lastTick = started;
         while (!m_stop) {
+            if (g_ticks != ticks) {
+                ticks = g_ticks;
+                lastTick = clock::now();
+            }
+            const char* stuck = nullptr;
+            if (clock::now() - lastTick > std::chrono::seconds(60))
+                stuck = "no input for 60 s while its event loop answers";
+            else if (clock::now() - started > m_runLimit)
+                stuck = "the run has not ended two minutes past its time";
+            if (stuck) {
+                std::fprintf(stderr, "\nmonkey: %s; where the program is:\n", stuck);
+                pthread_kill(m_gui, SIGUSR2);
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                printRecentAndReplay();
+                std::abort();
+            }
             m_answered = false;
             const auto posted = clock::now();
             QMetaObject::invokeMethod(&m_receiver, [this] { m_answered = true; }, Qt::QueuedConnection);
@@ -214,6 +241,7 @@ private:
     }
 
     const int m_limit;
+    const std::chrono::seconds m_runLimit;
     const pthread_t m_gui;
     std::thread m_thread;
     std::mutex m_mutex;
@@ -355,7 +383,7 @@ protected:
         const auto before = documentFiles(dataFolder());
 
         {
-            Watchdog watchdog(watchdogSeconds);
+            Watchdog watchdog(watchdogSeconds, seconds);
             m_clock.start();
             m_deadline = QDeadlineTimer(std::chrono::seconds(seconds));
             scheduleTick();
@@ -382,6 +410,7 @@ protected:
     {
         if (m_finished)
             return;
+        ++g_ticks;
         if (!programRunning()) {
             m_done = true;
             return;

@@ -14,6 +14,7 @@
 #include <modRegistry.h>
 #include <modUtilityHelpers.h>
 
+#include <QScopedValueRollback>
 #include <QAction>
 
 using namespace measurement;
@@ -37,6 +38,10 @@ bool frmMeasurement::FileSave(bool saveAs)
     auto measurement = mobjData;
     if (!measurement)
         return false;
+    // The save asks, shows a file dialog and lets the window's events run
+    // while it writes: a close clicked meanwhile is refused as during a
+    // binding, so the window is still there when the save returns.
+    const QScopedValueRollback<bool> keepOpen(mblnBusy, true);
     QString fileName = measurement->FileName();
     bool result = true;
     if (!fileName.isEmpty() && !saveAs) {

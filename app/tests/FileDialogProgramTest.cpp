@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -222,6 +223,37 @@ TEST_F(SaveAs, KeepsTheKindsOwnExtension)
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(saved + QStringLiteral(".dat")).size() > 0; }))
         << "nothing saved as " << saved.toStdString() << ".dat";
     EXPECT_FALSE(QFileInfo::exists(saved));
+}
+
+// The input monkey met this (TMDI, seed 1): the measurement's close
+// clicked while its Save As dialog was open deleted the window under its own
+// save (a heap-use-after-free when the save returned).  The close is refused
+// while the save runs; the file is saved and the window stays.
+TEST_P(FileDialogs, ACloseClickedWhileSaveAsIsOpenLeavesTheWindow)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    answerFileDialog(dataFolder() + QStringLiteral("Conducted Emission.set"));
+    ASSERT_TRUE(clickToolButton(QStringLiteral("New Measurement")));
+    ASSERT_TRUE(modalsAnswered());
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().startsWith("Measurement"); }));
+    const QPointer<QWidget> measurement = activeDocument();
+    const QString saved = dataFolder() + QStringLiteral("closed while saving.dat");
+    expectModal([&](ModalView& view) {
+        EXPECT_TRUE(closeDocument());
+        auto* dialog = qobject_cast<QFileDialog*>(view.widget.data());
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        click(name);
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeText(saved);
+        pressKey(Qt::Key_Return);
+    });
+    ASSERT_TRUE(clickMenu({"File", "Save As"}));
+    ASSERT_TRUE(modalsAnswered());
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(saved).size() > 0; })) << "nothing saved";
+    ASSERT_FALSE(measurement.isNull()) << "the measurement window was closed under its save";
+    EXPECT_TRUE(waitUntil([&] { return activeDocument() == measurement.data(); }));
 }
 
 // The program's last guard: an error thrown inside a real handler (here a

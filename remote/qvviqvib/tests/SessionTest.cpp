@@ -100,8 +100,10 @@ TEST_F(SessionTest, UnreachableAndUnknownHostsAreNotFound)
     EXPECT_EQ(viOpen(rm, "QVIB0::127.0.0.1::INSTR", VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND);
     EXPECT_EQ(viOpen(rm, ("QVIB::" + std::string(300, '1') + "::INSTR").c_str(), VI_NO_LOCK, 0, &vi),
               VI_ERROR_RSRC_NFOUND);
-    // A free address that answers pings but has no instrument.
-    EXPECT_EQ(viOpen(rm, "QVIB::127.0.0.1::INSTR", VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND);
+    // A free address that answers pings but has no instrument: not 127.0.0.1,
+    // where another test program's simulator may listen at the same moment.
+    const std::string free = "QVIB::" + qvibsim::refusingAddress() + "::INSTR";
+    EXPECT_EQ(viOpen(rm, free.c_str(), VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND);
 }
 
 TEST_F(SessionTest, IdentityAndFixedAttributes)

@@ -70,6 +70,15 @@ protected:
         });
     }
 
+    // The toolbar's New Measurement from a demo setup: its window in front.
+    void measurementFromTheToolbar()
+    {
+        answerFileDialog(dataFolder() + QStringLiteral("Conducted Emission.set"));
+        ASSERT_TRUE(clickToolButton(QStringLiteral("New Measurement")));
+        ASSERT_TRUE(modalsAnswered());
+        ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().startsWith("Measurement"); }));
+    }
+
     frmScanSetup* newScanSetup() { return dynamic_cast<frmScanSetup*>(newDocument(QStringLiteral("Scan Setup"))); }
 
     // A scan setup section brought forward by a click on its tab.
@@ -171,10 +180,7 @@ TEST_P(FileDialogs, NoDialogProposesWhatAnotherWindowChoseAndNoneThrows)
 TEST_P(FileDialogs, ACancelAnswersItsOwnCallerWhenAnotherUsedTheDialogMeanwhile)
 {
     ASSERT_EQ(startProgram({GetParam()}), -1);
-    answerFileDialog(dataFolder() + QStringLiteral("Conducted Emission.set"));
-    ASSERT_TRUE(clickToolButton(QStringLiteral("New Measurement")));
-    ASSERT_TRUE(modalsAnswered());
-    ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().startsWith("Measurement"); }));
+    ASSERT_NO_FATAL_FAILURE(measurementFromTheToolbar());
     const QString caption = activeDocument()->windowTitle();
 
     Proposed saveAs, import;
@@ -203,10 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, FileDialogs, ::testing::Values(GuiStyle::SDI, G
 TEST_F(SaveAs, KeepsTheKindsOwnExtension)
 {
     ASSERT_EQ(startProgram({GuiStyle::MDI}), -1);
-    answerFileDialog(dataFolder() + QStringLiteral("Conducted Emission.set"));
-    ASSERT_TRUE(clickToolButton(QStringLiteral("New Measurement")));
-    ASSERT_TRUE(modalsAnswered());
-    ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().startsWith("Measurement"); }));
+    ASSERT_NO_FATAL_FAILURE(measurementFromTheToolbar());
 
     const QString list = dataFolder() + QStringLiteral("Run 1.pkl");
     const QString saved = dataFolder() + QStringLiteral("Run 1.2");
@@ -232,10 +235,7 @@ TEST_F(SaveAs, KeepsTheKindsOwnExtension)
 TEST_P(FileDialogs, ACloseClickedWhileSaveAsIsOpenLeavesTheWindow)
 {
     ASSERT_EQ(startProgram({GetParam()}), -1);
-    answerFileDialog(dataFolder() + QStringLiteral("Conducted Emission.set"));
-    ASSERT_TRUE(clickToolButton(QStringLiteral("New Measurement")));
-    ASSERT_TRUE(modalsAnswered());
-    ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle().startsWith("Measurement"); }));
+    ASSERT_NO_FATAL_FAILURE(measurementFromTheToolbar());
     const QPointer<QWidget> measurement = activeDocument();
     const QString saved = dataFolder() + QStringLiteral("closed while saving.dat");
     expectModal([&](ModalView& view) {

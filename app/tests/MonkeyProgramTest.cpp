@@ -47,6 +47,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -473,19 +475,39 @@ protected:
     }
 
     // A scan the monkey started runs its own loop until it ends; the run
-    // ends it as a user does, with Scan > End (F8) on the window in front.
+    // ends it as a user does: the measurement that measures is brought to
+    // the front (a report, an editor or another measurement may have come in
+    // front of it while it measured; its End is not theirs), the main window
+    // takes the keys, then Scan > End (F8).
     void endScan()
     {
-        QWidget* document = activeDocument();
-        if (!document)
+        QList<QMdiSubWindow*> measuring;
+        for (QMdiSubWindow* sub : mdiArea()->subWindowList())
+            if (QWidget* document = sub->widget())
+                for (QAction* a : document->findChildren<QAction*>(QStringLiteral("mnuScanStop")))
+                    if (a->isEnabled())
+                        measuring << sub;
+        if (measuring.isEmpty())
             return;
-        for (QAction* a : document->findChildren<QAction*>(QStringLiteral("mnuScanStop")))
-            if (a->isEnabled()) {
-                note(QStringLiteral("end: Scan > End (F8)"));
-                if (QWindow* w = keyWindow())
-                    QTest::keyClick(w, Qt::Key_F8);
-                return;
-            }
+        QMdiSubWindow* front = mdiArea()->currentSubWindow();
+        if (!measuring.contains(front)) {
+            // As its tab, its title bar or the Window menu's list brings it.
+            QMdiSubWindow* sub = pickOf(measuring);
+            note(QStringLiteral("end: \"%1\" brought to the front").arg(sub->windowTitle()));
+            mdiArea()->setActiveSubWindow(sub);
+            return;
+        }
+        // A help or tool window the run left active takes the keys: the
+        // main window is clicked first.
+        if (QApplication::activeWindow() && QApplication::activeWindow() != &mainWindow()) {
+            note(QStringLiteral("end: the main window brought to the front"));
+            mainWindow().activateWindow();
+            QApplication::setActiveWindow(&mainWindow());
+            return;
+        }
+        note(QStringLiteral("end: Scan > End (F8)"));
+        if (QWindow* w = keyWindow())
+            QTest::keyClick(w, Qt::Key_F8);
     }
 
     // Every message box shown has a title and a text.

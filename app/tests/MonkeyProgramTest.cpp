@@ -497,9 +497,11 @@ protected:
             mdiArea()->setActiveSubWindow(sub);
             return;
         }
-        // A help or tool window the run left active takes the keys: the
-        // main window is clicked first.
-        if (QApplication::activeWindow() && QApplication::activeWindow() != &mainWindow()) {
+        // Keys reach a menu's shortcut only in the active window: with a
+        // help or tool window active, or none at all (the last dialog closed
+        // and no window manager gave the focus back), F8 did nothing however
+        // often it came.  The main window is clicked first.
+        if (QApplication::activeWindow() != &mainWindow()) {
             note(QStringLiteral("end: the main window brought to the front"));
             mainWindow().activateWindow();
             QApplication::setActiveWindow(&mainWindow());

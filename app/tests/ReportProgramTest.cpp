@@ -302,7 +302,8 @@ struct WindowSize {
     QSize main;       // the main window, shown normal
     QSize document;   // an MDI document window, shown normal; empty: maximised
     int chartMin, chartMax; // the chart's width it gives
-    bool wide;        // shows the legends whole: they are read from the screen
+    bool wide;        // shows the legends whole (they are read from the screen);
+                      // else too narrow for them: they give way on the screen
 };
 
 class ReportGraphPicture : public ReportSteps, public ::testing::WithParamInterface<GuiStyle> {
@@ -386,8 +387,8 @@ TEST_P(ReportGraphPicture, IsLaidOutForItsOwnSizeWhateverTheWindow)
     ASSERT_TRUE(runPrescan());
 
     const std::vector<WindowSize> sizes{
-        style == GuiStyle::MDI ? WindowSize{"narrow", {1200, 900}, {560, 420}, 380, 560, false}
-                               : WindowSize{"narrow", {640, 560}, {}, 380, 640, false},
+        style == GuiStyle::MDI ? WindowSize{"narrow", {1200, 900}, {440, 420}, 380, 470, false}
+                               : WindowSize{"narrow", {480, 560}, {}, 380, 470, false},
         WindowSize{"wide", {1800, 1000}, {}, 1300, 1800, true}};
     std::vector<QImage> pictures;
     std::vector<std::pair<QString, QImage>> legends; // as the wide window shows them whole
@@ -414,6 +415,11 @@ TEST_P(ReportGraphPicture, IsLaidOutForItsOwnSizeWhateverTheWindow)
                 legends.emplace_back(id, textsOf(shown.copy(c->ObjectRectPixels(*c->Objects().Find(id)))));
                 ASSERT_GT(legends.back().second.width(), 20) << id.toStdString() << " shows no text";
             }
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                const auto* o = c->Objects().Find(QStringLiteral("LIMIT_ID"));
+                return o && (!o->Visible() || o->SizeMode() != 4);
+            })) << "the narrow window shows its legends at their whole width";
         }
         const QString path = exportReport(QStringLiteral("report-%1.rtf").arg(size.name));
         ASSERT_FALSE(path.isEmpty());

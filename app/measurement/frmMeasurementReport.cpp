@@ -6,12 +6,10 @@
 #include "ScanGraph.h"
 #include "WindowFactory.h"
 
-#include <ChartWidget.h>
 #include <GridWidget.h>
 #include <modEnumTexts.h>
 #include <modRegistry.h>
 
-#include <QCoreApplication>
 #include <QScopedValueRollback>
 #include <QTemporaryFile>
 
@@ -105,18 +103,6 @@ QVariant frmMeasurement::ScanGraphPicture(const cvdata::ReportField& request)
     // clicked meanwhile is refused as during a binding, so the window is
     // still there when the drawing returns.
     const QScopedValueRollback<bool> keepOpen(mblnBusy, true);
-    struct Restore {
-        scangraph::ScanGraph& graph;
-        ~Restore()
-        {
-            // The screen's geometry again: plot rectangle, segments and peak
-            // tables are those of the pane, not of the picture.
-            try {
-                graph.ArrangePanes(true);
-            } catch (...) {
-            }
-        }
-    } restore{*m_graph};
 
     const double perUnit = TwipsPerUnit(request.Unit);
     cvdata::ReportField heightRequest;
@@ -132,38 +118,11 @@ QVariant frmMeasurement::ScanGraphPicture(const cvdata::ReportField& request)
     if (W <= 0 || H <= 0)
         throw corvana::CorvanaError(5, QStringLiteral("Invalid picture size"), QStringLiteral("frmMeasurement.Value"));
 
-    QWidget* chartWidget = m_graph->chartWidget();
-    chartWidget->setGeometry(0, 0, W, H);
-    corvana::chart::ChartControl& chart = m_graph->daxChart();
-    const corvana::chart::ChartObjects& objects = chart.Objects();
-    const int limW = objects.Item(QStringLiteral("LIMIT_ID")).Rect().CurrentSize().Width() + 20;
-    corvana::chart::ChartObject& markers = objects.Item(QStringLiteral("MARKERS"));
-    const corvana::chart::ChartSize needed = markers.Rect().NeededSize();
-    markers.Rect().Size().Set(needed.Width(), needed.Height());
-    // As on the screen: the level unit and the plot from the left edge, the
-    // limit legend at the right.  A margin of the legend's width on both
-    // sides left an empty strip at the left and squeezed the plot.
-    corvana::chart::ChartObject& unit = objects.Item(QStringLiteral("Y_AXIS_UNIT"));
-    unit.SetWidth(2 * int(unit.CellText(0, 0).size()));
-    const corvana::chart::ChartSize unitSize = unit.Rect().NeededSize();
-    const int unitW = unitSize.Width() + 10;
-    markers.Rect().Position().Set(unitW, markers.Rect().CurrentSize().Height());
-    const int rows = std::max(1, markers.RowCount());
-    const int h = markers.Rect().CurrentSize().Height();
-    const bool marker1 = m_graph->State().mobjMarkers.Item(1).Enabled();
-    const int markerH = int(RoundHalfEven(marker1 ? double(rows + 1) * h / rows : 2.0 * h / rows));
-    chart.Layout().PlotRect().Position().Set(unitW, markerH);
-    chart.Layout().PlotRect().Size().Set(std::max(0, W - (limW + 10) - unitW), H - (markerH + 30));
-    unit.Rect().Position().Set(5, markerH);
-    unit.Rect().Size().Set(unitSize.Width(), unitSize.Height());
-    QCoreApplication::processEvents();
-    m_graph->Replot();
-
     QTemporaryFile picture(modRegistry::GetDataFolder() + QStringLiteral("~picXXXXXX.png"));
     if (!picture.open())
         throw corvana::CorvanaError(75, picture.fileName(), QStringLiteral("frmMeasurement.Value"));
     picture.close();
-    chart.ExportPicture(picture.fileName(), 1, 0, QSize(W, H));
+    m_graph->DrawReportPicture(picture.fileName(), QSize(W, H));
     if (!toRtf)
         return {};
     // HIMETRIC (0.01 mm) of the picture at the screen's 96 pixels per inch.

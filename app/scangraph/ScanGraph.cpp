@@ -430,6 +430,32 @@ void ScanGraph::Replot()
     });
 }
 
+// The chart takes the picture's size for the drawing and is laid out for it
+// as for a pane of that size: plot, band and legends fitted by the same
+// rules, so the picture is the same whatever size the window has.  The
+// drawing lets the window's events run (the traces yield); a layout they ask
+// for (a resize of the window, the report window coming to the front) waits
+// under the guard until the picture is written, and the layout for the
+// pane's own size is queued from the start, so it comes back even when the
+// drawing fails.  (A layout run in the middle puts the chart back to the
+// window's size before it is written: the picture would be the window's
+// graph squeezed into the text's width.)
+void ScanGraph::DrawReportPicture(const QString& fileName, const QSize& size)
+{
+    Guarded([&] {
+        m_pending.arrange = true;
+        m_pending.replot = true;
+        m_chart->resize(size);
+        if (!m_s.mblnGraphPlotted)
+            PlotScanGraph();
+        LayOutPlot();
+        PlotScanGraph();
+        BuildTraceSegmentsNow();
+        UpdateTracesNow(0, -1, nullptr);
+        m_chart->ExportPicture(fileName, 1, 0, size);
+    });
+}
+
 void ScanGraph::PrescanStarting()
 {
     RemovePeakMarkers();

@@ -53,7 +53,9 @@
 //   peak list       MoveMarker(f, mintActiveMarker()) and TuneToMarker() as
 //                   Part of the peak list requires; the grid's got/lost
 //                   focus: PeakListFocus(true/false).
-//   report picture  ArrangePanes(false) and Replot() around its drawing.
+//   report picture  DrawReportPicture(file, size): the graph drawn as a PNG
+//                   file laid out for the picture's size, the pane's own
+//                   layout back afterwards.
 //   unload          Unload() (P1 removed, segments cleared).
 //
 // Re-entry.  BuildTraceSegments, UpdateTraces and ArrangePanes run under one
@@ -201,6 +203,12 @@ public:
     // Draws the boundaries when `on` and the peak search mode is 1, else
     // removes them.
     void ShowSubrangeBoundaries(bool on);
+
+    // The report's picture: the graph laid out and drawn for `size` (pixels)
+    // as the pane lays itself out for its own size, whatever the window's
+    // size, written as a PNG file; the pane is laid out for itself again
+    // afterwards.
+    void DrawReportPicture(const QString& fileName, const QSize& size);
 
     // Pane layout and splitter.
     void ArrangePanes(bool replot);

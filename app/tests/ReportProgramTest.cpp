@@ -2,6 +2,7 @@
 // prescan, then File > Export, the report saved as RTF and read back.
 #include "ProgramFixture.h"
 
+#include <Chart.h>
 #include <CvFactory.h>
 #include <GridWidget.h>
 #include <RichTextDocument.h>
@@ -9,13 +10,18 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <optional>
 
 using namespace programtest;
 
@@ -40,9 +46,9 @@ protected:
     }
     // File > Export into a file of the temporary folder; its path, or an
     // empty one (with a failure) when nothing was saved.
-    QString exportReport()
+    QString exportReport(const QString& name = QStringLiteral("report.rtf"))
     {
-        const QString path = tempRoot() + QStringLiteral("/report.rtf");
+        const QString path = tempRoot() + u'/' + name;
         answerFileDialog(path);
         if (!clickMenu({"File", "Export"}) || !modalsAnswered())
             return {};
@@ -51,6 +57,18 @@ protected:
             return {};
         }
         return path;
+    }
+    // Page Setup > Report Composition: a graph of a fixed height.
+    void fixGraphHeight(const QString& centimetres)
+    {
+        pageSetup(3, [&](QWidget* d) {
+            QWidget* fixed = d->findChild<QWidget*>(QStringLiteral("optFixed"));
+            ASSERT_TRUE(fixed && waitUntil([&] { return shown(fixed); }));
+            click(fixed, QPoint(6, fixed->height() / 2));
+            pressKey(Qt::Key_A, Qt::ControlModifier);
+            typeText(centimetres);
+            ASSERT_TRUE(clickButton(d, QStringLiteral("OK")));
+        });
     }
 };
 
@@ -251,15 +269,7 @@ TEST_P(ReportGraph, StandsWithinTheTextWidth)
 {
     ASSERT_EQ(startProgram({GetParam()}), -1);
     ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
-    // Page Setup > Report Composition: a graph 12 cm high.
-    pageSetup(3, [&](QWidget* d) {
-        QWidget* fixed = d->findChild<QWidget*>(QStringLiteral("optFixed"));
-        ASSERT_TRUE(fixed && waitUntil([&] { return shown(fixed); }));
-        click(fixed, QPoint(6, fixed->height() / 2));
-        pressKey(Qt::Key_A, Qt::ControlModifier);
-        typeText(QStringLiteral("12"));
-        ASSERT_TRUE(clickButton(d, QStringLiteral("OK")));
-    });
+    fixGraphHeight(QStringLiteral("12"));
 
     const QString path = exportReport();
     ASSERT_FALSE(path.isEmpty());
@@ -279,6 +289,160 @@ TEST_P(ReportGraph, StandsWithinTheTextWidth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Style, ReportGraph, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const auto& info) { return styleName(info.param).toStdString(); });
+
+// The report's scan graph is laid out for the picture's own size (the
+// text's width, the height Page Setup gives), whatever the size of the
+// measurement window: a narrow window and a wide one give the same picture,
+// and the legends stand in it whole, as a wide window shows them.  (A wide
+// window's graph was squeezed into the picture, its legends cramped or cut
+// at the right edge.)
+struct WindowSize {
+    const char* name;
+    QSize main;       // the main window, shown normal
+    QSize document;   // an MDI document window, shown normal; empty: maximised
+    int chartMin, chartMax; // the chart's width it gives
+    bool wide;        // shows the legends whole (they are read from the screen);
+                      // else too narrow for them: they give way on the screen
+};
+
+class ReportGraphPicture : public ReportSteps, public ::testing::WithParamInterface<GuiStyle> {
+protected:
+    QWidget* chartWidget() const { return m_measurement->findChild<QWidget*>(QStringLiteral("daxChart")); }
+    corvana::chart::ChartControl* chart() const { return dynamic_cast<corvana::chart::ChartControl*>(chartWidget()); }
+
+    // The windows sized as a user sizes them (the frame, an MDI window's
+    // own frame or its maximise), until the chart shows at its new width.
+    void setWindowSize(const WindowSize& size)
+    {
+        mainWindow().showNormal();
+        mainWindow().resize(size.main);
+        if (GetParam() == GuiStyle::MDI) {
+            auto* sub = qobject_cast<QMdiSubWindow*>(m_measurement->parentWidget());
+            ASSERT_NE(sub, nullptr);
+            if (size.document.isEmpty()) {
+                sub->showMaximized();
+            } else {
+                sub->showNormal();
+                sub->resize(size.document);
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            const int w = chartWidget()->width();
+            return chartWidget()->isVisible() && w >= size.chartMin && w <= size.chartMax;
+        })) << size.name << ": chart " << chartWidget()->width() << " wide";
+    }
+
+    // The PNG picture of the saved report.
+    static QImage pictureOf(const QString& rtfPath)
+    {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\\\pict\\\\pngblip[^ ]* ([0-9a-f\\r\\n]+)\\}"))
+                                              .match(QString::fromLatin1(fileBytes(rtfPath)));
+        if (!m.hasMatch())
+            return {};
+        return QImage::fromData(QByteArray::fromHex(m.captured(1).toLatin1()), "PNG").convertToFormat(QImage::Format_RGB32);
+    }
+
+    // A legend table from its left edge to the end of its longest text (its
+    // box may end a few pixels further on or nearer, as its history had it).
+    static QImage textsOf(const QImage& legend)
+    {
+        const QImage t = legend.convertToFormat(QImage::Format_RGB32);
+        const QList<QRgb> boxColours{qRgb(255, 255, 255), qRgb(254, 255, 255), qRgb(128, 128, 128)};
+        int end = 0;
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 1; x < t.width(); ++x)
+                if (!boxColours.contains(t.pixel(x, y) | 0xff000000u))
+                    end = std::max(end, x + 1);
+        return t.copy(0, 0, end, t.height());
+    }
+
+    // Where `part` stands in `picture` pixel for pixel, if anywhere.
+    static std::optional<QPoint> find(const QImage& picture, const QImage& part)
+    {
+        const QImage p = part.convertToFormat(QImage::Format_RGB32);
+        const size_t rowBytes = 4 * size_t(p.width());
+        for (int y = 0; y + p.height() <= picture.height(); ++y)
+            for (int x = 0; x + p.width() <= picture.width(); ++x) {
+                bool same = true;
+                for (int r = 0; r < p.height() && same; ++r)
+                    same = std::memcmp(picture.constScanLine(y + r) + 4 * x, p.constScanLine(r), rowBytes) == 0;
+                if (same)
+                    return QPoint(x, y);
+            }
+        return std::nullopt;
+    }
+
+    QPointer<QWidget> m_measurement;
+};
+
+TEST_P(ReportGraphPicture, IsLaidOutForItsOwnSizeWhateverTheWindow)
+{
+    const GuiStyle style = GetParam();
+    ASSERT_EQ(startProgram({style}), -1);
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; })) << "no measurement at start";
+    m_measurement = activeDocument();
+    const QString measurement = m_measurement->windowTitle();
+    fixGraphHeight(QStringLiteral("12"));
+    ASSERT_TRUE(runPrescan());
+
+    const std::vector<WindowSize> sizes{
+        style == GuiStyle::MDI ? WindowSize{"narrow", {1200, 900}, {440, 420}, 380, 470, false}
+                               : WindowSize{"narrow", {480, 560}, {}, 380, 470, false},
+        WindowSize{"wide", {1800, 1000}, {}, 1300, 1800, true}};
+    std::vector<QImage> pictures;
+    std::vector<std::pair<QString, QImage>> legends; // as the wide window shows them whole
+    for (const WindowSize& size : sizes) {
+        SCOPED_TRACE(size.name);
+        setWindowSize(size);
+        if (HasFatalFailure())
+            return;
+        corvana::chart::ChartControl* c = chart();
+        ASSERT_NE(c, nullptr);
+        if (size.wide) {
+            auto whole = [&](const corvana::chart::ChartObject& o) {
+                return c->ObjectRectPixels(o).height() == o.RowCount() * o.RowHeight() + 1;
+            };
+            const QStringList ids{"LIMIT_ID", "TDR_ID", "TRACE_ID"};
+            ASSERT_TRUE(waitUntil([&] {
+                return std::all_of(ids.begin(), ids.end(), [&](const QString& id) {
+                    const auto* o = c->Objects().Find(id);
+                    return o && whole(*o);
+                });
+            })) << "the wide window does not show its legends whole";
+            const QImage shown = chartWidget()->grab().toImage();
+            for (const QString& id : ids) {
+                legends.emplace_back(id, textsOf(shown.copy(c->ObjectRectPixels(*c->Objects().Find(id)))));
+                ASSERT_GT(legends.back().second.width(), 20) << id.toStdString() << " shows no text";
+            }
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                const auto* o = c->Objects().Find(QStringLiteral("LIMIT_ID"));
+                return o && (!o->Visible() || o->SizeMode() != 4);
+            })) << "the narrow window shows its legends at their whole width";
+        }
+        const QString path = exportReport(QStringLiteral("report-%1.rtf").arg(size.name));
+        ASSERT_FALSE(path.isEmpty());
+        pictures.push_back(pictureOf(path));
+        ASSERT_FALSE(pictures.back().isNull()) << "no scan graph picture in the report";
+        pictures.back().save(QStringLiteral("/tmp/corvana-report-graph-%1-%2.png").arg(styleName(style), size.name));
+        ASSERT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle() == measurement; }))
+            << "the measurement is not in front after the export";
+        // The window's graph is laid out for its window again: as wide as
+        // the window (the panes stacked).
+        EXPECT_TRUE(waitUntil([&] { return chartWidget()->width() == m_measurement->width(); }))
+            << chartWidget()->width() << " in " << m_measurement->width();
+    }
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_TRUE(pictures[0] == pictures[1])
+        << "the picture depends on the window's size; see /tmp/corvana-report-graph-" << styleName(style).toStdString()
+        << "-*.png";
+    for (const auto& [id, legend] : legends) {
+        EXPECT_TRUE(find(pictures[1], legend).has_value()) << id.toStdString() << " is not whole in the picture";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, ReportGraphPicture, ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
                          [](const auto& info) { return styleName(info.param).toStdString(); });
 
 // Page Setup > Test Information: a special field chosen while a cell is

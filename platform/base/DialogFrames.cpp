@@ -61,15 +61,37 @@ protected:
     {
         // A window's show event comes after its native window exists and
         // before it is mapped, when the window manager reads its type.
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
             auto* dialog = qobject_cast<QDialog*>(watched);
-            if (dialog && dialog->isWindow())
-                frame(*dialog);
+            if (dialog && dialog->isWindow()) {
+                if (event->type() == QEvent::Show)
+                    frame(*dialog);
+                else
+                    closePopupsLeftOpen();
+            }
         }
         return false;
     }
 
 private:
+    // A dialog answered while a popup of it is open (Return in the file
+    // dialog's name box while its completion list shows) hides before that
+    // popup closes.  The focus the window manager hands back to the window
+    // behind then arrives while the popup is still up, where Qt drops it,
+    // and the window behind stays inactive though it has the focus: a new
+    // window opened next comes up without the focus, and a click in it
+    // focuses nothing.  The popup goes with its dialog, before any of that
+    // arrives.
+    static void closePopupsLeftOpen()
+    {
+        for (int guard = 0; guard < 10; ++guard) {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup)
+                break;
+            popup->close();
+        }
+    }
+
     static void frame(QDialog& dialog)
     {
         // Other platforms (offscreen among them) may answer for X too, with

@@ -3,6 +3,7 @@
 #include "mdiScan.h"
 
 #include <ComActivation.h>
+#include <DialogFrames.h>
 #include <Grid.h>
 #include <Paths.h>
 #include <UserServices.h>
@@ -22,6 +23,7 @@ void SetUpApplication(QApplication& app, const QString& version)
     QApplication::setOrganizationName(QStringLiteral("Brenmark"));
     QApplication::setApplicationVersion(version);
     modUtility::ApplyApplicationFont(app);
+    corvana::installDialogFrames(app);
 }
 
 ProgramInstance::ProgramInstance() = default;

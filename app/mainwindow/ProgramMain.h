@@ -43,8 +43,8 @@ private:
     std::unique_ptr<clsInstanceLink> m_link;
 };
 
-// The application object as the program sets it up: its names, its version
-// and its font.  Before anything else uses the application.
+// The application object as the program sets it up: its names, its version,
+// its font and its dialogs' frames.  Before anything else uses the application.
 void SetUpApplication(QApplication& app, const QString& version);
 
 // Needs a QApplication.  Returns the process's exit status.

@@ -7,7 +7,11 @@
 #include <mdiScan.h>
 #include <modRegistry.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -112,5 +116,64 @@ TEST_F(UnderWindowManager, HelpOpensOverTheMainWindow)
     EXPECT_TRUE(mainWindow().frameGeometry().contains(help->frameGeometry().center()))
         << "help at " << help->frameGeometry().x() << ", " << help->frameGeometry().y();
 }
+
+class UnderWindowManagerInStyle : public UnderWindowManager, public ::testing::WithParamInterface<GuiStyle> {};
+
+// Several windows: a limit line opened by its path typed into the file
+// dialog (the dialog's completion list shows under the name as it is
+// typed), its Title edited and saved, then File > New of a transducer set.
+// Each new window comes to the front with the focus, round after round.
+TEST_P(UnderWindowManagerInStyle, NewWindowsAfterTheFileDialogTakeTheFocus)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    ASSERT_TRUE(waitUntil([&] { return framed(); }));
+    ASSERT_TRUE(waitUntil([&] { return activeDocument() != nullptr; }));
+    const auto expectInFrontWithFocus = [&](QWidget* window) {
+        QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        ASSERT_TRUE(sub);
+        EXPECT_TRUE(waitUntil([&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return mainWindow().isActiveWindow() && mdiArea()->currentSubWindow() == sub && focus
+                   && sub->isAncestorOf(focus);
+        })) << window->windowTitle().toStdString() << " opened without the focus; main window active "
+            << mainWindow().isActiveWindow() << ", in front "
+            << (mdiArea()->currentSubWindow() ? mdiArea()->currentSubWindow()->windowTitle().toStdString() : "none");
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString file = dataFolder() + QStringLiteral("Saved %1.lim").arg(round);
+        ASSERT_TRUE(QFile::copy(dataFolder() + "EN 55032 Class B QP.lim", file));
+        expectModal([](ModalView& dialog) {
+            clickItem(visibleChild<QAbstractItemView>(dialog.widget), QStringLiteral("Limit Line"), true);
+        });
+        answerFileDialog(file);
+        ASSERT_TRUE(clickMenu({"File", "Open"}));
+        ASSERT_TRUE(modalsAnswered());
+        QWidget* limitLine = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            limitLine = activeDocument();
+            return limitLine && limitLine->windowTitle().contains(QStringLiteral("Saved %1").arg(round));
+        }));
+        expectInFrontWithFocus(limitLine);
+
+        auto* title = limitLine->findChild<QLineEdit*>(QStringLiteral("txtTitle"));
+        ASSERT_TRUE(title);
+        click(title);
+        ASSERT_TRUE(waitUntil([&] { return title->hasFocus(); }));
+        typeText(QStringLiteral(" %1").arg(round));
+        const QByteArray before = fileBytes(file);
+        ASSERT_TRUE(clickMenu({"File", "Save"}));
+        ASSERT_TRUE(waitUntil([&] { return fileBytes(file) != before; }));
+
+        QWidget* transducers = newDocument(QStringLiteral("Transducer Set"));
+        ASSERT_TRUE(transducers);
+        expectInFrontWithFocus(transducers);
+        screenshot(&mainWindow(), QStringLiteral("new-after-save-%1-%2").arg(styleName(GetParam())).arg(round));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, UnderWindowManagerInStyle,
+                         ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const auto& info) { return styleName(info.param).toStdString(); });
 
 } // namespace

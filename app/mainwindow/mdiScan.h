@@ -218,6 +218,8 @@ private:
     // Places the stored frame again once the window is normal and its frame
     // is known (see m_placementPending).
     void followPlacement();
+    // The frame around the window as the window manager has drawn it.
+    QMargins currentFrame() const;
     void runShownStep(const std::function<void()>& step);
     void showStartupError(const QString& text);
 
@@ -290,6 +292,8 @@ private:
     // the normal state) to be placed exactly; the margins it was placed with.
     bool m_placementPending = false;
     QMargins m_placedMargins;
+    // The frame last read while the window was maximised.
+    QMargins m_maximisedMargins;
     QWidget* m_tlbHelpSpacer = nullptr;
     QObject* m_sectionTabKeys = nullptr;
 };

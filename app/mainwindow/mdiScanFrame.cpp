@@ -334,8 +334,9 @@ void mdiScan::cmdReport_Click(int index)
 
 bool mdiScan::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window manager has framed the window once it shows it.
-    if (watched == windowHandle() && event->type() == QEvent::Expose)
+    // The window manager has framed the window once it shows it, and
+    // changes the frame when it maximises or restores the window.
+    if (watched == windowHandle() && (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange))
         followPlacement();
     if (watched == m_picAssistant) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)

@@ -15,6 +15,7 @@
 #include <modStartup.h>
 #include <modUtilityHelpers.h>
 #include <modValueText.h>
+#include <WindowFrame.h>
 
 #include <QAction>
 #include <QApplication>
@@ -176,12 +177,21 @@ void mdiScan::startupStepsBeforeShow()
 
 void mdiScan::placeFrame(const QRect& outer)
 {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = currentFrame();
     m_placedMargins = frame;
     // The client inside the frame, placed as such: a move by the frame's
     // corner goes through the widget's own idea of the frame, which can lag
     // behind the window manager's.
     setGeometry(outer.marginsRemoved(frame));
+}
+
+QMargins mdiScan::currentFrame() const
+{
+    if (!windowHandle())
+        return {};
+    // The window manager's own word where it gives one; the toolkit's copy
+    // kept the maximised frame after a restore.
+    return corvana::managerFrame(*windowHandle()).value_or(windowHandle()->frameMargins());
 }
 
 void mdiScan::followPlacement()
@@ -190,13 +200,29 @@ void mdiScan::followPlacement()
     // that starts maximised or minimised meets its normal place only when it
     // is restored: the stored frame is placed again, in the normal state,
     // as soon as the frame around it is known, and then left to the user.
-    if (!m_placementPending || !windowHandle() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
-        || !isVisible())
+    if (!m_placementPending || !windowHandle() || !isVisible())
         return;
-    const QMargins frame = windowHandle()->frameMargins();
+    const QMargins frame = currentFrame();
+    if (windowState() & Qt::WindowMaximized)
+        m_maximisedMargins = frame;
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        return;
+    // While the window manager builds the frame, the frame read can be one
+    // not yet sized (negative sides) or the window not yet moved inside it
+    // (all of the frame right and below); placed by it, the window came up
+    // larger than the screen or a title bar off its place.  Such a frame is
+    // passed over: the real one follows.
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0
+        || (frame.left() == 0 && frame.top() == 0 && !frame.isNull()))
+        return;
     if (frame != m_placedMargins)
         placeFrame(m_placedFrame);
-    if (!frame.isNull())
+    // Just after a restore the frame read can still be the maximised one,
+    // which the window manager is about to take down: the placement is done
+    // only by a frame of the normal state.  (A window manager that draws the
+    // same frame in both states leaves it pending, but then the frame never
+    // changes and the window is not placed again.)
+    if (!frame.isNull() && frame != m_maximisedMargins)
         m_placementPending = false;
 }
 
@@ -311,7 +337,11 @@ void mdiScan::ShutDown()
     quietly([&] {
         const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
         // The outer frame, as start-up places it (only the normal state's is written).
-        modUtility::WritePlacement(state, frameGeometry());
+        // The frame where the screen shows it: the toolkit's own copy of the
+        // window's place can lag behind the window manager's last move.
+        const std::optional<QRect> shown =
+            windowHandle() ? corvana::managerFrameGeometry(*windowHandle()) : std::nullopt;
+        modUtility::WritePlacement(state, shown.value_or(geometry().marginsAdded(currentFrame())));
     });
     quietly([&] {
         if (m_receiver)

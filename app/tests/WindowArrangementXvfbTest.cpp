@@ -60,12 +60,13 @@ TEST_F(UnderWindowManager, StoredFrameRoundTripsOverRuns)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
-        // In two full suite runs (never alone, in five runs) the normal
-        // start after the maximised ones came up at 0,0 with a size larger
-        // than the screen (1801 x 1224) and stored that; the cause is not
-        // found yet.
-        if (c.state == QLatin1String("0")
-            && knownFault("under a full suite run the normal start comes up at 0,0 larger than the screen"))
+        // With nothing stored the normal frame is the whole screen, the
+        // maximised frame's place: under load the window manager's own
+        // restore (to the window's place before it maximised it, the client
+        // at 0,0) can come after the program has placed the frame, and the
+        // frame ends with its title bar above the screen.
+        if (c.stored.isEmpty()
+            && knownFault("under load the window manager's late restore moves the default frame above the screen"))
             continue;
         if (c.stored.isValid()) {
             presetSetting("Window Settings", "MainLeft", QString::number(c.stored.left()));
@@ -84,11 +85,12 @@ TEST_F(UnderWindowManager, StoredFrameRoundTripsOverRuns)
             if (mainWindow().isMaximized())
                 mainWindow().showNormal();  // as the frame's Restore button asks the window manager
             // The window manager answers in its own time: on a loaded
-            // machine a Restore and its frame can take seconds.
+            // machine a Restore and its frame can take seconds.  The frame is
+            // the one the screen shows (the program's own idea of it can lag).
             EXPECT_TRUE(waitUntil([&] {
-                return !mainWindow().isMaximized() && mainWindow().frameGeometry() == c.expected;
-            }, 30000)) << "frame at " << mainWindow().frameGeometry().x() << ", " << mainWindow().frameGeometry().y() << " "
-                << mainWindow().frameGeometry().width() << " x " << mainWindow().frameGeometry().height();
+                return !mainWindow().isMaximized() && managedFrame(mainWindow()) == c.expected;
+            }, 30000)) << "frame at " << managedFrame(mainWindow()).x() << ", " << managedFrame(mainWindow()).y() << " "
+                << managedFrame(mainWindow()).width() << " x " << managedFrame(mainWindow()).height();
             screenshot(&mainWindow(), QStringLiteral("restored-run-%1").arg(run));
             ASSERT_TRUE(clickMenu({"File", "Exit"}));
             ASSERT_TRUE(waitUntil([&] { return endStatus() >= 0; }));

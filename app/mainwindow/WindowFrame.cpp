@@ -3,27 +3,14 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#ifdef CORVANA_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
-#endif
+#include <XcbReply.h>
 
 namespace corvana {
 
-#ifdef CORVANA_HAVE_XCB
 namespace {
 
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPtr<Reply> own(Reply* reply)
-{
-    return ReplyPtr<Reply>(reply, &std::free);
-}
+using xcb::own;
 
 xcb_connection_t* connectionOf(const QWindow& window)
 {
@@ -32,35 +19,27 @@ xcb_connection_t* connectionOf(const QWindow& window)
 }
 
 } // namespace
-#endif
 
 std::optional<QMargins> managerFrame(const QWindow& window)
 {
-#ifdef CORVANA_HAVE_XCB
     xcb_connection_t* c = connectionOf(window);
     if (!c)
         return std::nullopt;
-    static const char name[] = "_NET_FRAME_EXTENTS";
-    const auto atom = own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr));
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+    const xcb_atom_t extents = xcb::atom(c, "_NET_FRAME_EXTENTS", true);
+    if (extents == XCB_ATOM_NONE)
         return std::nullopt;
     const auto reply = own(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, xcb_window_t(window.winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+        c, xcb_get_property(c, 0, xcb_window_t(window.winId()), extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32
         || xcb_get_property_value_length(reply.get()) != 4 * sizeof(uint32_t))
         return std::nullopt;
     // left, right, top, bottom
     const auto* sides = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return QMargins(int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]));
-#else
-    Q_UNUSED(window);
-    return std::nullopt;
-#endif
 }
 
 std::optional<QRect> managerFrameGeometry(const QWindow& window)
 {
-#ifdef CORVANA_HAVE_XCB
     xcb_connection_t* c = connectionOf(window);
     if (!c)
         return std::nullopt;
@@ -86,10 +65,6 @@ std::optional<QRect> managerFrameGeometry(const QWindow& window)
     const int border = geometry->border_width;
     return QRect(at->dst_x - border, at->dst_y - border, geometry->width + 2 * border,
                  geometry->height + 2 * border);
-#else
-    Q_UNUSED(window);
-    return std::nullopt;
-#endif
 }
 
 } // namespace corvana

@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <xcb/xcb.h>
+#include <XcbReply.h>
 
 #include <cstdlib>
 #include <vector>
@@ -29,24 +29,19 @@ xcb_connection_t* xConnection()
 
 xcb_atom_t atom(const char* name)
 {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        xConnection(), xcb_intern_atom(xConnection(), 0, uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
+    return corvana::xcb::atom(xConnection(), name);
 }
 
 // A property of 32-bit values (atoms, windows) of a window.
 std::vector<uint32_t> property(xcb_window_t window, const char* name, xcb_atom_t type)
 {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        xConnection(), xcb_get_property(xConnection(), 0, window, atom(name), type, 0, 64), nullptr);
+    const auto reply = corvana::xcb::own(xcb_get_property_reply(
+        xConnection(), xcb_get_property(xConnection(), 0, window, atom(name), type, 0, 64), nullptr));
     std::vector<uint32_t> values;
     if (reply && reply->format == 32) {
-        const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(first, first + xcb_get_property_value_length(reply) / 4);
+        const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        values.assign(first, first + xcb_get_property_value_length(reply.get()) / 4);
     }
-    std::free(reply);
     return values;
 }
 
@@ -59,11 +54,10 @@ QStringList offeredActions(QWidget* window)
     QStringList names;
     for (const uint32_t offered :
          property(xcb_window_t(window->internalWinId()), "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM)) {
-        xcb_get_atom_name_reply_t* name =
-            xcb_get_atom_name_reply(xConnection(), xcb_get_atom_name(xConnection(), offered), nullptr);
+        const auto name = corvana::xcb::own(
+            xcb_get_atom_name_reply(xConnection(), xcb_get_atom_name(xConnection(), offered), nullptr));
         if (name)
-            names << QString::fromLatin1(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name));
-        std::free(name);
+            names << QString::fromLatin1(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
     }
     return names;
 }

@@ -95,17 +95,22 @@ docwindow::IDocumentWindow* mdiScan::createWindow(int32_t kind)
     // to fit it, since adding it sizes the frame from the size hint alone.
     const QSize own = widget->testAttribute(Qt::WA_Resized) ? widget->size() : QSize();
     QMdiSubWindow* previous = m_mdiArea->currentSubWindow();
+    // Shown at its own size and place first, in every style, so that a
+    // window that comes up maximised (SDI and TMDI always; MDI when the
+    // window in front is maximised, as the area then maximises the one it
+    // activates) keeps them as the place it is restored to.  The area is
+    // kept from maximising it from the moment it is added: the tabbed area
+    // decides there to maximise its only window when it shows, and the own
+    // size applied to that maximised window shrank it while it stayed
+    // maximised (the first tab, with the measurement's graph and peak list,
+    // filled only the window's own size of the area).
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     QMdiSubWindow* sub = m_mdiArea->addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(DocTypeIcon(GetDocTypeExtension(kind == dtReport ? dtReport : kind))));
     // Its caption goes into the tabs and, in SDI, the main window's title.
     widget->installEventFilter(this);
-    // Shown at its own size and place first, in every style, so that a
-    // window that comes up maximised (SDI always; MDI when the window in
-    // front is maximised, as the area then maximises the one it activates)
-    // keeps them as the place it is restored to.
     const bool maximised = !MDIFlag() || (previous && previous->isMaximized());
-    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     sub->show();
     m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
     if (own.isValid())

@@ -1105,4 +1105,42 @@ TEST_F(MonkeyFinding, NewWindowBesideAnEditorWithARefusedEdit)
     EXPECT_FALSE(menuItems(QStringLiteral("File")).empty()) << "the program no longer answers";
 }
 
+// TMDI, seed 1197661260: a grid's editor that lost the focus to another
+// document window of the area ended its edit; a refused value took the focus
+// back, and the grids took it from each other until the program stopped
+// answering.  In MDI a click on the other window's title bar did not bring it
+// to the front.  Two limit lines, each with a frequency typed that it
+// refuses: each comes to the front when its tab or title bar is clicked, and
+// its edit takes the click.
+class MonkeyFindingInArea : public ProgramFixture, public ::testing::WithParamInterface<GuiStyle> {};
+
+TEST_P(MonkeyFindingInArea, TwoEditorsWithRefusedEditsTakeTurnsAtTheFront)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    QStringList captions;
+    QList<corvana::Grid*> grids;
+    for (int i = 0; i < 2; ++i) {
+        QWidget* editor = newDocument(QStringLiteral("Limit Line"));
+        ASSERT_NE(editor, nullptr);
+        captions << editor->windowTitle();
+        grids << visibleChild<corvana::Grid>(editor);
+        ASSERT_NE(grids.last(), nullptr);
+        ASSERT_TRUE(clickGridCell(grids.last(), 1, 1));
+        typeText(QStringLiteral("abc"));
+    }
+    // Each to the front, then a click into its open edit.
+    for (const int i : {0, 1, 0}) {
+        ASSERT_TRUE(activateDocument(captions[i])) << captions[i].toStdString();
+        ASSERT_TRUE(clickGridCell(grids[i], 1, 1));
+        EXPECT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle() == captions[i]; }))
+            << captions[i].toStdString();
+    }
+    EXPECT_FALSE(menuItems(QStringLiteral("File")).empty()) << "the program no longer answers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, MonkeyFindingInArea, ::testing::Values(GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const ::testing::TestParamInfo<GuiStyle>& info) {
+                             return styleName(info.param).toStdString();
+                         });
+
 } // namespace

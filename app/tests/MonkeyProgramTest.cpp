@@ -45,6 +45,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMap>
 #include <QMdiArea>
@@ -678,10 +679,24 @@ protected:
                 path += QStringLiteral("inner %1.dat").arg(pick(5));
         }
         note(QStringLiteral("file dialog \"%1\": %2").arg(dialog->windowTitle(), path));
+        typePath(dialog, name, path);
+    }
+
+    // The path typed over the file name, then Enter: each step only while
+    // the dialog is still there to take it (a tick inside the typing may
+    // have closed it; keys sent to its hidden window reached it still, and
+    // its "File not found" box came up long after it had gone).
+    void typePath(QFileDialog* dialog, QLineEdit* name, const QString& path)
+    {
+        const QPointer<QFileDialog> guard = dialog;
+        const auto facing = [&] { return acting() && guard && guard->isVisible(); };
         click(name);
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
-        typeChars(path);
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        if (facing())
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        if (facing())
+            typeChars(path);
+        if (facing())
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
     }
 
     // Visible, enabled widgets inside a window a user could point at.
@@ -736,16 +751,16 @@ protected:
         } else if (what < 38) {
             note(QStringLiteral("double click %1").arg(where));
             QTest::mouseClick(target, Qt::LeftButton, {}, at);
-            if (guard && guard->isVisible())
+            if (guard && guard->isVisible() && acting())
                 QTest::mouseDClick(target, Qt::LeftButton, {}, at);
-            if (guard && guard->isVisible())
+            if (guard && guard->isVisible() && acting())
                 QTest::mouseRelease(target, Qt::LeftButton, {}, at);
         } else if (what < 44) {
             note(QStringLiteral("right click %1").arg(where));
             QTest::mousePress(target, Qt::RightButton, {}, at);
             if (guard)
                 QTest::mouseRelease(target, Qt::RightButton, {}, at);
-            if (guard && guard->isVisible()) {
+            if (guard && guard->isVisible() && acting()) {
                 QContextMenuEvent menu(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
                 QApplication::sendEvent(target, &menu);
             }
@@ -753,7 +768,7 @@ protected:
             const QPoint to = randomPoint(target);
             note(QStringLiteral("drag %1 to %2,%3").arg(where).arg(to.x()).arg(to.y()));
             QTest::mousePress(target, Qt::LeftButton, {}, at);
-            for (int i = 1; i <= 4 && guard && guard->isVisible(); ++i)
+            for (int i = 1; i <= 4 && guard && guard->isVisible() && acting(); ++i)
                 QTest::mouseMove(target, at + (to - at) * i / 4);
             if (guard)
                 QTest::mouseRelease(target, Qt::LeftButton, {}, to);
@@ -789,13 +804,35 @@ protected:
         return keyWindow() != nullptr;
     }
 
-    // Typed as the fixture types, but a character that closes the window
-    // (Escape typed into a box, Enter on a dialog) simply ends the typing.
-    static void typeChars(const QString& text)
+    // The run goes on: false from its end.  Every key and click lets the
+    // event loop turn, so a tick can act inside an action that has not
+    // finished (close the dialog it types into, open another, reach the
+    // run's end), and the action resumes later in a program that changed.
+    // After the end a resumed action gives no more input: the end closes
+    // every window, and input left from before opened them again.
+    bool acting() const { return !m_finished && !m_deadline.hasExpired(); }
+
+    // The top-level widget whose window keyWindow() is.
+    static QWidget* keyWidget()
     {
+        const QWindow* window = keyWindow();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (window && w->windowHandle() == window)
+                return w;
+        return nullptr;
+    }
+
+    // Typed as the fixture types, each character into the window keys go to
+    // (a list dropped down by the typing takes them, as a user's keys reach
+    // it).  The typing ends where a user's would: when the window it began
+    // in closed (a character or a tick inside the typing closed it), when no
+    // window takes keys, at the run's end.
+    void typeChars(const QString& text)
+    {
+        const QPointer<QWidget> into = keyWidget();
         for (const QChar c : text) {
             QWindow* window = keyWindow();
-            if (!window)
+            if (!window || !into || !into->isVisible() || !acting())
                 return;
             const int code = c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode());
             const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
@@ -805,8 +842,9 @@ protected:
     }
 
     // A held key as X delivers it: release + press pairs, flagged as
-    // auto-repeat or not; ends where the window goes away.
-    static void holdKeyDown(Qt::Key key, int repeats, bool flagged)
+    // auto-repeat or not; ends where the window goes away or stops taking
+    // the keys, and at the run's end.
+    void holdKeyDown(Qt::Key key, int repeats, bool flagged)
     {
         QPointer<QWindow> window = keyWindow();
         if (!window)
@@ -814,8 +852,8 @@ protected:
         QTest::simulateEvent(window, true, key, {}, QString(), false);
         for (int i = 0; i < repeats && window; ++i) {
             QTest::qWait(20);
-            if (!window)
-                return;
+            if (!window || window != keyWindow() || !acting())
+                break;
             QTest::simulateEvent(window, false, key, {}, QString(), flagged);
             QTest::simulateEvent(window, true, key, {}, QString(), flagged);
         }
@@ -930,6 +968,74 @@ INSTANTIATE_TEST_SUITE_P(Ci, MonkeyProgram,
                                     std::to_string(info.param.seed);
                          });
 
+// An action resumed after a tick inside it closed its dialog (SDI, seed
+// 626086774, 120 s).  A path was being typed into "Select a Scan Setup
+// Template" when a tick inside the typing gave the dialog Escape; the rest of
+// the path went on into the main window (its menus, Options) and Enter to the
+// hidden dialog, whose "File not found" box came up.  Five such actions, one
+// inside the other, kept the run's end closing what they opened until it gave
+// up.  The typing ends with its dialog: no key reaches another window, no box.
+class MonkeyResumedAction : public MonkeyProgram {};
+
+TEST_P(MonkeyResumedAction, TypingIntoAFileDialogEndsWhenTheDialogCloses)
+{
+    ASSERT_EQ(startProgram({GetParam().style}), -1);
+    ASSERT_TRUE(waitUntil([&] { return !mainWindow().StartingUp() && mainWindow().ToolbarEnabled(); }, 30000));
+    m_clock.start();
+    m_deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+
+    // Keys that reach a widget outside the file dialog once it was given Escape.
+    struct KeysElsewhere : QObject {
+        QPointer<QWidget> dialog;
+        bool escaped = false;
+        QStringList seen;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (escaped && event->type() == QEvent::KeyPress && w && w->window() != dialog)
+                seen << QStringLiteral("%1 \"%2\"").arg(nameOf(w), static_cast<QKeyEvent*>(event)->text());
+            return false;
+        }
+    } elsewhere;
+    qApp->installEventFilter(&elsewhere);
+
+    expectModal([&](ModalView& view) {
+        auto* dialog = qobject_cast<QFileDialog*>(view.widget);
+        ASSERT_NE(dialog, nullptr) << view.title.toStdString();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        elsewhere.dialog = dialog;
+        // The tick inside the typing: Escape once a few characters are in
+        // (a first one closes the list of names the typing dropped down).
+        QObject::connect(name, &QLineEdit::textChanged, dialog, [&elsewhere, dialog](const QString& text) {
+            if (text.size() == 5)
+                QTimer::singleShot(0, dialog, [&elsewhere, dialog] {
+                    for (int i = 0; i < 3 && dialog->isVisible(); ++i)
+                        QTest::keyClick(keyWindow(), Qt::Key_Escape);
+                    elsewhere.escaped = !dialog->isVisible();
+                });
+        });
+        typePath(dialog, name, dataFolder() + QStringLiteral("monkey 6"));
+    });
+    ASSERT_TRUE(clickToolButton(QStringLiteral("New Measurement")));
+    ASSERT_TRUE(modalsAnswered());
+    qApp->removeEventFilter(&elsewhere);
+    EXPECT_TRUE(elsewhere.escaped) << "the dialog was not given Escape while the path was typed";
+    EXPECT_TRUE(elsewhere.seen.isEmpty()) << "keys after the dialog closed: " << elsewhere.seen.join(", ").toStdString();
+    QStringList titles;
+    for (const ModalView& m : modalsSeen())
+        titles << QStringLiteral("%1: %2").arg(m.title, m.text);
+    EXPECT_EQ(modalsSeen().size(), 1u) << "modals: " << titles.join(" | ").toStdString();
+    m_finished = true;
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, MonkeyResumedAction,
+                         ::testing::Values(MonkeyRun{GuiStyle::SDI, 0}, MonkeyRun{GuiStyle::TMDI, 0},
+                                           MonkeyRun{GuiStyle::MDI, 0}),
+                         [](const ::testing::TestParamInfo<MonkeyRun>& info) {
+                             return styleName(info.param.style).toStdString();
+                         });
+
 } // namespace
 
 // The harness itself: a sanitizer report at exit (here a leak the run is
@@ -998,5 +1104,43 @@ TEST_F(MonkeyFinding, NewWindowBesideAnEditorWithARefusedEdit)
     EXPECT_TRUE(subWindowTitles().filter(QStringLiteral("Limit Line")).size() == 1);
     EXPECT_FALSE(menuItems(QStringLiteral("File")).empty()) << "the program no longer answers";
 }
+
+// TMDI, seed 1197661260: a grid's editor that lost the focus to another
+// document window of the area ended its edit; a refused value took the focus
+// back, and the grids took it from each other until the program stopped
+// answering.  In MDI a click on the other window's title bar did not bring it
+// to the front.  Two limit lines, each with a frequency typed that it
+// refuses: each comes to the front when its tab or title bar is clicked, and
+// its edit takes the click.
+class MonkeyFindingInArea : public ProgramFixture, public ::testing::WithParamInterface<GuiStyle> {};
+
+TEST_P(MonkeyFindingInArea, TwoEditorsWithRefusedEditsTakeTurnsAtTheFront)
+{
+    ASSERT_EQ(startProgram({GetParam()}), -1);
+    QStringList captions;
+    QList<corvana::Grid*> grids;
+    for (int i = 0; i < 2; ++i) {
+        QWidget* editor = newDocument(QStringLiteral("Limit Line"));
+        ASSERT_NE(editor, nullptr);
+        captions << editor->windowTitle();
+        grids << visibleChild<corvana::Grid>(editor);
+        ASSERT_NE(grids.last(), nullptr);
+        ASSERT_TRUE(clickGridCell(grids.last(), 1, 1));
+        typeText(QStringLiteral("abc"));
+    }
+    // Each to the front, then a click into its open edit.
+    for (const int i : {0, 1, 0}) {
+        ASSERT_TRUE(activateDocument(captions[i])) << captions[i].toStdString();
+        ASSERT_TRUE(clickGridCell(grids[i], 1, 1));
+        EXPECT_TRUE(waitUntil([&] { return activeDocument() && activeDocument()->windowTitle() == captions[i]; }))
+            << captions[i].toStdString();
+    }
+    EXPECT_FALSE(menuItems(QStringLiteral("File")).empty()) << "the program no longer answers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, MonkeyFindingInArea, ::testing::Values(GuiStyle::TMDI, GuiStyle::MDI),
+                         [](const ::testing::TestParamInfo<GuiStyle>& info) {
+                             return styleName(info.param).toStdString();
+                         });
 
 } // namespace

@@ -124,7 +124,7 @@ bool Delegate::eventFilter(QObject* object, QEvent* event)
         QWidget* now = QApplication::focusWidget();
         if (!now || m_grid->inside(now))
             return true;   // stays within the grid: the current cell decides
-        if (now->window() != m_grid->window())
+        if (m_grid->elsewhere(now))
             return true;   // a box or another window: the edit waits
         m_grid->endEdit(true);
         return true;
@@ -355,6 +355,14 @@ bool Grid::inside(const QWidget* w) const
     return false;
 }
 
+bool Grid::elsewhere(const QWidget* w) const
+{
+    // A document window beside this one in a multi-document area is another
+    // window too: taking the focus back from it with a refused edit would
+    // make the two windows take it from each other for ever.
+    return !w || w->window() != window() || subWindowOf(w) != subWindowOf(this);
+}
+
 void Grid::onFocusChanged(QWidget* old, QWidget* now)
 {
     if (!m_view)
@@ -371,11 +379,8 @@ void Grid::onFocusChanged(QWidget* old, QWidget* now)
     }
     if (wasIn && !isIn) {
         // A message box or another window takes the focus for a while;
-        // only a control of the same window takes it from the grid.  A
-        // document window beside this one in a multi-document area is
-        // another window too: taking the focus back from it with a refused
-        // edit would make the two windows take it from each other for ever.
-        if (!now || now->window() != window() || subWindowOf(now) != subWindowOf(this))
+        // only a control of the same window takes it from the grid.
+        if (elsewhere(now))
             return;
         m_focusInside = false;
         if (m_editor && !endEdit(true))

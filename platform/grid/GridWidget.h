@@ -151,6 +151,9 @@ private:
     void selectFromRowHeader(long row, bool add);
     void clearSelectedRows();
     bool inside(const QWidget* w) const;
+    // A widget of another window (a box, another document window of the
+    // area) or none: the focus there leaves an open edit waiting.
+    bool elsewhere(const QWidget* w) const;
 
     // Rows and columns shown.
     void syncRows(bool reset);

@@ -6,6 +6,9 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <XcbReply.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace corvana {
 
 namespace {
@@ -18,6 +21,27 @@ xcb_connection_t* connectionOf(const QWindow& window)
     return x11 && window.handle() ? x11->connection() : nullptr;
 }
 
+// The window's property `name` as 32-bit values of `type`; empty where it
+// is not set.
+std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, const char* name, xcb_atom_t type)
+{
+    const xcb_atom_t property = xcb::atom(c, name, true);
+    if (property == XCB_ATOM_NONE)
+        return {};
+    const auto reply =
+        own(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 64), nullptr));
+    if (!reply || reply->type != type || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / sizeof(uint32_t));
+}
+
+xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t window)
+{
+    const auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    return geometry ? geometry->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
 } // namespace
 
 std::optional<QMargins> managerFrame(const QWindow& window)
@@ -25,16 +49,11 @@ std::optional<QMargins> managerFrame(const QWindow& window)
     xcb_connection_t* c = connectionOf(window);
     if (!c)
         return std::nullopt;
-    const xcb_atom_t extents = xcb::atom(c, "_NET_FRAME_EXTENTS", true);
-    if (extents == XCB_ATOM_NONE)
-        return std::nullopt;
-    const auto reply = own(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, xcb_window_t(window.winId()), extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32
-        || xcb_get_property_value_length(reply.get()) != 4 * sizeof(uint32_t))
+    const std::vector<uint32_t> sides =
+        property32(c, xcb_window_t(window.winId()), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (sides.size() != 4)
         return std::nullopt;
     // left, right, top, bottom
-    const auto* sides = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return QMargins(int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]));
 }
 
@@ -65,6 +84,44 @@ std::optional<QRect> managerFrameGeometry(const QWindow& window)
     const int border = geometry->border_width;
     return QRect(at->dst_x - border, at->dst_y - border, geometry->width + 2 * border,
                  geometry->height + 2 * border);
+}
+
+bool windowManagerRuns(const QWindow& window)
+{
+    xcb_connection_t* c = connectionOf(window);
+    if (!c)
+        return false;
+    const xcb_window_t root = rootOf(c, xcb_window_t(window.winId()));
+    return root != XCB_WINDOW_NONE && !property32(c, root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
+}
+
+std::optional<bool> managerMaximised(const QWindow& window)
+{
+    xcb_connection_t* c = connectionOf(window);
+    if (!c)
+        return std::nullopt;
+    const std::vector<uint32_t> states =
+        property32(c, xcb_window_t(window.winId()), "_NET_WM_STATE", XCB_ATOM_ATOM);
+    const xcb_atom_t vertical = xcb::atom(c, "_NET_WM_STATE_MAXIMIZED_VERT", true);
+    const xcb_atom_t horizontal = xcb::atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ", true);
+    return std::any_of(states.begin(), states.end(), [&](uint32_t state) {
+        return state != XCB_ATOM_NONE && (state == vertical || state == horizontal);
+    });
+}
+
+bool isManagerStateOrFrameChange(const QWindow& window, const QByteArray& eventType, const void* message)
+{
+    xcb_connection_t* c = connectionOf(window);
+    if (!c || eventType != "xcb_generic_event_t" || !message)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    if (change->window != xcb_window_t(window.winId()) || change->atom == XCB_ATOM_NONE)
+        return false;
+    return change->atom == xcb::atom(c, "_NET_WM_STATE", true)
+           || change->atom == xcb::atom(c, "_NET_FRAME_EXTENTS", true);
 }
 
 } // namespace corvana

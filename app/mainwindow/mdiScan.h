@@ -189,6 +189,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -289,11 +290,13 @@ private:
     QPointer<frmSplash> m_splash;
     QRect m_placedFrame;
     // The stored frame still waits for the window manager's frame (or for
-    // the normal state) to be placed exactly; the margins it was placed with.
+    // its normal state) to show on the screen where it was placed; how often
+    // it was placed again in the normal state.
     bool m_placementPending = false;
-    QMargins m_placedMargins;
-    // The frame last read while the window was maximised.
+    int m_placementTries = 0;
+    // The frame's sides and place last read while the window was maximised.
     QMargins m_maximisedMargins;
+    QRect m_maximisedFrame;
     QWidget* m_tlbHelpSpacer = nullptr;
     QObject* m_sectionTabKeys = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <IReportWindow.h>
 #include <Grid.h>
 #include <ToolbarButtons.h>
+#include <WindowFrame.h>
 #include <modLanguage.h>
 #include <modRegistry.h>
 #include <modStartup.h>
@@ -331,6 +332,17 @@ void mdiScan::cmdReport_Click(int index)
 }
 
 // ---- status bar ----------------------------------------------------------------
+
+bool mdiScan::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    // The window manager's restore and its new frame arrive as changes of
+    // the window's properties, which give no event of their own where the
+    // toolkit already took the window for restored.
+    if (m_placementPending && windowHandle()
+        && corvana::isManagerStateOrFrameChange(*windowHandle(), eventType, message))
+        QMetaObject::invokeMethod(this, [this] { followPlacement(); }, Qt::QueuedConnection);
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
 
 bool mdiScan::eventFilter(QObject* watched, QEvent* event)
 {

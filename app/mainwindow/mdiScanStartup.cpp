@@ -151,6 +151,7 @@ void mdiScan::startupStepsBeforeShow()
     windowHandle()->installEventFilter(this);
     m_placedFrame = placement.geometry;
     m_placementPending = true;
+    m_placementTries = 0;
     placeFrame(m_placedFrame);
     if (placement.state == 2)
         setWindowState(Qt::WindowMaximized);
@@ -177,12 +178,10 @@ void mdiScan::startupStepsBeforeShow()
 
 void mdiScan::placeFrame(const QRect& outer)
 {
-    const QMargins frame = currentFrame();
-    m_placedMargins = frame;
     // The client inside the frame, placed as such: a move by the frame's
     // corner goes through the widget's own idea of the frame, which can lag
     // behind the window manager's.
-    setGeometry(outer.marginsRemoved(frame));
+    setGeometry(outer.marginsRemoved(currentFrame()));
 }
 
 QMargins mdiScan::currentFrame() const
@@ -198,32 +197,62 @@ void mdiScan::followPlacement()
 {
     // The window manager frames the window only once it shows, and a window
     // that starts maximised or minimised meets its normal place only when it
-    // is restored: the stored frame is placed again, in the normal state,
-    // as soon as the frame around it is known, and then left to the user.
+    // is restored: the stored frame is placed again, in the normal state, as
+    // soon as the frame around it is known, until the screen shows it there;
+    // then it is left to the user.
     if (!m_placementPending || !windowHandle() || !isVisible())
         return;
-    const QMargins frame = currentFrame();
-    if (windowState() & Qt::WindowMaximized)
-        m_maximisedMargins = frame;
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
-        return;
-    // While the window manager builds the frame, the frame read can be one
-    // not yet sized (negative sides) or the window not yet moved inside it
-    // (all of the frame right and below); placed by it, the window came up
-    // larger than the screen or a title bar off its place.  Such a frame is
-    // passed over: the real one follows.
-    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0
-        || (frame.left() == 0 && frame.top() == 0 && !frame.isNull()))
-        return;
-    if (frame != m_placedMargins)
-        placeFrame(m_placedFrame);
-    // Just after a restore the frame read can still be the maximised one,
-    // which the window manager is about to take down: the placement is done
-    // only by a frame of the normal state.  (A window manager that draws the
-    // same frame in both states leaves it pending, but then the frame never
-    // changes and the window is not placed again.)
-    if (!frame.isNull() && frame != m_maximisedMargins)
+    const QWindow& window = *windowHandle();
+    if (!corvana::windowManagerRuns(window)) {
+        // Nothing frames or moves the window: it stands where it was placed.
         m_placementPending = false;
+        return;
+    }
+    // While the window manager builds the frame, the frame read can be none
+    // yet, one not yet sized (negative sides) or the window not yet moved
+    // inside it (all of the frame right and below); placed by it, the window
+    // came up larger than the screen or a title bar off its place.  Such a
+    // frame is passed over: the real one follows.
+    const std::optional<QMargins> frame = corvana::managerFrame(window);
+    if (!frame || frame->left() < 0 || frame->top() < 0 || frame->right() < 0 || frame->bottom() < 0
+        || (frame->left() == 0 && frame->top() == 0 && !frame->isNull()))
+        return;
+    const std::optional<QRect> shown = corvana::managerFrameGeometry(window);
+    // The toolkit takes a restore for done as soon as it asks for it; the
+    // window manager restores later, first to where the window stood before
+    // it was maximised (for a window that started maximised, the client at
+    // the stored frame's corner).  Until the window manager says the window
+    // is normal, the frame read is the maximised one.
+    if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        || corvana::managerMaximised(window).value_or(false)) {
+        if (!(windowState() & Qt::WindowMinimized)) {
+            m_maximisedMargins = *frame;
+            m_maximisedFrame = shown.value_or(QRect());
+        }
+        return;
+    }
+    // Openbox says the window is normal a moment before it takes the
+    // maximised frame down: a frame with the maximised sides at the
+    // maximised place is still that one (where nothing is stored yet, the
+    // normal frame is the whole screen too).
+    if (*frame == m_maximisedMargins && shown == m_maximisedFrame)
+        return;
+    if (shown == m_placedFrame) {
+        m_placementPending = false;
+        return;
+    }
+    // The toolkit already holds the window where it was asked to be: that
+    // placement is still on its way to the screen.
+    if (geometry() == m_placedFrame.marginsRemoved(*frame))
+        return;
+    // A window manager that keeps the window elsewhere (one that keeps every
+    // frame whole on the screen) has the last word after a few tries.
+    constexpr int kPlacementTries = 3;
+    if (++m_placementTries > kPlacementTries) {
+        m_placementPending = false;
+        return;
+    }
+    placeFrame(m_placedFrame);
 }
 
 void mdiScan::runShownStep(const std::function<void()>& step)
@@ -338,10 +367,16 @@ void mdiScan::ShutDown()
         const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
         // The outer frame, as start-up places it (only the normal state's is written).
         // The frame where the screen shows it: the toolkit's own copy of the
-        // window's place can lag behind the window manager's last move.
+        // window's place can lag behind the window manager's last move.  A
+        // frame still being placed (a restore the window manager has only
+        // begun, or not yet followed) shows a passing place: the place it is
+        // going to is the window's.
         const std::optional<QRect> shown =
             windowHandle() ? corvana::managerFrameGeometry(*windowHandle()) : std::nullopt;
-        modUtility::WritePlacement(state, shown.value_or(geometry().marginsAdded(currentFrame())));
+        QRect frame = shown.value_or(geometry().marginsAdded(currentFrame()));
+        if (m_placementPending && shown)
+            frame = m_placedFrame;
+        modUtility::WritePlacement(state, frame);
     });
     quietly([&] {
         if (m_receiver)

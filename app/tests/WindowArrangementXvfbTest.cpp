@@ -3,6 +3,7 @@
 // runs with a Restore between, and where the help window opens.
 #include "ProgramFixture.h"
 
+#include <WindowFrame.h>
 #include <frmHelp.h>
 #include <mdiScan.h>
 #include <modRegistry.h>
@@ -33,6 +34,11 @@ protected:
     {
         return mainWindow().windowHandle() && !mainWindow().windowHandle()->frameMargins().isNull();
     }
+    // The window manager shows the window restored, not maximised.
+    static bool managerShowsNormal(const QWidget& window)
+    {
+        return window.windowHandle() && corvana::managerMaximised(*window.windowHandle()) == false;
+    }
     QRect storedFrame() const
     {
         const auto read = [](const char* key) {
@@ -45,6 +51,8 @@ protected:
 // Start, Restore (the window manager's, when the window starts maximised),
 // File > Exit and start again: the frame stands where it was stored, the
 // title bar on the screen, and is stored again unchanged, run after run.
+// In the second run File > Exit follows at once, before the window manager
+// may have shown the frame restored or the program placed it.
 TEST_F(UnderWindowManager, StoredFrameRoundTripsOverRuns)
 {
     const QSize screen = QGuiApplication::primaryScreen()->size();
@@ -54,20 +62,14 @@ TEST_F(UnderWindowManager, StoredFrameRoundTripsOverRuns)
         QRect stored;     // empty: nothing stored yet
         QRect expected;
     } cases[] = {
+        // The normal frame is the whole screen, where the maximised frame
+        // stands too: only the window manager's state tells them apart.
         {"the default maximised start", "2", {}, QRect(QPoint(0, 0), screen)},
         {"maximised with a stored normal place", "2", QRect(100, 50, 900, 600), QRect(100, 50, 900, 600)},
         {"normal", "0", QRect(100, 50, 900, 600), QRect(100, 50, 900, 600)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
-        // With nothing stored the normal frame is the whole screen, the
-        // maximised frame's place: under load the window manager's own
-        // restore (to the window's place before it maximised it, the client
-        // at 0,0) can come after the program has placed the frame, and the
-        // frame ends with its title bar above the screen.
-        if (c.stored.isEmpty()
-            && knownFault("under load the window manager's late restore moves the default frame above the screen"))
-            continue;
         if (c.stored.isValid()) {
             presetSetting("Window Settings", "MainLeft", QString::number(c.stored.left()));
             presetSetting("Window Settings", "MainTop", QString::number(c.stored.top()));
@@ -84,14 +86,19 @@ TEST_F(UnderWindowManager, StoredFrameRoundTripsOverRuns)
             ASSERT_TRUE(waitUntil([&] { return framed(); })) << "the main window got no frame";
             if (mainWindow().isMaximized())
                 mainWindow().showNormal();  // as the frame's Restore button asks the window manager
-            // The window manager answers in its own time: on a loaded
-            // machine a Restore and its frame can take seconds.  The frame is
-            // the one the screen shows (the program's own idea of it can lag).
-            EXPECT_TRUE(waitUntil([&] {
-                return !mainWindow().isMaximized() && managedFrame(mainWindow()) == c.expected;
-            }, 30000)) << "frame at " << managedFrame(mainWindow()).x() << ", " << managedFrame(mainWindow()).y() << " "
-                << managedFrame(mainWindow()).width() << " x " << managedFrame(mainWindow()).height();
-            screenshot(&mainWindow(), QStringLiteral("restored-run-%1").arg(run));
+            if (run != 2) {
+                // The window manager answers in its own time: on a loaded
+                // machine a Restore and its frame can take seconds.  The
+                // frame is the one the screen shows (the program's own idea
+                // of it can lag), in the window manager's normal state.
+                EXPECT_TRUE(waitUntil([&] {
+                    return !mainWindow().isMaximized() && managerShowsNormal(mainWindow())
+                           && managedFrame(mainWindow()) == c.expected;
+                }, 30000)) << "frame at " << managedFrame(mainWindow()).x() << ", " << managedFrame(mainWindow()).y()
+                    << " " << managedFrame(mainWindow()).width() << " x " << managedFrame(mainWindow()).height()
+                    << (managerShowsNormal(mainWindow()) ? "" : ", maximised");
+                screenshot(&mainWindow(), QStringLiteral("restored-run-%1").arg(run));
+            }
             ASSERT_TRUE(clickMenu({"File", "Exit"}));
             ASSERT_TRUE(waitUntil([&] { return endStatus() >= 0; }));
             EXPECT_EQ(storedFrame(), c.expected);

@@ -43,6 +43,9 @@ public:
     // blank).  Returns -1 when the program runs on, else the exit status of
     // a start that could not go on (a box has told why).
     int Startup(const QString& commandLine);
+    // The stored frame is still being placed as the window manager frames,
+    // restores or moves the window; the window is the user's once it stands.
+    bool placementPending() const { return m_placementPending; }
 
     // --- docwindow::IMainWindow ---
     cvdata::CvPtr<cvdata::ICvReceiver> Receiver() override;

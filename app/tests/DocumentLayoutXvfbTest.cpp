@@ -119,8 +119,13 @@ TEST_P(DocumentLayout, DocumentsFillTheirWindows)
     // The main window restored to its stored place, then dragged larger by
     // its frame: the window manager gives it each size.
     mainWindow().showNormal();  // as the frame's Restore button asks the window manager
-    ASSERT_TRUE(waitUntil([&] { return !mainWindow().isMaximized() && managedFrame(mainWindow()) == kStored; }, 30000))
-        << "the main window was not restored to its stored place";
+    // The window is the user's to resize once its stored place stands; the
+    // place read from the screen can show it a moment before the program
+    // has followed the window manager's last move there.
+    ASSERT_TRUE(waitUntil([&] {
+        return !mainWindow().isMaximized() && managedFrame(mainWindow()) == kStored
+               && !mainWindow().placementPending();
+    }, 30000)) << "the main window was not restored to its stored place";
     expectFills(QStringLiteral("restored"));
     const QSize larger = mainWindow().size() + QSize(200, 120);
     mainWindow().resize(larger);

@@ -21,21 +21,6 @@ xcb_connection_t* connectionOf(const QWindow& window)
     return x11 && window.handle() ? x11->connection() : nullptr;
 }
 
-// The window's property `name` as 32-bit values of `type`; empty where it
-// is not set.
-std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, const char* name, xcb_atom_t type)
-{
-    const xcb_atom_t property = xcb::atom(c, name, true);
-    if (property == XCB_ATOM_NONE)
-        return {};
-    const auto reply =
-        own(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 64), nullptr));
-    if (!reply || reply->type != type || reply->format != 32)
-        return {};
-    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / sizeof(uint32_t));
-}
-
 xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t window)
 {
     const auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
@@ -50,7 +35,7 @@ std::optional<QMargins> managerFrame(const QWindow& window)
     if (!c)
         return std::nullopt;
     const std::vector<uint32_t> sides =
-        property32(c, xcb_window_t(window.winId()), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+        xcb::property32(c, xcb_window_t(window.winId()), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
     if (sides.size() != 4)
         return std::nullopt;
     // left, right, top, bottom
@@ -92,7 +77,7 @@ bool windowManagerRuns(const QWindow& window)
     if (!c)
         return false;
     const xcb_window_t root = rootOf(c, xcb_window_t(window.winId()));
-    return root != XCB_WINDOW_NONE && !property32(c, root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
+    return root != XCB_WINDOW_NONE && !xcb::property32(c, root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
 }
 
 std::optional<bool> managerMaximised(const QWindow& window)
@@ -101,7 +86,7 @@ std::optional<bool> managerMaximised(const QWindow& window)
     if (!c)
         return std::nullopt;
     const std::vector<uint32_t> states =
-        property32(c, xcb_window_t(window.winId()), "_NET_WM_STATE", XCB_ATOM_ATOM);
+        xcb::property32(c, xcb_window_t(window.winId()), "_NET_WM_STATE", XCB_ATOM_ATOM);
     const xcb_atom_t vertical = xcb::atom(c, "_NET_WM_STATE_MAXIMIZED_VERT", true);
     const xcb_atom_t horizontal = xcb::atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ", true);
     return std::any_of(states.begin(), states.end(), [&](uint32_t state) {

@@ -27,22 +27,10 @@ xcb_connection_t* xConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(const char* name)
-{
-    return corvana::xcb::atom(xConnection(), name);
-}
-
 // A property of 32-bit values (atoms, windows) of a window.
 std::vector<uint32_t> property(xcb_window_t window, const char* name, xcb_atom_t type)
 {
-    const auto reply = corvana::xcb::own(xcb_get_property_reply(
-        xConnection(), xcb_get_property(xConnection(), 0, window, atom(name), type, 0, 64), nullptr));
-    std::vector<uint32_t> values;
-    if (reply && reply->format == 32) {
-        const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-        values.assign(first, first + xcb_get_property_value_length(reply.get()) / 4);
-    }
-    return values;
+    return corvana::xcb::property32(xConnection(), window, name, type);
 }
 
 // The actions the window manager offers on a window (minimise, maximise,

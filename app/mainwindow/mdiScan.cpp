@@ -291,6 +291,12 @@ void mdiScan::Arrange(int arrangement)
     if (arrangement == 3 || open.isEmpty())
         return;
     const QSize free(area.width(), icons.isEmpty() ? area.height() : iconsTop);
+    // Every window of the area is maximised with the one in front.  That
+    // one is restored first: a window restored while it is still maximised
+    // can take the focus, and the area maximises whatever it activates
+    // after a maximised window, at whatever size the arrangement then gives.
+    if (active && active->isMaximized())
+        active->showNormal();
     for (QMdiSubWindow* w : open)
         if (w->isMaximized())
             w->showNormal();
@@ -321,8 +327,12 @@ void mdiScan::Arrange(int arrangement)
         open[i]->setGeometry(places[i]);
         open[i]->raise();
     }
-    if (active && !active->isMinimized())
+    // Restoring a window behind can activate it: the window in front stays
+    // in front, with the keyboard.
+    if (active && !active->isMinimized()) {
+        m_mdiArea->setActiveSubWindow(active);
         active->raise();
+    }
 }
 
 QSize mdiScan::ScaleSize() const

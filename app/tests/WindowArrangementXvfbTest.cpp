@@ -8,6 +8,8 @@
 #include <mdiScan.h>
 #include <modRegistry.h>
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
 #include <QWindow>
 
 using namespace programtest;
@@ -184,5 +187,56 @@ TEST_P(UnderWindowManagerInStyle, NewWindowsAfterTheFileDialogTakeTheFocus)
 INSTANTIATE_TEST_SUITE_P(Styles, UnderWindowManagerInStyle,
                          ::testing::Values(GuiStyle::SDI, GuiStyle::TMDI, GuiStyle::MDI),
                          [](const auto& info) { return styleName(info.param).toStdString(); });
+
+// MDI with the window in front maximised (and so every window of the area):
+// each arrangement of the Window menu restores them all, each drawn whole
+// in its frame inside the area, none left maximised at a smaller size, and
+// the window in front stays in front with the keyboard.  The window
+// manager's focus changes come while the windows are restored.
+class ArrangementUnderWindowManager : public UnderWindowManager, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ArrangementUnderWindowManager, RestoresMaximisedWindowsWhole)
+{
+    const QString arrangement = GetParam();
+    ASSERT_EQ(startProgram({GuiStyle::MDI}), -1);
+    ASSERT_TRUE(waitUntil([&] { return framed() && activeDocument() != nullptr; }));
+    // The measurement maximised, then a frequency list, which opens maximised.
+    QMdiSubWindow* measurement = mdiArea()->currentSubWindow();
+    ASSERT_TRUE(measurement);
+    ASSERT_TRUE(clickTitleBarButton(measurement, QStyle::SC_TitleBarMaxButton));
+    ASSERT_TRUE(waitUntil([&] { return measurement->isMaximized(); }));
+    ASSERT_TRUE(newDocument(QStringLiteral("Frequency List")));
+    QMdiSubWindow* inFront = mdiArea()->currentSubWindow();
+    ASSERT_TRUE(inFront && inFront != measurement);
+    ASSERT_TRUE(waitUntil([&] { return inFront->isMaximized(); }));
+    ASSERT_TRUE(clickMenu({"Window", arrangement}));
+    const QRect area(QPoint(0, 0), mdiArea()->viewport()->size());
+    const auto settled = [&] {
+        const auto windows = mdiArea()->subWindowList();
+        return mdiArea()->currentSubWindow() == inFront && std::none_of(windows.begin(), windows.end(), [](auto* w) {
+                   return w->isMaximized();
+               });
+    };
+    waitUntil(settled, 3000);
+    screenshot(&mainWindow(), QStringLiteral("maximised-then-%1").arg(arrangement).replace(' ', '-'));
+    for (QMdiSubWindow* w : mdiArea()->subWindowList()) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_FALSE(w->isMaximized()) << "still maximised, at " << w->width() << " x " << w->height();
+        EXPECT_TRUE(area.contains(w->geometry()));
+        // Drawn in its frame: the document lies below the frame's title bar.
+        EXPECT_GT(w->widget()->y(), 0) << "drawn without its frame";
+    }
+    EXPECT_EQ(mdiArea()->currentSubWindow(), inFront)
+        << "in front: "
+        << (mdiArea()->currentSubWindow() ? mdiArea()->currentSubWindow()->windowTitle().toStdString() : "none");
+    const QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && inFront->isAncestorOf(focus)) << "the keyboard is elsewhere";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ArrangementUnderWindowManager,
+                         ::testing::Values("Cascade", "Tile Horizontally", "Tile Vertically"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QString(info.param).remove(' ').toStdString();
+                         });
 
 } // namespace
